@@ -1,0 +1,32 @@
+// The text-file opener with the /SH sharing modes and lock retry, the
+// directory probe with VEKO.TMP, the backup rename, and the file helpers.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace session { struct Board; }
+
+namespace config {
+
+// mode 'i' input, 'o' output (created or emptied), 'a' append (created if missing).
+// Sets board.errors.file_ok: false when the file could not be opened. A missing
+// file is silent; a bad name, path or refused access is silent only under the
+// error-context code 64 (which then becomes 1) and is reported otherwise.
+platform::TextFile OpenTextFile(session::Board& board, std::string_view name, char mode);
+
+// Creates path + VEKO.TMP and closes it; false when the path is malformed,
+// missing or not writable. The caller deletes the probe file after success.
+bool ProbeDirectory(session::Board& board, std::string_view path);
+// Deletes base.bak, then renames base.ext to base.bak; a missing source is fine.
+void RenameToBackup(session::Board& board, std::string_view base, std::string_view ext);
+
+bool FileExists(session::Board& board, std::string_view name);
+// The length in bytes; an empty file is deleted and gives 0.
+std::int64_t FileSize(session::Board& board, std::string_view name);
+// Free bytes on the drive the path names.
+std::uint64_t FreeDiskSpace(session::Board& board, std::string_view path);
+
+}  // namespace config

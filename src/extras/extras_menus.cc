@@ -1,0 +1,11 @@
+#include "extras/extras_menus.h"
+
+// Bulletins, polls and doors join the board in their own steps; until then
+// their MAIN menu choices return at once.
+namespace extras {
+
+void BulletinsMenu(session::Board&) {}
+void PollsMenu(session::Board&) {}
+void DoorsMenu(session::Board&) {}
+
+}  // namespace extras

@@ -1,0 +1,21 @@
+// The fixed screens: the INFO menu, the HELP keys screen, copyright,
+// description, program information, the level help screens, the version line.
+#pragma once
+
+#include <string_view>
+
+namespace session { struct Board; }
+
+namespace info {
+
+inline constexpr std::string_view kVersion = "Version 2.47.C";
+
+void InfoMenu(session::Board& board);
+void ShowKeysHelp(session::Board& board);
+void ShowCopyright(session::Board& board, bool pause);
+void ShowDescription(session::Board& board);
+void ShowProgramInfo(session::Board& board);
+void ShowLevelsHelp(session::Board& board, std::string_view kind);
+void ShowVersionBanner(session::Board& board, bool to_caller, bool to_log);
+
+}  // namespace info

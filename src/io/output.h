@@ -1,0 +1,30 @@
+// The output writer: every text a caller or the SysOp sees goes through Out,
+// to the local console and, while a caller is connected, to the line. A code
+// after the first "~" says how the line ends and whether NODE.LOG gets it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace session { struct Board; }
+
+namespace io {
+
+// (visible text, code): the code is everything after the first "~".
+std::pair<std::string, std::string> SplitCode(std::string_view text);
+
+void Out(session::Board& board, std::string_view text);
+void Bell(session::Board& board);
+
+// Local console only.
+void LocalBright(session::Board& board, std::string_view text);
+void LocalNotice(session::Board& board, std::string_view text, bool blank_first);
+void LocalReverse(session::Board& board, std::string_view text);
+void ClearScreen(session::Board& board);
+// Row above 0: remembers the cursor and moves to (row, column); else moves back.
+void SaveCursor(session::Board& board, int row, int column);
+// Sets the console to the normal text colour on the background.
+void NormalColour(session::Board& board);
+
+}  // namespace io

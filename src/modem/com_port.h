@@ -1,0 +1,27 @@
+// The board's side of the serial line: opening the port with the line
+// settings, text-mode writes, reads that watch the carrier, and the carrier.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace session { struct Board; }
+
+namespace modem {
+
+// Closes and reopens the channel with the current settings; sets the remote
+// flag to `connected`. Does nothing when COM_PORT is 0.
+void OpenComPort(session::Board& board, bool connected);
+// True with /IG; else the carrier-detect line.
+bool CarrierPresent(session::Board& board);
+// The carrier-detect line itself, whatever /IG says (the two call
+// synchronisation checks read this one).
+bool CarrierLine(session::Board& board);
+// Everything waiting at the port; ends the run with "DROPPED CARRIER" when the
+// carrier is gone during a remote call.
+std::string ReadComInput(session::Board& board);
+void FlushComInput(session::Board& board);
+// Sends text in text mode: a line feed follows every carriage return.
+void ComWrite(session::Board& board, std::string_view text);
+
+}  // namespace modem

@@ -1,0 +1,45 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace platform {
+
+std::string FormatDate(int year, int month, int day) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
+  return text;
+}
+
+std::string FormatTime(int hour, int minute, int second) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
+  return text;
+}
+
+ClockReading SystemClock::Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  ClockReading reading;
+  reading.date = FormatDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  reading.time = FormatTime(local.tm_hour, local.tm_min, local.tm_sec);
+  reading.seconds_since_midnight =
+      local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+  return reading;
+}
+
+double SystemClock::Monotonic() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemClock::Sleep(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace platform

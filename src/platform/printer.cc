@@ -1,0 +1,20 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace platform {
+
+void FilePrinter::PrintLine(std::string_view line) {
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;  // a printer that is off line prints nothing
+  std::string record(line);
+  record += "\r\n";
+  ssize_t ignored = ::write(fd, record.data(), record.size());
+  (void)ignored;
+  ::close(fd);
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+// The run-wide state of one run of the board, handed down to every operation:
+// the platform behind its interfaces, the switches and settings, and each
+// subsystem's own part of the state.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "config/system_settings.h"
+#include "io/input_state.h"
+#include "io/screen_state.h"
+#include "logs/node_log_state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/port.h"
+#include "platform/printer.h"
+#include "session/switches.h"
+#include "users/user_record.h"
+
+namespace session {
+
+struct Platform {
+  platform::Console& console;
+  platform::Clock& clock;
+  platform::Port& port;
+  platform::Printer& printer;
+  platform::FileSystem& files;
+};
+
+// Who is on line and what the log-in established.
+struct CallState {
+  bool remote = false;      // a caller is connected through the line
+  bool local_mode = false;  // the SysOp uses the board at the console
+  std::int32_t call_number = 0;       // CALL.LOG
+  std::int32_t stored_call_count = 0; // what CALL.LOG held when it was last read
+  std::string last_on;      // empty before log-on, then "Today" or the previous LastOnDate
+  std::string first_name, last_name, password, calling_from;  // as entered at log-in
+  users::UserRecord user;   // the current user record
+  int user_number = 0;      // its record number, 0 = not in USER.LOG
+  double logon_time = 0;    // seconds since midnight, taken after the log-on update
+  bool one_minute_warned = false;
+  bool port_open = false;
+  bool quit_to_dos = false;  // the READY menu's Quit: exit code 1
+
+  bool SomebodyOnLine() const { return remote || local_mode; }
+};
+
+// The console function keys, the session timer and the SysOp's pending actions.
+struct EventState {
+  bool keys_enabled = false;
+  std::deque<int> pending_keys;  // F1-F10 pressed, waiting for the event service
+  int f1_position = 0;
+  int f4_position = 0;
+  bool chat_armed = false;
+  int disconnect_count = 0;
+  bool reservation = false;
+  bool chat_active = false;
+  int page_length = 0;
+  bool status_busy = false;
+  std::string status_text;  // what the status line shows now
+
+  bool timer_armed = false;
+  double timer_deadline = 0;  // monotonic seconds
+  int servicing = 0;          // depth of the event service (handlers may wait too)
+};
+
+struct ErrorState {
+  int context = 0;        // the error-context code
+  bool file_ok = true;    // the last text-file open succeeded
+  int counter = 0;        // reports in this run
+  bool ending = false;    // ProgramEnd is under way
+};
+
+struct Board {
+  explicit Board(Platform os_in) : os(os_in) {}
+
+  Platform os;
+  Switches switches;
+  config::Settings settings;
+  io::ScreenState screen;
+  io::InputState input;
+  logs::NodeLogState node_log;
+  CallState call;
+  EventState events;
+  ErrorState errors;
+
+  // Today's date and the time now, as the clock gives them.
+  std::string Today() { return os.clock.Now().date; }
+  bool Has(std::string_view s) const { return switches.Has(s); }
+};
+
+}  // namespace session

@@ -1,0 +1,11 @@
+// The syntax screen of "/?": the switches, exit codes, system files and the
+// display-file commands, five pages on the local console.
+#pragma once
+
+#include "session/board.h"
+
+namespace session {
+
+void ShowSyntaxScreen(Board& board);
+
+}  // namespace session
