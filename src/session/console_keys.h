@@ -12,6 +12,8 @@ void HandleFunctionKey(Board& board, int key);
 // " " + text + " " in reverse video, centred on the status line.
 void ShowStatus(Board& board, std::string_view text);
 void ClearStatus(Board& board);
+// Draws the status line again after the screen was cleared.
+void RedrawStatus(Board& board);
 // Text on the local screen only, highlighted, optionally after an empty line.
 void ConsoleNote(Board& board, std::string_view text, bool blank_first);
 

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Builds VEKO and runs it on the demo board: a copy of demo/ in
+# ${VEKO_DEMO_DIR:-$HOME/veko-demo}, made on the first run and kept after.
+set -e
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh"
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release -DVEKO_TESTS=OFF >/dev/null
+cmake --build "$here/build" -j"$(nproc)" --target veko
+board=${VEKO_DEMO_DIR:-$HOME/veko-demo}
+if [ ! -f "$board/VEKO.INI" ]; then
+  mkdir -p "$board"
+  cp -R "$here/demo/." "$board/"
+fi
+echo "VEKO demo board in $board; callers: telnet localhost 2323"
+VEKO="$here/build/veko" exec "$board/bbs.sh" "$@"

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs what VEKO needs to build, run and test on Debian.
+set -e
+PACKAGES="build-essential cmake pkg-config libtelnet-dev libssl-dev libgtest-dev libgmock-dev \
+libbenchmark-dev telnet socat lrzsz faketime tmux util-linux"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q $missing

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds VEKO with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test: unit, scenario and end-to-end.
+set -e
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh"
+cmake -S "$here" -B "$here/build-test" -DCMAKE_BUILD_TYPE=Debug -DVEKO_SANITIZE=ON >/dev/null
+cmake --build "$here/build-test" -j"$(nproc)"
+cd "$here/build-test"
+ctest --output-on-failure -j"$(nproc)" --timeout 300

@@ -1,0 +1,92 @@
+#include "io/output.h"
+
+#include "logs/node_log.h"
+#include "modem/com_port.h"
+#include "session/board.h"
+#include "session/console_keys.h"
+
+namespace io {
+
+using session::Board;
+
+std::pair<std::string, std::string> SplitCode(std::string_view text) {
+  std::size_t tilde = text.find('~');
+  if (tilde == std::string_view::npos) return {std::string(text), std::string()};
+  return {std::string(text.substr(0, tilde)), std::string(text.substr(tilde + 1))};
+}
+
+void Out(Board& board, std::string_view text) {
+  auto [visible, code] = SplitCode(text);
+  platform::Console& console = board.os.console;
+  if (code == ";") {
+    console.Write(visible);
+    if (board.call.remote) modem::ComWrite(board, visible);
+    return;
+  }
+  if (code != "a") {
+    console.Write(visible);
+    console.NewLine();
+  }
+  if (board.call.remote) modem::ComWrite(board, visible + "\r");
+
+  if (code.empty()) return;
+  if (code == ":") {
+    Out(board, ": ~;");
+  } else if (code == "b") {
+    logs::WriteNodeLog(board, visible);
+    Bell(board);
+  } else if (code == "n") {
+    logs::WriteNodeLog(board, visible);
+  } else if (code == "ndc" || code == "ndd") {
+    logs::WriteNodeLog(board, visible + "~" + code);
+  }
+}
+
+void Bell(Board& board) {
+  if (board.screen.speaker_on) {
+    Out(board, "\a~;");
+  } else if (board.call.remote) {
+    modem::ComWrite(board, "\a");
+  }
+}
+
+void NormalColour(Board& board) {
+  board.os.console.SetColour(board.screen.colours.normal, board.screen.colours.background);
+}
+
+void LocalBright(Board& board, std::string_view text) {
+  board.os.console.SetColour(board.screen.colours.bright, board.screen.colours.background);
+  board.os.console.Write(text);
+  NormalColour(board);
+}
+
+void LocalNotice(Board& board, std::string_view text, bool blank_first) {
+  if (blank_first) board.os.console.NewLine();
+  LocalBright(board, text);
+  board.os.console.NewLine();
+}
+
+void LocalReverse(Board& board, std::string_view text) {
+  board.os.console.SetColour(board.screen.colours.background, board.screen.colours.normal);
+  board.os.console.Write(text);
+  NormalColour(board);
+}
+
+void ClearScreen(Board& board) {
+  board.os.console.Clear();
+  session::RedrawStatus(board);
+  board.os.console.MoveCursor(24, 1);
+}
+
+void SaveCursor(Board& board, int row, int column) {
+  platform::Console& console = board.os.console;
+  if (row > 0) {
+    board.screen.saved_row = console.Row();
+    board.screen.saved_column = console.Column();
+    console.MoveCursor(row, column);
+  } else {
+    console.MoveCursor(board.screen.saved_row, board.screen.saved_column);
+  }
+}
+
+}  // namespace io

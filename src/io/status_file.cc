@@ -1,0 +1,70 @@
+#include "io/status_file.h"
+
+#include "config/text_file.h"
+#include "io/output.h"
+#include "io/text.h"
+#include "session/board.h"
+#include "session/console_keys.h"
+#include "session/errors.h"
+
+namespace io {
+
+using session::Board;
+
+bool ReadStatusFile(Board& board, std::string_view name) {
+  std::string line;
+  bool found = false;
+  {
+    // A status file that cannot be read counts as missing.
+    session::ErrorContext expect_missing(board, 64);
+    platform::TextFile file = config::OpenTextFile(board, name, 'i');
+    found = board.errors.file_ok && file.ReadLine(line);
+  }
+  if (!found) {
+    WriteStatusFile(board, name, true);
+    return true;
+  }
+  return RoundToInteger(ReadNumber(line)) != 0;
+}
+
+void WriteStatusFile(Board& board, std::string_view name, bool state) {
+  if (board.screen.status_file_busy) return;
+  board.screen.status_file_busy = true;
+  {
+    session::ErrorContext unwritable_is_harmless(board, 64);
+    platform::TextFile file = config::OpenTextFile(board, name, 'o');
+    if (board.errors.file_ok) file.WriteLine(state ? "-1" : "0");
+  }
+  board.screen.status_file_busy = false;
+}
+
+void ApplyScreenColours(Board& board) {
+  Colours& c = board.screen.colours;
+  if (!board.screen.screen_on) {
+    c = Colours{0, 0, 0, 0, 0, 0};
+    return;
+  }
+  int background;
+  if (board.Has("/CO")) {
+    background = 1;
+  } else if (board.Has("/MO")) {
+    background = 0;
+  } else {
+    background = board.os.console.HasColourAdapter() ? 1 : 0;
+  }
+  c = Colours{7, background, background, 23, 15, 31};
+}
+
+std::string SwitchScreen(Board& board, bool state) {
+  board.screen.screen_on = !state;
+  ApplyScreenColours(board);
+  NormalColour(board);
+  WriteStatusFile(board, "screen.log", board.screen.screen_on);
+  SaveCursor(board, 1, 1);
+  board.os.console.Clear();
+  session::RedrawStatus(board);
+  SaveCursor(board, 0, 0);
+  return board.screen.screen_on ? "ON" : "OFF";
+}
+
+}  // namespace io

@@ -1,0 +1,55 @@
+// veko: one run of the board in the current directory. The command-line tail
+// is the arguments joined by single blanks; the exit code tells the loader
+// whether to start the next run (0) or stop (1).
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/line_selector.h"
+#include "platform/printer.h"
+#if __has_include("platform/line_port.h")
+#include "platform/line_port.h"
+#define VEKO_HAVE_LINE_PORT 1
+#endif
+#if __has_include("platform/terminal_console.h")
+#include "platform/terminal_console.h"
+#define VEKO_HAVE_TERMINAL 1
+#endif
+#include "session/board.h"
+#include "session/main_line.h"
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+
+#ifdef VEKO_HAVE_TERMINAL
+  std::unique_ptr<platform::Console> console = platform::OpenLocalConsole();
+#else
+  std::unique_ptr<platform::Console> console;
+  return 2;
+#endif
+  platform::SystemClock clock;
+  platform::LineSelector line([](const platform::LineChoice& choice) {
+#ifdef VEKO_HAVE_LINE_PORT
+    return platform::OpenLinePort(choice.device, choice.telnet_speed, choice.carrier_file);
+#else
+    (void)choice;
+    return std::unique_ptr<platform::Port>();
+#endif
+  });
+  platform::FilePrinter printer("printer.log");
+  platform::FileSystem files(".");
+
+  session::Board board(session::Platform{*console, clock, line, printer, files});
+  board.switches = session::Switches(tail);
+  const int exit_code = session::RunBoard(board);
+  line.Close();
+  console.reset();  // restores the terminal
+  return exit_code;
+}

@@ -1,0 +1,87 @@
+#include "modem/com_port.h"
+
+#include "io/text.h"
+#include "modem/modem_control.h"
+#include "platform/line_selector.h"
+#include "session/board.h"
+#include "session/errors.h"
+#include "session/run_control.h"
+
+namespace modem {
+
+using session::Board;
+
+namespace {
+
+platform::LineSettings CurrentLineSettings(Board& board) {
+  platform::LineSettings line;
+  line.speed = board.settings.baud_rate;
+  line.even_seven = board.Has("/E7");
+  line.receive_buffer = session::Clamp(board.switches.Value("/RX", ':'), 1, 9999, 1024);
+  const long long speed = io::RoundToInteger(io::ReadNumber(board.settings.baud_rate));
+  const int tenth = static_cast<int>(speed / 10);
+  line.transmit_buffer = session::Clamp(board.switches.Value("/TX", ':'), 1, tenth, tenth);
+  return line;
+}
+
+bool LineInUse(const Board& board) {
+  return board.settings.com_port != 0 && board.call.port_open;
+}
+
+}  // namespace
+
+void OpenComPort(Board& board, bool connected) {
+  if (board.settings.com_port == 0) return;
+  platform::Port& port = board.os.port;
+  if (auto* selector = dynamic_cast<platform::LineSelector*>(&port)) {
+    const config::Settings& s = board.settings;
+    selector->Select({s.com_port == 2 ? s.com2_device : s.com1_device, s.telnet_speed, s.carrier_file});
+  }
+  port.Close();
+  board.call.port_open = false;
+  if (!port.Open(CurrentLineSettings(board))) {
+    throw session::BoardError(68, "COM" + board.settings.com_port_text, 0);
+  }
+  board.call.port_open = true;
+  board.call.remote = connected;
+  FlushComInput(board);
+}
+
+bool CarrierLine(Board& board) { return LineInUse(board) && board.os.port.Carrier(); }
+
+bool CarrierPresent(Board& board) { return board.Has("/IG") || CarrierLine(board); }
+
+std::string ReadComInput(Board& board) {
+  if (!LineInUse(board)) return {};
+  std::string bytes = board.os.port.ReadAvailable();
+  if (board.call.remote && !CarrierPresent(board)) DroppedCarrier(board);
+  return bytes;
+}
+
+void FlushComInput(Board& board) {
+  if (!LineInUse(board)) return;
+  while (!board.os.port.ReadAvailable().empty()) {
+  }
+}
+
+void ComWrite(Board& board, std::string_view text) {
+  if (!LineInUse(board)) return;
+  std::string bytes;
+  bytes.reserve(text.size() + 8);
+  for (char c : text) {
+    bytes += c;
+    if (c == '\r') bytes += '\n';  // text mode: a line feed after every CR
+  }
+  for (int attempt = 0;; ++attempt) {
+    if (board.os.port.Write(bytes)) return;
+    // /RE retries a failing write; give up after a minute of failures.
+    if (board.Has("/RE") && attempt < 12000) {
+      board.os.clock.Sleep(5);
+      continue;
+    }
+    if (board.errors.context == 57) return;
+    throw session::BoardError(57, "COM" + board.settings.com_port_text, 0);
+  }
+}
+
+}  // namespace modem

@@ -1,0 +1,158 @@
+#include "modem/modem_control.h"
+
+#include <cctype>
+#include <string>
+
+#include "io/output.h"
+#include "io/prompt_input.h"
+#include "io/text.h"
+#include "logs/call_log.h"
+#include "logs/node_log.h"
+#include "modem/com_port.h"
+#include "session/board.h"
+#include "session/chat.h"
+#include "session/errors.h"
+#include "session/events.h"
+#include "session/program_end.h"
+
+namespace modem {
+
+using session::Board;
+
+namespace {
+
+// How long the program end waits for the carrier to drop after the modem
+// was told to hang up; a modem that keeps it longer is logged and left.
+constexpr double kCarrierDropSeconds = 30;
+
+// The connect speed: every digit after "CONNECT ", so that 14400, 38400 and
+// 115200 are read whole. None, or 0, means 300.
+std::string ConnectSpeed(const std::string& message, std::size_t connect_at) {
+  std::size_t at = connect_at + 8;
+  while (at < message.size() && message[at] == ' ') ++at;
+  std::string digits;
+  while (at < message.size() && std::isdigit(static_cast<unsigned char>(message[at]))) {
+    digits += message[at++];
+  }
+  if (digits.empty() || io::RoundToInteger(io::ReadNumber(digits)) == 0) return "300";
+  return digits;
+}
+
+}  // namespace
+
+void ModemCommand(Board& board, std::string_view text) {
+  const std::string command = io::Upper(text);
+  if (board.Has("/NU") || board.settings.com_port == 0) return;
+  session::DebugTrace(board, "Modem command = " + command);
+  const char escape = static_cast<char>(board.switches.EscapeCharacter());
+  bool ok = false;
+  for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+    if (command.find(escape) != std::string::npos) {
+      if (!CarrierPresent(board)) return;  // nothing to escape from
+      session::Pause(board, 1, false);
+      ComWrite(board, command);
+    } else {
+      ComWrite(board, command + "\r");
+    }
+    session::Pause(board, board.settings.modem_timer, false);
+    const std::string response = ReadComInput(board);
+    session::DebugTrace(board, "Modem response = " + response);
+    ok = response.find("OK") != std::string::npos;
+  }
+  if (!ok) session::ShowErrorLine(board, "[ " + command + " ] command failed", false);
+  FlushComInput(board);
+}
+
+void ModemInit(Board& board, bool full) {
+  if (full && !board.Has("/SK")) ModemCommand(board, "atz");
+  ModemCommand(board, "ath0");
+  ModemCommand(board, board.settings.modem_ini);
+  if (full) {
+    ModemCommand(board, "ats2=" + io::NumStr(board.switches.EscapeCharacter()) + "s12=50");
+  }
+}
+
+void GoOffHook(Board& board) {
+  io::Out(board, "");
+  io::Out(board, "Going off hook");
+  ModemCommand(board, "ath1m0");
+}
+
+void AnswerCall(Board& board) {
+  if (CarrierLine(board)) throw session::BoardError(255);
+  if (board.call.local_mode) return;
+  logs::CallLogFile(board, 'o');
+  io::Out(board, "");
+  io::Out(board, "RING:  Waiting for CARRIER~ndc");
+  if (board.screen.speaker_on) {
+    io::Bell(board);
+    for (int series = 0; series < 4; ++series) {
+      for (int tone : {4000, 3000, 2000, 1000}) board.os.console.Tone(tone, 2);
+    }
+  }
+  FlushComInput(board);
+  session::StartSessionTimer(board, board.settings.carrier_detect_timer, false);
+  while (!CarrierPresent(board)) session::IdleWait(board);  // the timer ends it as NO CARRIER
+  session::StopSessionTimer(board);
+
+  if (board.Has("/NU")) {
+    io::Out(board, "");
+    io::Out(board, "CONNECT " + board.settings.baud_rate + " (Null modem)~n");
+  } else {
+    session::Pause(board, board.settings.modem_timer, false);
+    const std::string message = ReadComInput(board);
+    session::DebugTrace(board, message);
+    const std::size_t connect = message.find("CONNECT");
+    if (connect == std::string::npos) {
+      if (CarrierLine(board)) throw session::BoardError(255);
+      NoCarrier(board);
+    }
+    const std::string suffix = message.find("REL") != std::string::npos ? " RELIABLE" : "";
+    board.settings.baud_rate = ConnectSpeed(message, connect);
+    io::Out(board, "");
+    io::Out(board, "CONNECT " + board.settings.baud_rate + suffix + "~n");
+  }
+  OpenComPort(board, true);
+  FlushComInput(board);
+  ComWrite(board, "\r");
+}
+
+void NoCarrier(Board& board) {
+  io::RemoveInputCursor(board);
+  io::Out(board, "");
+  io::Out(board, "NO CARRIER~n");
+  session::ProgramEnd(board, false, 0);
+}
+
+void DroppedCarrier(Board& board) {
+  io::RemoveInputCursor(board);
+  io::Out(board, "");
+  io::Out(board, "DROPPED CARRIER~n");
+  session::ProgramEnd(board, false, 0);
+}
+
+void ReleaseModem(Board& board) {
+  board.call.remote = false;
+  io::Out(board, "");
+  io::Out(board, "Deinitializing modem...");
+  {
+    session::ErrorContext device_errors_ignored(board, 57);
+    ComWrite(board, "\r");
+    ModemCommand(board, std::string(3, static_cast<char>(board.switches.EscapeCharacter())));
+    ModemInit(board, false);
+    if (!board.Has("/IG")) {
+      const double give_up = board.os.clock.Monotonic() + kCarrierDropSeconds;
+      while (CarrierLine(board)) {
+        if (board.os.clock.Monotonic() > give_up) {
+          logs::WriteNodeLog(board, "Carrier still present after 30 seconds - going off hook");
+          break;
+        }
+        session::IdleWait(board);
+      }
+    }
+  }
+  GoOffHook(board);
+  if (board.events.reservation) session::ReservationPage(board);
+}
+
+}  // namespace modem

@@ -1,0 +1,47 @@
+// The line as the board opens it: which backend stands behind COM1 or COM2
+// (a serial device or the telnet modem) is known only once VEKO.INI has been
+// read, so the selector makes its backend at the first open.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/port.h"
+
+namespace platform {
+
+struct LineChoice {
+  std::string device;        // COM1_DEVICE= or COM2_DEVICE=
+  std::string telnet_speed;  // the connect speed the telnet modem reports
+  std::string carrier_file;  // COM_CARRIER_FILE=
+};
+
+class LineSelector : public Port {
+ public:
+  using Factory = std::function<std::unique_ptr<Port>(const LineChoice&)>;
+  explicit LineSelector(Factory factory) : factory_(std::move(factory)) {}
+
+  // Chooses the backend; takes effect at the next open of a fresh selector.
+  void Select(LineChoice choice) {
+    if (!backend_) choice_ = std::move(choice);
+  }
+
+  bool Open(const LineSettings& settings) override {
+    if (!backend_) backend_ = factory_(choice_);
+    return backend_ != nullptr && backend_->Open(settings);
+  }
+  void Close() override {
+    if (backend_) backend_->Close();
+  }
+  bool Write(std::string_view bytes) override { return backend_ && backend_->Write(bytes); }
+  std::string ReadAvailable() override { return backend_ ? backend_->ReadAvailable() : std::string(); }
+  bool Carrier() override { return backend_ && backend_->Carrier(); }
+
+ private:
+  Factory factory_;
+  LineChoice choice_;
+  std::unique_ptr<Port> backend_;
+};
+
+}  // namespace platform

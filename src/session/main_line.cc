@@ -1,0 +1,232 @@
+#include "session/main_line.h"
+
+#include <cstdint>
+#include <string>
+
+#include "config/system_settings.h"
+#include "extras/extras_menus.h"
+#include "files/files_menu.h"
+#include "info/info_screens.h"
+#include "io/dates.h"
+#include "io/display_file.h"
+#include "io/output.h"
+#include "io/prompt_input.h"
+#include "io/status_file.h"
+#include "io/text.h"
+#include "logs/call_log.h"
+#include "logs/maintenance.h"
+#include "logs/node_log.h"
+#include "messages/messages_menu.h"
+#include "modem/com_port.h"
+#include "modem/modem_control.h"
+#include "platform/memory_info.h"
+#include "session/chat.h"
+#include "session/console_keys.h"
+#include "session/errors.h"
+#include "session/events.h"
+#include "session/program_end.h"
+#include "session/syntax_screen.h"
+#include "users/logon.h"
+#include "users/settings_menu.h"
+
+namespace session {
+
+namespace {
+
+// A file of another format than this board's ends the run; a missing or
+// empty file is no error (an empty one is removed).
+void CheckFileVersion(Board& board, std::string_view name) {
+  auto path = board.os.files.Resolve(name);
+  if (!path || !board.os.files.Exists(name)) return;
+  platform::RecordFile file;
+  if (file.Open(*path, false) != 0) return;
+  if (file.Length() < 2) {
+    file.Close();
+    board.os.files.Remove(name);
+    return;
+  }
+  unsigned char bytes[2] = {0, 0};
+  file.ReadAt(0, bytes, 2);
+  file.Close();
+  const std::int16_t version = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
+  if (version != 2) {
+    ShowErrorLine(board, "Bad or outdated " + io::Upper(name) + " file", true);
+    ProgramEnd(board, true, 0);
+  }
+}
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+}  // namespace
+
+void ShowBanner(Board& board, bool clear) {
+  if (clear) io::ClearScreen(board);
+  io::Out(board, "VEKO for Linux - single-line bulletin board system");
+  io::Out(board, "Written and kept by the VEKO developers");
+  if (board.Has("/SY")) {
+    ShowStatus(board, "WARNING:  /SYSOP switch ACTIVE - the first local caller becomes SysOp");
+  }
+}
+
+void StartUp(Board& board) {
+  platform::Console& console = board.os.console;
+  // The stack reserve of /ST is read and checked; the host needs none.
+  (void)Clamp(board.switches.Value("/ST", ':'), 1024, 10240, 1024);
+  console.SetColour(7, 0);
+  console.ShowHardwareCursor(false);
+  while (console.ReadKey()) {
+  }
+  board.events.keys_enabled = true;
+
+  const bool screen = io::ReadStatusFile(board, "screen.log");
+  io::SwitchScreen(board, !screen);
+  board.screen.speaker_on = io::ReadStatusFile(board, "speaker.log");
+  if (board.screen.speaker_on) console.Tone(250, 1);
+
+  ShowBanner(board, true);
+  io::Out(board, "Initializing...");
+  logs::WriteNodeLog(board, "");
+  logs::WriteNodeLog(board, "Run started~ndc");
+
+  DebugTrace(board, board.switches.tail());
+  const platform::MemoryFigures memory = platform::ReadMemoryFigures();
+  DebugTrace(board, io::NumStr(memory.string_space) + " bytes temporary string space available");
+  DebugTrace(board, io::NumStr(memory.far_memory) + " bytes far memory available");
+  DebugTrace(board, io::NumStr(memory.stack_space) + " bytes stack space available");
+  DebugTrace(board, io::NumStr(memory.far_heap) + " bytes far heap space available");
+
+  const std::string& tail = board.switches.tail();
+  if (tail.empty() || board.Has("/?") || board.Has("/HE")) {
+    ShowSyntaxScreen(board);
+    ProgramEnd(board, false, 0);
+  }
+}
+
+void PrepareSystem(Board& board) {
+  config::LoadSystemSettings(board);
+  modem::OpenComPort(board, false);
+  CheckFileVersion(board, "user.log");
+  CheckFileVersion(board, "main.hdr");
+  logs::OptimizeSystem(board);
+  messages::OpenGroup(board, "main");
+  logs::MakeWaitingDirectory(board);
+  modem::ModemInit(board, true);
+  logs::CallLogFile(board, 'i');
+}
+
+void ReadyMenu(Board& board) {
+  // A carrier before any call was answered means the line is out of step.
+  if (modem::CarrierLine(board)) throw BoardError(255);
+  const std::string waiting = "Waiting for call # " + io::NumStr(board.call.call_number + 1LL);
+  logs::WriteNodeLog(board, waiting);
+  for (;;) {
+    io::PollKey(board, true);
+    ShowBanner(board, true);
+    for (const char* line : {"", "READY", ""}) io::Out(board, line);
+    io::Out(board, waiting);
+    io::Out(board, "");
+    io::Out(board, "Local (CR), Quit (ESC)~:");
+    io::PromptInput(board, 2);
+    const io::InputState& in = board.input;
+    if (!in.local_key) return;  // the modem rang
+    if (in.answer == "q" || in.abort) {
+      logs::WriteNodeLog(board, "Quit to DOS from READY menu");
+      modem::GoOffHook(board);
+      ProgramEnd(board, true, 1);
+    }
+    if (in.answer == "l" || in.answer.empty()) {
+      board.call.local_mode = true;
+      logs::WriteNodeLog(board, "LOCAL~ndc");
+      modem::GoOffHook(board);
+      return;
+    }
+  }
+}
+
+void ShowLogonFiles(Board& board) {
+  const platform::ClockReading now = board.os.clock.Now();
+  const std::string& last_on = board.call.last_on;
+  const std::string mm = now.date.substr(0, 2), dd = now.date.substr(3, 2);
+  const std::string hh = now.time.substr(0, 2);
+  auto show = [&](std::string_view skip, const std::string& name) {
+    io::ShowDisplayFile(board, skip, name, true, 0);
+  };
+  show(last_on, "hello.blt");
+  show(last_on, "news.blt");
+  show(board.Has("/US") ? std::string() : last_on, "userdef.blt");
+  show(last_on, "month" + mm + ".blt");
+  show(last_on, "day0" + std::to_string(io::Weekday(now.date)) + ".blt");
+  show(last_on, "date" + mm + dd + ".blt");
+  show(last_on, "hour" + hh + ".blt");
+  if (board.call.user.times_on == 1) {
+    show("", "newuser.blt");
+    info::ShowCopyright(board, true);
+  }
+  const std::string level = "00" + io::NumStr(board.call.user.security_level);
+  show(last_on, "level" + level.substr(level.size() - 3) + ".blt");
+}
+
+void MainMenu(Board& board) {
+  io::Out(board, "");
+  io::Out(board, "MAIN");
+  io::Out(board, "");
+  io::Out(board, "Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)~:");
+  io::PromptInput(board, 2);
+  const std::string answer = board.input.answer;
+  if (answer == "q" || answer == "g" || board.input.abort) {
+    if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {
+      RunUnit(board, "sub6", [&] { users::SystemMenu(board); });
+    } else {
+      users::ConfirmLogOff(board);
+    }
+  } else if (answer == "i") {
+    RunUnit(board, "sub8", [&] { info::InfoMenu(board); });
+  } else if (answer == "s") {
+    RunUnit(board, "sub5", [&] { users::SettingsMenu(board); });
+  } else if (answer == "c") {
+    Chat(board, false);
+  } else if (answer == "d") {
+    RunUnit(board, "sub4", [&] { extras::DoorsMenu(board); });
+  } else if (answer == "p") {
+    RunUnit(board, "sub3", [&] { extras::PollsMenu(board); });
+  } else if (answer == "b") {
+    RunUnit(board, "sub3", [&] { extras::BulletinsMenu(board); });
+  } else if (answer == "f") {
+    RunUnit(board, "sub2", [&] { files::FilesMenu(board); });
+  } else if (answer == "m" || answer.empty()) {
+    RunUnit(board, "sub1", [&] { messages::MessagesMenu(board); });
+  }
+}
+
+int RunBoard(Board& board) {
+  try {
+    try {
+      StartUp(board);
+      PrepareSystem(board);
+      ReadyMenu(board);
+      modem::AnswerCall(board);
+      users::LogInAndAdmit(board);
+      ShowBanner(board, false);
+      Pause(board, 1, false);
+      ShowLogonFiles(board);
+      messages::ShowMailWaiting(board);
+      users::AnnounceLogon(board);
+    } catch (const BoardError& error) {
+      ReportError(board, error, "main");  // before log-on this ends the run
+    }
+    for (;;) {
+      try {
+        MainMenu(board);
+      } catch (const BoardError& error) {
+        ReportError(board, error, "main");
+      }
+    }
+  } catch (const RunEnded& ended) {
+    return ended.exit_code;
+  } catch (const BoardError&) {
+    // An error while an error was being reported: nothing sound is left to do.
+    return 0;
+  }
+}
+
+}  // namespace session

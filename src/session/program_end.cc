@@ -1,0 +1,61 @@
+#include "session/program_end.h"
+
+#include "info/info_screens.h"
+#include "io/output.h"
+#include "logs/node_log.h"
+#include "modem/modem_control.h"
+#include "session/errors.h"
+#include "session/events.h"
+#include "session/run_control.h"
+#include "users/logon.h"
+
+namespace session {
+
+namespace {
+
+// One step of the program end. An error inside it is shown and counted and
+// the end goes on; the eleventh error of the run ends the program at once.
+template <typename Step>
+void EndStep(Board& board, Step&& step) {
+  try {
+    step();
+  } catch (const BoardError& error) {
+    if (++board.errors.counter > 10) throw RunEnded{0};
+    ShowErrorLine(board, ErrorText(error.number()), true);
+  }
+}
+
+}  // namespace
+
+void ProgramEnd(Board& board, bool farewell, int exit_code) {
+  // A handler that fires while the end is under way (a key, the carrier)
+  // does not start it again.
+  if (board.errors.ending) throw RunEnded{exit_code};
+  board.errors.ending = true;
+  StopSessionTimer(board);
+
+  CallState& call = board.call;
+  const bool was_remote = call.remote;
+  if (call.SomebodyOnLine()) {
+    call.local_mode = false;
+    EndStep(board, [&] {
+      if (farewell) {
+        io::Out(board, "");
+        io::Out(board, "Thanks for calling!");
+      }
+      logs::WriteNodeLog(board, "Logged off~ndc");
+    });
+    if (call.user_number > 0) EndStep(board, [&] { users::StoreDailyAccounting(board); });
+  }
+  if (was_remote) EndStep(board, [&] { modem::ReleaseModem(board); });
+  call.remote = false;
+  board.events.keys_enabled = false;
+  EndStep(board, [&] {
+    logs::FlushNodeLog(board, true);
+    logs::WriteNodeLog(board, "Run completed~ndc");
+  });
+  EndStep(board, [&] { info::ShowVersionBanner(board, false, true); });
+  throw RunEnded{exit_code};
+}
+
+}  // namespace session
