@@ -1,0 +1,248 @@
+#include "platform/terminal_console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+#include "platform/terminal_output.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kInput = STDIN_FILENO;
+constexpr int kOutput = STDOUT_FILENO;
+
+// What restoring the terminal needs, reachable from a signal handler. Only
+// one terminal console is ever in raw mode.
+struct RawMode {
+  termios saved{};
+  volatile sig_atomic_t active = 0;
+};
+RawMode raw_mode;
+
+constexpr int kRestoredSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV};
+struct sigaction previous_actions[sizeof kRestoredSignals / sizeof kRestoredSignals[0]];
+
+// Writes all of it; gives up when the terminal is gone. Async-signal-safe.
+bool WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(kOutput, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone made the terminal non-blocking: wait until it takes more.
+      pollfd fd{kOutput, POLLOUT, 0};
+      poll(&fd, 1, 100);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Async-signal-safe: only write(2) and tcsetattr(3).
+void RestoreTerminal() {
+  if (!raw_mode.active) return;
+  raw_mode.active = 0;
+  WriteAll(TerminalOutput::kRestore);
+  tcsetattr(kInput, TCSANOW, &raw_mode.saved);
+}
+
+void RestoreAtExit() { RestoreTerminal(); }
+
+void OnFatalSignal(int signal_number, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  RestoreTerminal();
+  for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
+    if (kRestoredSignals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
+  }
+  // A fault raised by the processor comes again when the handler returns, now
+  // to the previous handler (the default, or a sanitizer that reports it). A
+  // signal sent by someone is sent again.
+  const bool fault = signal_number == SIGSEGV && info && info->si_code > 0;
+  if (!fault) raise(signal_number);
+  errno = saved_errno;
+}
+
+void InstallRestoreHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(RestoreAtExit);
+  for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
+    struct sigaction action {};
+    action.sa_sigaction = OnFatalSignal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(kRestoredSignals[i], nullptr, &previous_actions[i]);
+    // A signal the board was started with ignored (nohup) stays ignored.
+    if (previous_actions[i].sa_handler == SIG_IGN) continue;
+    sigaction(kRestoredSignals[i], &action, nullptr);
+  }
+}
+
+bool EnterRawMode() {
+  termios saved{};
+  if (tcgetattr(kInput, &saved) != 0) return false;
+  termios raw = saved;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~OPOST;  // LF is a line feed only; the console sends CR itself
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag = (raw.c_cflag & ~CSIZE) | CS8;
+  raw.c_cc[VMIN] = 0;  // read() returns at once with what has arrived
+  raw.c_cc[VTIME] = 0;
+  if (!raw_mode.active) raw_mode.saved = saved;
+  if (tcsetattr(kInput, TCSANOW, &raw) != 0) return false;
+  raw_mode.active = 1;
+  return true;
+}
+
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+bool ContainsUtf8(const char* text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+// The locale that decides the character set: the first of these that is set.
+bool LocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return ContainsUtf8(value);
+  }
+  return false;
+}
+
+bool TerminalHasColour() {
+  const char* term = std::getenv("TERM");
+  const char* no_colour = std::getenv("NO_COLOR");
+  return !(term && std::string_view(term) == "dumb") && !(no_colour && *no_colour);
+}
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole(bool utf8, bool colour) : colour_(colour), output_(utf8, colour), keys_(utf8) {
+    output_.StartUp();
+    Flush();
+  }
+  ~TerminalConsole() override { RestoreTerminal(); }
+
+  bool Present() const override { return true; }
+  void Write(std::string_view text) override {
+    output_.Write(text);
+    Flush();
+  }
+  void NewLine() override {
+    output_.NewLine();
+    Flush();
+  }
+  void WriteAnsi(std::string_view text) override {
+    output_.WriteAnsi(text);
+    Flush();
+  }
+  void SetColour(int foreground, int background) override {
+    output_.SetColour(foreground, background);
+    Flush();
+  }
+  void Clear() override {
+    output_.Clear();
+    Flush();
+  }
+  int Row() const override { return output_.row(); }
+  int Column() const override { return output_.column(); }
+  void MoveCursor(int row, int column) override {
+    output_.MoveCursor(row, column);
+    Flush();
+  }
+  void ShowHardwareCursor(bool visible) override {
+    output_.ShowCursor(visible);
+    Flush();
+  }
+  bool HasColourAdapter() const override { return colour_; }
+
+  std::optional<Key> ReadKey() override {
+    const double now = MonotonicSeconds();
+    keys_.Tick(now);
+    if (auto key = keys_.Next()) return key;
+    pollfd fd{kInput, POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+      char buffer[256];
+      const ssize_t n = read(kInput, buffer, sizeof buffer);
+      if (n > 0) keys_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
+    }
+    return keys_.Next();
+  }
+
+ private:
+  void Flush() {
+    const std::string bytes = output_.Take();
+    // A terminal that went away takes nothing more; the board goes on.
+    if (!gone_ && !bytes.empty() && !WriteAll(bytes)) gone_ = true;
+  }
+
+  bool colour_;
+  bool gone_ = false;
+  TerminalOutput output_;
+  KeyDecoder keys_;
+};
+
+// No terminal: the board runs for the line alone. The cursor is still kept,
+// so Row() and Column() answer as a screen would.
+class HeadlessConsole : public Console {
+ public:
+  bool Present() const override { return false; }
+  void Write(std::string_view text) override { Drop(&TerminalOutput::Write, text); }
+  void NewLine() override {
+    output_.NewLine();
+    output_.Take();
+  }
+  void WriteAnsi(std::string_view text) override { Drop(&TerminalOutput::WriteAnsi, text); }
+  void SetColour(int, int) override {}
+  void Clear() override {
+    output_.Clear();
+    output_.Take();
+  }
+  int Row() const override { return output_.row(); }
+  int Column() const override { return output_.column(); }
+  void MoveCursor(int row, int column) override {
+    output_.MoveCursor(row, column);
+    output_.Take();
+  }
+  void ShowHardwareCursor(bool) override {}
+  bool HasColourAdapter() const override { return true; }
+  std::optional<Key> ReadKey() override { return std::nullopt; }
+
+ private:
+  void Drop(void (TerminalOutput::*write)(std::string_view), std::string_view text) {
+    (output_.*write)(text);
+    output_.Take();
+  }
+  TerminalOutput output_{false, false};
+};
+
+}  // namespace
+
+std::unique_ptr<Console> OpenLocalConsole() {
+  if (!isatty(kInput) || !isatty(kOutput)) return std::make_unique<HeadlessConsole>();
+  InstallRestoreHandlers();
+  if (!EnterRawMode()) return std::make_unique<HeadlessConsole>();
+  return std::make_unique<TerminalConsole>(LocaleIsUtf8(), TerminalHasColour());
+}
+
+}  // namespace platform
