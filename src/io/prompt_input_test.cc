@@ -208,7 +208,10 @@ TEST(Prompts, MorePromptPagesAndNonstop) {
   int prompts = 0;
   t.dialogue().Expect("More (CR), Nonstop (SPACE), Abort (ESC)").Do([&] { ++prompts; }).Type("\r");
   t.RunStep([&] {
-    for (int line = 0; line < 30; ++line) MorePrompt(t.board(), counter, false);
+    for (int line = 0; line < 30; ++line) {
+      PollKey(t.board(), false);  // as every display does before its next line
+      MorePrompt(t.board(), counter, false);
+    }
   });
   EXPECT_EQ(prompts, 1);
   EXPECT_EQ(counter, 7);
@@ -217,7 +220,10 @@ TEST(Prompts, MorePromptPagesAndNonstop) {
   counter = 0;
   t.dialogue().Expect("More (CR)").Type("n");
   t.RunStep([&] {
-    for (int line = 0; line < 60; ++line) MorePrompt(t.board(), counter, false);
+    for (int line = 0; line < 60; ++line) {
+      PollKey(t.board(), false);
+      MorePrompt(t.board(), counter, false);
+    }
   });
   EXPECT_TRUE(t.board().input.nonstop);
   t.console().ClearTranscript();

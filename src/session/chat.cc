@@ -2,24 +2,106 @@
 
 #include "io/output.h"
 #include "io/prompt_input.h"
+#include "io/prompts.h"
 #include "logs/node_log.h"
 #include "session/console_keys.h"
 #include "session/events.h"
+#include "users/logon.h"
 
 namespace session {
 
-// The chat itself joins the board with the line; until then the caller's
-// page and F6 show nothing.
-void Chat(Board&, bool) {}
+namespace {
 
-bool PageSysop(Board& board, int beeps) {
+constexpr int kChatLine = 78;
+
+// While the chat runs the session timer stands still; however the chat ends
+// (an error included) the timer is armed again with the minutes left.
+class TimerStopped {
+ public:
+  explicit TimerStopped(Board& board) : board_(board) { StopSessionTimer(board_); }
+  ~TimerStopped() { StartSessionTimer(board_, users::MinutesLeft(board_), true); }
+  TimerStopped(const TimerStopped&) = delete;
+  TimerStopped& operator=(const TimerStopped&) = delete;
+
+ private:
+  Board& board_;
+};
+
+class ChatActive {
+ public:
+  explicit ChatActive(Board& board) : board_(board) { board_.events.chat_active = true; }
+  ~ChatActive() { board_.events.chat_active = false; }
+  ChatActive(const ChatActive&) = delete;
+  ChatActive& operator=(const ChatActive&) = delete;
+
+ private:
+  Board& board_;
+};
+
+// The caller's page: answered only by an escape from the local keyboard.
+bool PageAnswered(Board& board) {
+  ConsoleNote(board, "SysOp:  Press ESC to answer page", true);
+  ConsoleNote(board, "        Press F2 to see who's calling", false);
+  logs::WriteNodeLog(board, "Paged SysOp");
+  int& length = board.events.page_length;
+  length += 10;
+  if (length > 50) length = 10;
+  if (PageSysop(board, length) != PageEnd::kSysopEscaped) {
+    io::Out(board, "");
+    io::Out(board, "No answer!  Please try again later.~n");
+    return false;
+  }
+  io::Out(board, "");
+  io::Out(board, "Hello.  This is the SysOp.  How can I help you?");
+  logs::WriteNodeLog(board, "Local SysOp answered page");
+  return true;
+}
+
+}  // namespace
+
+void Chat(Board& board, bool forced) {
+  if (board.events.chat_active) {
+    ShowStatus(board, "CHAT MODE is already ACTIVE");
+    return;
+  }
+  ChatActive active(board);
+  if (forced) {
+    ClearStatus(board);
+    io::RemoveInputCursor(board);
+    io::Out(board, "");
+    io::Out(board, "CHAT MODE is ACTIVE~b");
+    logs::WriteNodeLog(board, "(Local SysOp FORCED CHAT)");
+  } else if (!PageAnswered(board)) {
+    return;
+  }
+  ConsoleNote(board, "SysOp:  Press ESC to end CHAT", true);
+  io::Out(board, "");
+
+  io::InputState& in = board.input;
+  const bool echo_mask = in.echo_mask;
+  in.echo_mask = false;
+  {
+    TimerStopped timer(board);
+    logs::WriteNodeLog(board, "CHAT STARTED~ndc");
+    do {
+      bool wrap = true;
+      io::PromptInput(board, kChatLine, wrap);
+      logs::WriteNodeLog(board, in.typed);
+    } while (!(in.abort && in.local_key));
+    logs::WriteNodeLog(board, "CHAT COMPLETED~ndc");
+  }
+  in.echo_mask = echo_mask;
+  io::PressAnyKey(board);
+}
+
+PageEnd PageSysop(Board& board, int beeps) {
   io::Out(board, "");
   io::Out(board, "Paging SysOp...~;");
-  bool local = false;
+  PageEnd end = PageEnd::kUnanswered;
   for (int i = 0; i < beeps; ++i) {
     io::PollKey(board, true);
     if (board.input.abort) {
-      local = board.input.local_key;
+      end = board.input.local_key ? PageEnd::kSysopEscaped : PageEnd::kCallerEscaped;
       break;
     }
     io::Out(board, ".~;");
@@ -27,22 +109,20 @@ bool PageSysop(Board& board, int beeps) {
     Pause(board, 1, false);
   }
   io::Out(board, "");
-  return local || (board.input.abort && board.input.local_key);
+  return end;
 }
 
 void ReservationPage(Board& board) {
   ConsoleNote(board, "SysOp:  Press ESC to stop beeping", true);
   logs::WriteNodeLog(board, "System RESERVED:  Paged SysOp");
-  board.input.abort = false;
-  bool answered = PageSysop(board, 50);
-  if (!board.input.abort) {
+  if (PageSysop(board, 50) == PageEnd::kUnanswered) {
     logs::WriteNodeLog(board, "No answer after 50 beeps - System going back on line");
     return;
   }
-  (void)answered;
-  board.os.console.NewLine();
-  board.os.console.Write("Reservation page answered - Standby for recycling");
-  board.os.console.NewLine();
+  platform::Console& console = board.os.console;
+  console.NewLine();
+  console.Write("Reservation page answered - Standby for recycling");
+  console.NewLine();
   logs::WriteNodeLog(board, "Local SysOp answered reservation page");
 }
 

@@ -6,10 +6,13 @@
 
 namespace session {
 
+// forced: started by F6 twice; else the caller's page from the MAIN menu.
 void Chat(Board& board, bool forced);
-// Beeps with the page dots until either side presses an escape key; returns
-// true when the escape came from the local keyboard.
-bool PageSysop(Board& board, int beeps);
+
+enum class PageEnd { kUnanswered, kCallerEscaped, kSysopEscaped };
+// "Paging SysOp..." with a dot and a bell a second until either side
+// presses an escape key.
+PageEnd PageSysop(Board& board, int beeps);
 void ReservationPage(Board& board);
 
 }  // namespace session

@@ -20,7 +20,7 @@ using testing_support::TestBoard;
 constexpr const char* kLocalIni = "COM_PORT=0\r\n";
 
 TEST(MainLine, QuitAtReadyEndsWithOne) {
-  for (const char* key : {"q", "Q", "\x1b"}) {
+  for (const char* key : {"q\r", "Q\r", "\x1b"}) {
     TestBoard t;
     t.WriteFile("VEKO.INI", kLocalIni);
     t.dialogue().Expect("Local (CR), Quit (ESC)").Type(key);
@@ -34,7 +34,7 @@ TEST(MainLine, ReadyShowsTheNextCallNumber) {
   TestBoard t;
   t.WriteFile("VEKO.INI", kLocalIni);
   t.WriteFile("CALL.LOG", "41\r\n");
-  t.dialogue().Expect("Waiting for call # 42").Type("q");
+  t.dialogue().Expect("Waiting for call # 42").Type("q\r");
   EXPECT_EQ(t.Run(), 1);
   EXPECT_THAT(t.NodeLog(), Contains("Waiting for call # 42"));
   EXPECT_EQ(t.ReadFile("CALL.LOG"), "41\r\n");
@@ -43,19 +43,19 @@ TEST(MainLine, ReadyShowsTheNextCallNumber) {
 TEST(MainLine, ReadyRedrawsOnOtherKeys) {
   TestBoard t;
   t.WriteFile("VEKO.INI", kLocalIni);
-  t.dialogue().Expect("Local (CR), Quit (ESC)").Type("x\r").Expect("READY").Expect("Local (CR)").Type("q");
+  t.dialogue().Expect("Local (CR), Quit (ESC)").Type("x\r").Expect("READY").Expect("Local (CR)").Type("q\r");
   EXPECT_EQ(t.Run(), 1);
 }
 
 TEST(MainLine, LocalSessionReachesMainAndLogsOff) {
-  for (const char* key : {"\r", "l", "L"}) {
+  for (const char* key : {"\r", "l\r", "L\r"}) {
     TestBoard t;
     t.WriteFile("VEKO.INI", kLocalIni);
     t.dialogue()
         .Expect("Local (CR), Quit (ESC)")
         .Type(key)
         .Expect("Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)\n: ")
-        .Type("q")
+        .Type("q\r")
         .Expect("Log off (y/N)?  ")
         .Type("y\r");
     EXPECT_EQ(t.Run(), 0) << "key " << key;
@@ -81,7 +81,7 @@ TEST(MainLine, MainMenuDispatchAndRedraw) {
       .Type("mx")  // two characters end the line at once and only redraw the menu
       .Expect("MAIN")
       .Expect("Quit (ESC)\n: ")
-      .Type("G")
+      .Type("G\r")
       .Expect("Log off (y/N)?  ")
       .Type("n\r")
       .Expect("MAIN")
@@ -105,7 +105,7 @@ TEST(MainLine, SyntaxScreenForEmptyTailAndHelpSwitches) {
 TEST(MainLine, HalfCursorSwitchDoesNotShowTheSyntaxScreen) {
   TestBoard t("/HALF");
   t.WriteFile("VEKO.INI", kLocalIni);
-  t.dialogue().Expect("Local (CR), Quit (ESC)").Type("q");
+  t.dialogue().Expect("Local (CR), Quit (ESC)").Type("q\r");
   EXPECT_EQ(t.Run(), 1);
   EXPECT_THAT(t.console().transcript(), Not(HasSubstr("Syntax is")));
 }
@@ -134,7 +134,7 @@ TEST(MainLine, FileVersionChecks) {
     TestBoard t;
     t.WriteFile("VEKO.INI", kLocalIni);
     t.WriteFile(c.file, c.bytes);
-    if (!c.refused) t.dialogue().Expect("Local (CR)").Type("q");
+    if (!c.refused) t.dialogue().Expect("Local (CR)").Type("q\r");
     EXPECT_EQ(t.Run(), c.refused ? 0 : 1) << c.file;
     const std::string error = std::string("ERROR:  Bad or outdated ") + c.file + " file";
     if (c.refused) {
@@ -150,7 +150,7 @@ TEST(MainLine, EmptyUserLogIsRemovedAndMissingOneIsNotMade) {
   TestBoard t;
   t.WriteFile("VEKO.INI", kLocalIni);
   t.WriteFile("user.log", "");
-  t.dialogue().Expect("Local (CR)").Type("q");
+  t.dialogue().Expect("Local (CR)").Type("q\r");
   EXPECT_EQ(t.Run(), 1);
   EXPECT_FALSE(t.Exists("user.log"));
   EXPECT_FALSE(t.Exists("main.hdr"));
@@ -159,7 +159,7 @@ TEST(MainLine, EmptyUserLogIsRemovedAndMissingOneIsNotMade) {
 TEST(MainLine, StatusFilesAreCreatedOn) {
   TestBoard t;
   t.WriteFile("VEKO.INI", kLocalIni);
-  t.dialogue().Expect("Local (CR)").Type("q");
+  t.dialogue().Expect("Local (CR)").Type("q\r");
   t.Run();
   EXPECT_EQ(t.ReadFile("screen.log"), "-1\r\n");
   EXPECT_EQ(t.ReadFile("speaker.log"), "-1\r\n");
@@ -179,7 +179,7 @@ TEST(MainLine, ScreenOffIsKeptAndColoursFollowTheSwitches) {
     t.WriteFile("VEKO.INI", kLocalIni);
     t.dialogue().Expect("Local (CR)").Do([&] {
       EXPECT_EQ(t.board().screen.colours.background, c.background) << c.tail;
-    }).Type("q");
+    }).Type("q\r");
     t.Run();
   }
   TestBoard off;
@@ -188,7 +188,7 @@ TEST(MainLine, ScreenOffIsKeptAndColoursFollowTheSwitches) {
   off.dialogue().Expect("Local (CR)").Do([&] {
     EXPECT_FALSE(off.board().screen.screen_on);
     EXPECT_EQ(off.board().screen.colours.normal, 0);
-  }).Type("q");
+  }).Type("q\r");
   off.Run();
   EXPECT_EQ(off.ReadFile("SCREEN.LOG"), "0\r\n");
 }
@@ -196,7 +196,7 @@ TEST(MainLine, ScreenOffIsKeptAndColoursFollowTheSwitches) {
 TEST(MainLine, DebugTraceAtStartUp) {
   TestBoard t("/RU /DE");
   t.WriteFile("VEKO.INI", kLocalIni);
-  t.dialogue().Expect("Local (CR)").Type("q");
+  t.dialogue().Expect("Local (CR)").Type("q\r");
   t.Run();
   std::vector<std::string> log = t.NodeLog();
   EXPECT_THAT(log, Contains("DEBUG:  /RU /DE"));

@@ -2,6 +2,7 @@
 // and the log-off question.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace session { struct Board; }
@@ -27,5 +28,11 @@ enum class LevelTest { kPlain, kMenu };
 bool HasLevel(session::Board& board, LevelTest kind, int level);
 // "CoSysOp" at level 998, else "SysOp".
 std::string_view SysopTitle(session::Board& board);
+
+// The password prompt of a protected group, area, door or the DOS command:
+// true when the entry is right. Three wrong entries in a row at one feature
+// (its own failure count) end the call.
+bool PasswordGate(session::Board& board, std::string_view kind, std::string_view name,
+                  std::string_view what, std::string_view password, int& failures);
 
 }  // namespace users

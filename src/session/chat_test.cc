@@ -1,0 +1,107 @@
+// The caller's page, the forced chat and the chat in both directions.
+#include "session/chat.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "io/prompt_input.h"
+#include "session/events.h"
+#include "testing/test_board.h"
+
+namespace session {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using testing_support::TestBoard;
+
+void CallerOnLine(TestBoard& t) {
+  t.LogOnForTest(false);
+  t.board().settings.com_port = 1;
+  t.board().call.port_open = true;
+  t.port().carrier = true;
+  t.board().events.keys_enabled = true;
+}
+
+std::vector<std::string> Between(const std::vector<std::string>& log, const std::string& from,
+                                 const std::string& to) {
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (const std::string& line : log) {
+    if (line.rfind(to, 0) == 0) break;
+    if (inside) lines.push_back(line);
+    if (line.rfind(from, 0) == 0) inside = true;
+  }
+  return lines;
+}
+
+TEST(Chat, ForcedWithF6TwiceBothWays) {
+  TestBoard t;
+  CallerOnLine(t);
+  t.dialogue()
+      .PressFunctionKey(6)
+      .PressFunctionKey(6)
+      .Expect("CHAT MODE is ACTIVE")
+      .Call("hello sysop\r")
+      .ExpectCaller("hello sysop")
+      .Type("hi there\r")
+      .ExpectCaller("hi there")
+      .Type("\x1b")
+      .Expect("Press any key to continue")
+      .Call(" ")
+      .Wait(1)
+      .Call("m\r");
+  EXPECT_EQ(t.RunStep([&] { io::PromptInput(t.board(), 2); }), -1);
+  EXPECT_EQ(t.board().input.answer, "m");  // the interrupted prompt goes on
+  std::vector<std::string> log = t.NodeLog();
+  EXPECT_THAT(log, Contains("(Local SysOp FORCED CHAT)"));
+  EXPECT_THAT(Between(log, "CHAT STARTED on ", "CHAT COMPLETED on "),
+              ::testing::ElementsAre("hello sysop", "hi there", ""));
+  EXPECT_THAT(log, Contains(::testing::StartsWith("CHAT COMPLETED on December 23, 2026 at")));
+  EXPECT_TRUE(t.board().events.timer_armed);
+  EXPECT_FALSE(t.board().events.chat_active);
+}
+
+TEST(Chat, CallerEscapeDoesNotEndTheChat) {
+  TestBoard t;
+  CallerOnLine(t);
+  t.dialogue().Expect("SysOp:  Press ESC to end CHAT").Call("\x1b").Call("still here\r").Wait(1).Type("\x1b");
+  t.RunStep([&] { Chat(t.board(), true); });
+  EXPECT_THAT(Between(t.NodeLog(), "CHAT STARTED", "CHAT COMPLETED"), Contains("still here"));
+}
+
+TEST(Chat, PageLengthsGrowAndWrap) {
+  TestBoard t;
+  CallerOnLine(t);
+  std::vector<int> beeps;
+  for (int page = 0; page < 6; ++page) {
+    const int before = t.console().bells;
+    t.RunStep([&] { Chat(t.board(), false); });
+    beeps.push_back(t.console().bells - before);
+  }
+  EXPECT_THAT(beeps, ::testing::ElementsAre(10, 20, 30, 40, 50, 10));
+  EXPECT_THAT(t.console().transcript(), HasSubstr("No answer!  Please try again later."));
+  EXPECT_THAT(t.NodeLog(), Contains("Paged SysOp"));
+}
+
+TEST(Chat, CallerEscapeStopsThePageUnanswered) {
+  TestBoard t;
+  CallerOnLine(t);
+  t.dialogue().Expect("Paging SysOp...").Wait(2).Call("\x1b");
+  t.RunStep([&] { Chat(t.board(), false); });
+  EXPECT_THAT(t.console().transcript(), HasSubstr("No answer!  Please try again later."));
+  EXPECT_THAT(t.NodeLog(), ::testing::Not(Contains("Local SysOp answered page")));
+}
+
+TEST(Chat, SysopAnswersThePage) {
+  TestBoard t;
+  CallerOnLine(t);
+  t.dialogue().Expect("Paging SysOp...").Wait(2).Type("\x1b").Expect("Press ESC to end CHAT").Type("\x1b");
+  t.dialogue().Expect("Press any key").Type("x");
+  t.RunStep([&] { Chat(t.board(), false); });
+  EXPECT_THAT(t.port().sent(), HasSubstr("Hello.  This is the SysOp.  How can I help you?"));
+  EXPECT_THAT(t.NodeLog(), Contains("Local SysOp answered page"));
+}
+
+}  // namespace
+}  // namespace session

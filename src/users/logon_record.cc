@@ -1,0 +1,33 @@
+#include "users/logon_record.h"
+
+#include <string>
+
+#include "io/text.h"
+#include "logs/node_log.h"
+#include "session/board.h"
+
+namespace users {
+
+void LogUserRecord(session::Board& board) {
+  using io::BlankNum;
+  const session::CallState& call = board.call;
+  const UserRecord& user = call.user;
+  const std::string lines[] = {
+      "        Caller:  " + call.first_name + " " + call.last_name,
+      "  Calling from:  " + user.calling_from,
+      "  Access level:" + BlankNum(user.access_level),
+      "Security level:" + BlankNum(user.security_level),
+      "     Downloads:" + BlankNum(user.downloads),
+      "       Uploads:" + BlankNum(user.uploads),
+      "         Ratio:" + BlankNum(io::UserRatio(user)) + ":1",
+      " Screen length:" + BlankNum(user.screen_length) + " lines per screen",
+      std::string("   Backspacing:  ") + (user.backspacing != 0 ? "ON" : "OFF"),
+      "   Tab setting:" + BlankNum(user.tab_setting) + " character(s)",
+      "    Registered:  " + user.registered_date,
+      "       Last on:  " + call.last_on,
+      "      Times on:" + BlankNum(user.times_on),
+  };
+  for (const std::string& line : lines) logs::WriteNodeLog(board, line);
+}
+
+}  // namespace users

@@ -1,0 +1,11 @@
+// The caller's record written to NODE.LOG at every log-on and after the
+// SETTINGS menu saved changes. The password is never among its lines.
+#pragma once
+
+namespace session { struct Board; }
+
+namespace users {
+
+void LogUserRecord(session::Board& board);
+
+}  // namespace users
