@@ -2,6 +2,7 @@
 // description, program information, the level help screens, the version line.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace session { struct Board; }
@@ -17,5 +18,9 @@ void ShowDescription(session::Board& board);
 void ShowProgramInfo(session::Board& board);
 void ShowLevelsHelp(session::Board& board, std::string_view kind);
 void ShowVersionBanner(session::Board& board, bool to_caller, bool to_log);
+
+// The build date as MM-DD-YYYY: the build's own date when it was given
+// (MM-DD-YYYY or YYYY-MM-DD), else the compiler's "Mmm dd yyyy".
+std::string BuildDate(std::string_view given, std::string_view compiler_date);
 
 }  // namespace info

@@ -1,0 +1,8 @@
+#include "extras/questionnaire.h"
+
+namespace extras {
+
+// The polls have not joined the board yet: a questionnaire asks nothing.
+void QuestionnaireInput(session::Board& board, std::string_view name, int lines) {}
+
+}  // namespace extras

@@ -1,0 +1,242 @@
+#include "info/info_screens.h"
+
+#include <array>
+#include <cctype>
+
+#include "io/dates.h"
+#include "io/output.h"
+#include "io/prompt_input.h"
+#include "io/prompts.h"
+#include "io/text.h"
+#include "logs/node_log.h"
+#include "modem/com_port.h"
+#include "session/board.h"
+#include "session/console_keys.h"
+#include "users/logon.h"
+
+#ifndef VEKO_BUILD_DATE
+#define VEKO_BUILD_DATE ""
+#endif
+
+namespace info {
+
+namespace {
+
+const std::string kProduct = "VEKO for Linux";
+
+void ShowLines(session::Board& board, std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) io::Out(board, line);
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string BuildDate(std::string_view given, std::string_view compiler_date) {
+  if (given.size() == 10 && given[2] == '-' && given[5] == '-' && AllDigits(given.substr(0, 2)) &&
+      AllDigits(given.substr(3, 2)) && AllDigits(given.substr(6))) {
+    return std::string(given);
+  }
+  if (given.size() == 10 && given[4] == '-' && given[7] == '-' && AllDigits(given.substr(0, 4)) &&
+      AllDigits(given.substr(5, 2)) && AllDigits(given.substr(8))) {
+    return std::string(given.substr(5, 2)) + "-" + std::string(given.substr(8, 2)) + "-" +
+           std::string(given.substr(0, 4));
+  }
+  // __DATE__: "Mmm dd yyyy", the day blank-padded ("Mar  7 1994").
+  static constexpr std::array<std::string_view, 12> kMonths = {
+      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (compiler_date.size() == 11) {
+    for (std::size_t m = 0; m < kMonths.size(); ++m) {
+      if (compiler_date.substr(0, 3) != kMonths[m]) continue;
+      std::string day(compiler_date.substr(4, 2));
+      if (day[0] == ' ') day[0] = '0';
+      const std::string month = (m + 1 < 10 ? "0" : "") + std::to_string(m + 1);
+      return month + "-" + day + "-" + std::string(compiler_date.substr(7, 4));
+    }
+  }
+  return "01-01-2000";
+}
+
+void InfoMenu(session::Board& board) {
+  while (true) {
+    ShowLines(board,
+              {"", "INFO", "", "Help (CR), Program, Description, Version, Copyright, Quit (ESC)~:"});
+    io::PromptInput(board, 2);
+    const std::string& answer = board.input.answer;
+    if (answer == "q" || board.input.abort) return;
+    if (answer == "c") {
+      ShowCopyright(board, false);
+    } else if (answer == "v") {
+      ShowVersionBanner(board, true, true);
+    } else if (answer == "d") {
+      ShowDescription(board);
+    } else if (answer == "p") {
+      ShowProgramInfo(board);
+    } else if (answer == "h" || board.input.cr) {
+      ShowKeysHelp(board);
+    }
+  }
+}
+
+void ShowKeysHelp(session::Board& board) {
+  ShowLines(board, {
+      "",
+      "HELP",
+      "",
+      "   CR = The ENTER key (also pauses/resumes most displays)",
+      "SPACE = The SPACE bar (causes most displays to scroll nonstop)",
+      "  ESC = The ESCAPE key (aborts/cancels/exits/quits all operations)",
+      "    ^ = The CONTROL key (used in combination with other keys)",
+      "   ^[ = Emulates the ESC key",
+      "   ^C = The BREAK key (logs you off and saves your 'mail waiting' info)",
+      "   ^K = Emulates the ESC key",
+      "   ^Q = Resumes most displays",
+      "   ^S = Pauses most displays",
+      "   ^X = Emulates the ESC key",
+  });
+  // The writer would take this "~" for the start of a control code, so the
+  // tilde goes out by hand and the writer only ends the line.
+  constexpr std::string_view kTilde = "    ~";
+  board.os.console.Write(kTilde);
+  if (board.call.remote) modem::ComWrite(board, kTilde);
+  io::Out(board, " = Emulates the ESC key");
+  ShowLines(board, {
+      "    @ = Displays the day, date and current time",
+      "    $ = Displays your 'mail waiting' info (like the Search command)",
+      "    % = Reports number of minutes of on-line time remaining",
+      "    ? = Displays this message",
+      "",
+      "The ESC key aborts, cancels, exits or quits *ALL* operations",
+      "- The keys that emulate ESC may be used in place of ESC",
+      "",
+      "Entering the first letter of a command will cause it to execute",
+      "- Entering a CR will execute the default menu command",
+  });
+  io::PressAnyKey(board);
+  if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {
+    io::Out(board, "");
+    io::Out(board, std::string(users::SysopTitle(board)) +
+                       ":  Use /INCLUDE:filename[.INC] to load text files into messages");
+  }
+  // Whatever was typed meanwhile must not reach the prompt the caller came from.
+  io::PollKey(board, true);
+  logs::WriteNodeLog(board, "Displayed HELP");
+}
+
+void ShowCopyright(session::Board& board, bool pause) {
+  ShowLines(board, {
+      "",
+      kProduct + " " + std::string(kVersion),
+      "Copyright (C) the VEKO developers.  All rights reserved.",
+      "The program, its documentation and the files that come with it are the",
+      "work of the VEKO developers and are protected by copyright.",
+      "",
+      "WARNING:  Copying this program or any part of it for others, selling it,",
+      "changing it, or taking it apart to learn how it works is not permitted",
+      "without the written consent of the VEKO developers.  The SysOp may make",
+      "the copies needed to run and back up this board.  Unauthorized copying",
+      "or changing of this program or its files is a breach of copyright and",
+      "may be prosecuted.",
+  });
+  if (pause) io::PressAnyKey(board);
+  logs::WriteNodeLog(board, "Displayed VEKO COPYRIGHT INFO");
+}
+
+void ShowDescription(session::Board& board) {
+  ShowLines(board, {
+      "",
+      kProduct + " " + std::string(kVersion) + " is a single-line bulletin board system that",
+      "serves one caller at a time, through a Hayes-compatible modem or its own",
+      "telnet modem.  Callers read and write messages in message groups, send",
+      "private mail, list, search, upload and download files, read bulletins,",
+      "answer polls and open door programs.  The SysOp follows every call at the",
+      "console, can chat with the caller and keeps the user file and logs in order.",
+      "Plain text files are all it takes to set it up.",
+  });
+  logs::WriteNodeLog(board, "Displayed VEKO DESCRIPTION INFO");
+}
+
+void ShowProgramInfo(session::Board& board) {
+  const std::string built = io::LongDate(BuildDate(VEKO_BUILD_DATE, __DATE__));
+  const std::pair<std::string_view, std::string> facts[] = {
+      {"Program", kProduct + " " + std::string(kVersion)},
+      {"Built", built},
+      {"Function", "Electronic bulletin board system"},
+      {"Class", "Communications software for one line and the local console"},
+      {"Language", "C++20, built with CMake"},
+      {"Made by", "the VEKO developers"},
+  };
+  io::Out(board, "");
+  for (const auto& [label, value] : facts) {
+    io::Out(board, io::RightJustify(label, 9) + ":  " + value);
+  }
+  logs::WriteNodeLog(board, "Displayed VEKO PROGRAM INFO");
+}
+
+void ShowLevelsHelp(session::Board& board, std::string_view kind) {
+  if (kind == "a") {
+    ShowLines(board, {
+        "",
+        "=============",
+        "ACCESS LEVELS",
+        "=============",
+        "",
+        "Session time limits from 0 to 1440 minutes per day",
+        "   Any number from 0 through 1440 is acceptable",
+        "",
+        "Examples:",
+        "",
+        "   0 = Locks out user",
+        "  15 = 15 minutes",
+        "  30 = 30 minutes",
+        "  60 = 60 minutes",
+        "1440 = 1440 minutes (24 Hours - Generally granted to SysOps and CoSysOps)",
+    });
+  } else if (kind == "s") {
+    ShowLines(board, {
+        "",
+        "===============",
+        "SECURITY LEVELS",
+        "===============",
+        "",
+        "  0-899 = Normal users (Normal privileges)",
+        "900-994 = Ratio-free users (No DL/UL ratio imposed)",
+        "    995 = Visiting SysOp (No DL/UL ratio imposed)",
+        "    996 = Preferred user (No DL/UL ratio imposed)",
+        "    997 = Super user (No DL/UL ratio imposed, can read private messages)",
+        "    998 = CoSysOp (All SysOp privileges except User Editor and DOS access)",
+        "    999 = SysOp (Not subject to security level restrictions, not subject to",
+        "          GROUP or AREA password protection, can read/delete/undelete all",
+        "          messages, can access the Users Editor, can drop to DOS)",
+    });
+  }
+}
+
+void ShowVersionBanner(session::Board& board, bool to_caller, bool to_log) {
+  platform::Console& console = board.os.console;
+  // White on blue, or on black for a monochrome screen or /MO, whatever the
+  // screen switch says, so the line is always readable.
+  const int background = console.HasColourAdapter() && !board.Has("/MO") ? 1 : 0;
+  auto banner_colour = [&] { console.SetColour(7, background); };
+  banner_colour();
+  session::ClearStatus(board);
+  banner_colour();  // the status line is drawn in the screen's own colours
+  const std::string banner = "VEKO " + std::string(kVersion);
+  if (to_caller) {
+    io::Out(board, "");
+    io::Out(board, banner);
+  } else {
+    console.NewLine();
+    console.Write(banner);
+    console.NewLine();
+  }
+  if (to_log) logs::WriteNodeLog(board, banner);
+}
+
+}  // namespace info
