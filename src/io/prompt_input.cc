@@ -54,8 +54,9 @@ void DrawCursor(Board& board, bool buffer_empty) {
   if (in.cursor_drawn && console.Column() == in.cursor_column) return;
   int column = console.Column();
   console.SetColour(colour, colours.background);
-  console.Write(std::string(1, CursorCharacter(board)));
-  if (column < platform::kScreenColumns) console.Write(" ");
+  std::string cursor(1, CursorCharacter(board));
+  if (column < platform::kScreenColumns) cursor += ' ';
+  console.Write(cursor);
   NormalColour(board);
   console.MoveCursor(console.Row(), column);
   in.cursor_drawn = true;

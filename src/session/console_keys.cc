@@ -53,24 +53,24 @@ std::string CallerLine(Board& board, int position) {
   const users::UserRecord& user = call.user;
   switch (position) {
     case 1:
-      return "Caller number:" + BlankNum(call.call_number) + "  Baud rate:  " + board.settings.baud_rate;
+      return "Caller number: " + BlankNum(call.call_number) + "  Baud rate:  " + board.settings.baud_rate;
     case 2:
-      return "Access level:" + BlankNum(user.access_level) + " minute(s)  Security level:" +
+      return "Access level: " + BlankNum(user.access_level) + " minute(s)  Security level: " +
              BlankNum(user.security_level);
     case 3:
-      return "DLs:" + BlankNum(user.downloads) + "  ULs:" + BlankNum(user.uploads);
+      return "DLs: " + BlankNum(user.downloads) + "  ULs: " + BlankNum(user.uploads);
     case 4:
-      return "System DL/UL ratio:" + BlankNum(board.settings.download_upload_ratio) +
-             ":1  Caller DL/UL ratio:" + BlankNum(io::UserRatio(user)) + ":1";
+      return "System DL/UL ratio: " + BlankNum(board.settings.download_upload_ratio) +
+             ":1  Caller DL/UL ratio: " + BlankNum(io::UserRatio(user)) + ":1";
     case 5:
       return "Registered:  " + user.registered_date + "  Last on:  " + call.last_on;
     case 6:
-      return "Times on:" + BlankNum(user.times_on);
+      return "Times on: " + BlankNum(user.times_on);
     case 7:
-      return "Time in:  " + io::ShortTime(user.last_on_time) + "  Time used:" +
+      return "Time in:  " + io::ShortTime(user.last_on_time) + "  Time used: " +
              BlankNum(users::SessionMinutes(board)) + " minute(s)";
     default:
-      return "Time remaining:" + BlankNum(users::MinutesLeft(board)) + " minute(s)";
+      return "Time remaining: " + BlankNum(users::MinutesLeft(board)) + " minute(s)";
   }
 }
 

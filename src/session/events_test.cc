@@ -149,12 +149,12 @@ TEST(FunctionKeys, CallerLines) {
   t.board().call.user.security_level = 10;
   t.board().call.user.last_on_time = "09:30:00";
   EXPECT_EQ(StatusAfter(t, {2}), "Test Caller - Testville, TS");
-  EXPECT_EQ(StatusAfter(t, {4}), "Caller number: 42  Baud rate:  38400  (Press F4 for MORE)");
-  EXPECT_EQ(StatusAfter(t, {4}), "Access level: 60 minute(s)  Security level: 10  (Press F4 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {4}), "Caller number:  42  Baud rate:  38400  (Press F4 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {4}), "Access level:  60 minute(s)  Security level:  10  (Press F4 for MORE)");
   StatusAfter(t, {4, 4, 4, 4});
-  EXPECT_EQ(StatusAfter(t, {4}), "Time in:  9:30 a.m.  Time used: 0 minute(s)  (Press F4 for MORE)");
-  EXPECT_EQ(StatusAfter(t, {4}), "Time remaining: 60 minute(s)  (Press F4 for MORE)");
-  EXPECT_EQ(StatusAfter(t, {4}), "Caller number: 42  Baud rate:  38400  (Press F4 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {4}), "Time in:  9:30 a.m.  Time used:  0 minute(s)  (Press F4 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {4}), "Time remaining:  60 minute(s)  (Press F4 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {4}), "Caller number:  42  Baud rate:  38400  (Press F4 for MORE)");
 }
 
 TEST(FunctionKeys, StatusLineNeverReachesTheCaller) {

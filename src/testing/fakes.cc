@@ -96,9 +96,11 @@ void FakeConsole::Put(unsigned char c) {
 
 void FakeConsole::Write(std::string_view text) {
   for (unsigned char c : text) Put(c);
+  last_write_ = text.find_first_of("\r\n\b") == std::string_view::npos ? text.size() : 0;
 }
 
 void FakeConsole::NewLine() {
+  last_write_ = 0;
   column_ = 1;
   LineFeed();
   transcript_ += '\n';
@@ -120,6 +122,11 @@ void FakeConsole::Clear() {
 }
 
 void FakeConsole::MoveCursor(int row, int column) {
+  const std::size_t back = row == row_ && column < column_ ? static_cast<std::size_t>(column_ - column) : 0;
+  if (back > 0 && back == last_write_ && back <= 2 && transcript_.size() >= back) {
+    transcript_.resize(transcript_.size() - back);
+  }
+  last_write_ = 0;
   if (row >= 1 && row <= platform::kScreenRows) row_ = row;
   if (column >= 1 && column <= platform::kScreenColumns) column_ = column;
 }

@@ -55,8 +55,10 @@ class FakeConsole : public platform::Console {
   // Keys the SysOp types; "\x1b" is ESC.
   void Type(std::string_view keys);
   void PressFunctionKey(int n);
-  // Everything written, as text: line ends are "\n", the input cursor and
-  // colours leave no trace, backspaces and CRs are kept as they came.
+  // Everything written, as text: line ends are "\n", colours leave no
+  // trace, and an overlay taken back at once (the input routine's drawn
+  // cursor: at most two characters, then the cursor moved back over them)
+  // is dropped again; backspaces and CRs are kept as they came.
   const std::string& transcript() const { return transcript_; }
   void ClearTranscript() { transcript_.clear(); }
   // One row of the screen model, right-trimmed.
@@ -74,6 +76,7 @@ class FakeConsole : public platform::Console {
   void Put(unsigned char c);
   void LineFeed();
   std::deque<platform::Key> keys_;
+  std::size_t last_write_ = 0;  // length of the write just before, for the overlay rule
   std::string transcript_;
   std::vector<std::string> screen_;
   int row_ = 1, column_ = 1;

@@ -56,7 +56,24 @@ Dialogue& Dialogue::Do(std::function<void()> action) {
 
 Dialogue& Dialogue::Wait(double seconds) { return Add({Entry::kWait, {}, {}, seconds}); }
 
+Dialogue& Dialogue::Whenever(std::string ending, std::string keys) {
+  standing_.push_back({std::move(ending), std::move(keys)});
+  return *this;
+}
+
+void Dialogue::AnswerStanding() {
+  const std::string& out = console_->transcript();
+  for (Standing& rule : standing_) {
+    if (out.size() < rule.ending.size() || rule.answered_at == out.size()) continue;
+    if (out.compare(out.size() - rule.ending.size(), rule.ending.size(), rule.ending) == 0) {
+      console_->Type(rule.keys);
+      rule.answered_at = out.size();
+    }
+  }
+}
+
 void Dialogue::Step() {
+  AnswerStanding();
   while (next_ < steps_.size()) {
     Entry& entry = steps_[next_];
     const double now = clock_->Monotonic();
@@ -137,12 +154,12 @@ std::vector<std::string> TestBoard::NodeLog() const {
 
 int TestBoard::Run() {
   // After the dialogue's last step the board must still end by itself.
-  double stuck_after = -1;
-  clock_.on_idle = [this, &stuck_after] {
+  stuck_after_ = -1;
+  clock_.on_idle = [this] {
     dialogue_.Step();
     if (!dialogue_.done()) return;
-    if (stuck_after < 0) stuck_after = clock_.Monotonic() + 6 * 3600.0;
-    if (clock_.Monotonic() > stuck_after) {
+    if (stuck_after_ < 0) stuck_after_ = clock_.Monotonic() + 6 * 3600.0;
+    if (clock_.Monotonic() > stuck_after_) {
       throw DialogueStuck("the board still waits after the dialogue ended; the console showed: " +
                           Tail(console_.transcript(), 0));
     }

@@ -38,6 +38,9 @@ class Dialogue {
   Dialogue& Do(std::function<void()> action); // anything else, in order
   // Lets the board wait this many (fake) seconds before the next step.
   Dialogue& Wait(double seconds);
+  // A standing answer: whenever the board waits with the console output
+  // ending in `ending`, the SysOp types `keys` (once per such prompt).
+  Dialogue& Whenever(std::string ending, std::string keys);
 
   bool done() const { return next_ >= steps_.size(); }
   // The board is waiting: take every step that can be taken now.
@@ -55,7 +58,13 @@ class Dialogue {
   FakeClock* clock_ = nullptr;
   FakeConsole* console_ = nullptr;
   ScriptedPort* port_ = nullptr;
+  struct Standing {
+    std::string ending, keys;
+    std::size_t answered_at = std::string::npos;
+  };
+  void AnswerStanding();
   std::vector<Entry> steps_;
+  std::vector<Standing> standing_;
   std::size_t next_ = 0;
   std::size_t console_mark_ = 0;
   std::size_t port_mark_ = 0;
@@ -102,6 +111,7 @@ class TestBoard {
   std::unique_ptr<platform::FileSystem> files_;
   std::unique_ptr<session::Board> board_;
   Dialogue dialogue_;
+  double stuck_after_ = -1;
 };
 
 }  // namespace testing_support

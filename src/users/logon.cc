@@ -1,41 +1,196 @@
 #include "users/logon.h"
 
 #include <cmath>
+#include <string>
 
+#include "config/text_file.h"
 #include "io/display_file.h"
 #include "io/output.h"
+#include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/text.h"
 #include "logs/node_log.h"
 #include "session/board.h"
+#include "session/errors.h"
+#include "session/events.h"
 #include "session/program_end.h"
+#include "users/logon_record.h"
+#include "users/password_hash.h"
+#include "users/user_file.h"
 
 namespace users {
 
 using session::Board;
 
-// Until the user database is in, the console session goes straight to the
-// MAIN menu as a caller known for today.
+namespace {
+
+constexpr int kNameLength = 25;
+
+// Reads one log-in entry; false when it was escaped or empty, after the
+// "Log off" question (which ends the run on yes).
+bool ReadEntry(Board& board, std::string_view prompt, bool masked, std::string& entry) {
+  io::Out(board, std::string(prompt) + "~;");
+  board.input.echo_mask = masked;
+  io::PromptInput(board, kNameLength);
+  board.input.echo_mask = false;
+  if (board.input.abort || board.input.cr) {
+    ConfirmLogOff(board);
+    return false;
+  }
+  entry = board.input.typed.substr(0, kNameLength);
+  return true;
+}
+
+// The log-in dialogue: returns with the caller found (record number above 0)
+// or registering (record number 0, names and place filled in).
+void LogInDialogue(Board& board) {
+  session::CallState& call = board.call;
+  for (;;) {
+    session::StartSessionTimer(board, 1, true);
+    io::Out(board, "");
+    if (!ReadEntry(board, "First name:  ", false, call.first_name)) continue;
+    if (!ReadEntry(board, " Last name:  ", false, call.last_name)) continue;
+    logs::WriteNodeLog(board, "LOGGED IN as:  [ " + call.first_name + " " + call.last_name + " ]");
+    if (!ReadEntry(board, "  Password:  ", true, call.password)) continue;
+    session::StopSessionTimer(board);
+    FindUser(board, call.first_name, call.last_name, call.password);
+    if (call.user_number > 0) return;
+
+    logs::WriteNodeLog(board, "NOT FOUND in USER.LOG");
+    session::StartSessionTimer(board, 1, true);
+    io::YesNo(board, "Are you a NEW user");
+    if (board.input.answer != "y") continue;
+    io::Out(board, "");
+    const std::string place = board.Has("/CA") ? "Province" : "State";
+    if (!ReadEntry(board, "Calling from (City & " + place + "):  ", false, call.calling_from)) continue;
+    logs::WriteNodeLog(board, "Registered NEW user");
+    session::StopSessionTimer(board);
+    return;
+  }
+}
+
+void UpdateLogonRecord(Board& board) {
+  session::CallState& call = board.call;
+  UserRecord& user = call.user;
+  if (board.settings.node_log_buffer == 0) {
+    io::Out(board, "");
+    io::Out(board, "Wait:");
+  }
+  const platform::ClockReading now = board.os.clock.Now();
+  const bool sysop_rule = board.Has("/SY") && call.local_mode;
+  UserLog log = OpenUserLog(board);
+  if (call.user_number == 0) {
+    const int access = sysop_rule ? 1440 : board.settings.new_user_access;
+    const int security = sysop_rule ? 999 : board.settings.new_user_security;
+    user = NewUserRecord(call.first_name, call.last_name, call.password, call.calling_from, access,
+                         security, now.date, now.time);
+    call.user_number = log.count() + 1;
+  }
+  call.calling_from = io::RightTrim(user.calling_from);
+  call.last_on = user.times_on == 0 ? "Today" : user.last_on_date;
+  if (user.last_on_date != now.date) user.minutes_today = 0;
+  user.last_on_date = now.date;
+  user.last_on_time = now.time;
+  ++user.times_on;
+  // A record from an older USER.LOG holds the password in the clear: store its hash now.
+  if (!IsHashed(user.password)) user.password = HashPassword(call.password);
+  WriteUser(log, call.user_number, user);
+  log.Close();
+  LogUserRecord(board);
+  call.logon_time = now.seconds_since_midnight;
+
+  if (sysop_rule) {
+    if (user.times_on != 1) {
+      session::ShowErrorLine(board, "/SYSOP switch ACTIVE", true);
+    } else {
+      io::Out(board, "");
+      io::Out(board, "*** /SYSOP switch ACTIVE - Registered user as SYSOP ***~b");
+      session::ProgramEnd(board, true, 0);
+    }
+  }
+}
+
+// Shows the display file, or the built-in line when there is none.
+void ShowOrSay(Board& board, std::string_view file, std::string_view line) {
+  if (config::FileExists(board, file)) {
+    io::ShowDisplayFile(board, "", file, false, 0);
+  } else {
+    io::Out(board, "");
+    io::Out(board, line);
+  }
+}
+
+void CheckLogonAllowed(Board& board) {
+  const UserRecord& user = board.call.user;
+  if (board.Has("/DO") && !HasLevel(board, LevelTest::kPlain, 998)) {
+    ShowOrSay(board, "down.blt", "The system is DOWN temporarily - Please try your call again later~n");
+    session::ProgramEnd(board, false, 0);
+  }
+  if (user.access_level == 0) {
+    if (board.settings.new_user_access == 0) {
+      ShowOrSay(board, "private.blt", "This is a PRIVATE system~n");
+    } else {
+      logs::WriteNodeLog(board, "DISCONNECTED LOCKED-OUT USER");
+    }
+    session::ProgramEnd(board, false, 0);
+  }
+  const int left = user.access_level - user.minutes_today;
+  if (left <= 0) {
+    io::Out(board, "");
+    io::Out(board, "TIME LIMIT EXPIRED~n");
+    session::ProgramEnd(board, true, 0);
+  }
+  session::StartSessionTimer(board, left, true);
+}
+
+}  // namespace
+
 void LogInAndAdmit(Board& board) {
   UserRecord& user = board.call.user;
   user.screen_length = 23;
   user.backspacing = -1;
   user.tab_setting = 8;
   io::ShowDisplayFile(board, "", "login.blt", true, 1);
-  const platform::ClockReading now = board.os.clock.Now();
-  user.last_on_date = now.date;
-  user.last_on_time = now.time;
-  user.access_level = static_cast<std::int16_t>(board.settings.new_user_access);
-  board.call.last_on = "Today";
-  board.call.logon_time = now.seconds_since_midnight;
+  LogInDialogue(board);
+  UpdateLogonRecord(board);
+  CheckLogonAllowed(board);
 }
 
-void AnnounceLogon(Board&) {}
+void AnnounceLogon(Board& board) {
+  const UserRecord& user = board.call.user;
+  io::Out(board, "");
+  std::string label;
+  if (user.times_on == 1) {
+    label = "NEW user";
+  } else if (HasLevel(board, LevelTest::kPlain, 995)) {
+    switch (user.security_level) {
+      case 999: label = "SYSOP"; break;
+      case 998: label = "COSYSOP"; break;
+      case 997: label = "SUPER user"; break;
+      case 996: label = "PREFERRED user"; break;
+      case 995: label = "VISITING SYSOP"; break;
+      default: break;
+    }
+  }
+  std::string start = "Logging c";
+  if (!label.empty()) {
+    io::Out(board, "Logging " + label + "~n");
+    start = "C";
+  }
+  if (board.call.remote && !board.call.local_mode) {
+    io::Out(board, start + "aller #" + io::BlankNum(board.call.call_number) + "~n");
+  }
+  io::Out(board, "Granted" + io::BlankNum(user.access_level - user.minutes_today) + " minute(s) access~n");
+}
 
 void ConfirmLogOff(Board& board) {
   io::YesNo(board, "Log off");
   if (board.input.answer != "y") return;
-  io::ShowDisplayFile(board, "", "goodbye.blt", true, 0);
+  io::ShowDisplayFile(board, "", "goodbye.blt", false, 0);
+  if (!board.call.last_on.empty()) {
+    session::ErrorContext absent_is_fine(board, 64);
+    board.os.files.Remove("waiting\\" + io::Trim(board.call.user.user_id) + ".wtg");
+  }
   session::ProgramEnd(board, true, 0);
 }
 
@@ -52,7 +207,14 @@ int MinutesLeft(Board& board) {
 }
 
 void StoreDailyAccounting(Board& board) {
-  logs::WriteNodeLog(board, "Time used:" + io::BlankNum(SessionMinutes(board)) + " minute(s)");
+  const int minutes = SessionMinutes(board);
+  logs::WriteNodeLog(board, "Time used: " + io::BlankNum(minutes) + " minute(s)");
+  UserLog log = OpenUserLog(board);
+  UserRecord stored = ReadUser(log, board.call.user_number);
+  const int today = stored.last_on_date == board.Today() ? stored.minutes_today : 0;
+  stored.minutes_today = static_cast<std::int16_t>(today + minutes);
+  WriteUser(log, board.call.user_number, stored);
+  board.call.user.minutes_today = stored.minutes_today;
 }
 
 bool HasLevel(Board& board, LevelTest kind, int level) {
@@ -64,6 +226,38 @@ bool HasLevel(Board& board, LevelTest kind, int level) {
 
 std::string_view SysopTitle(Board& board) {
   return board.call.user.security_level == 998 ? "CoSysOp" : "SysOp";
+}
+
+bool PasswordGate(Board& board, std::string_view kind, std::string_view name, std::string_view what,
+                  std::string_view password, int& failures) {
+  logs::WriteNodeLog(board, "Requested " + io::Upper(kind) + " for access to:");
+  logs::WriteNodeLog(board, "[ " + std::string(name) + " ]");
+  io::Out(board, "");
+  io::Out(board, "*** This " + io::Upper(what) + " is PASSWORD PROTECTED ***");
+  io::Out(board, "");
+  io::Out(board, "Please enter " + io::Upper(what) + " password:  ~;");
+  board.input.echo_mask = true;
+  io::PromptInput(board, kNameLength);
+  board.input.echo_mask = false;
+  const std::string entry = board.input.typed;
+  io::Out(board, "");
+  const bool correct = io::Upper(entry) == io::Upper(password);
+  if (correct) {
+    failures = 0;
+    io::Out(board, "Password CORRECT!~n");
+  } else {
+    ++failures;
+    // The entry is shown masked and left out of the log.
+    io::Out(board, "Password [ " + std::string(entry.size(), '*') + " ] INCORRECT!");
+    io::Bell(board);
+    logs::WriteNodeLog(board, "Password [  ] INCORRECT!");
+  }
+  if (failures >= 3) {
+    io::Out(board, "");
+    io::Out(board, "SECURITY VIOLATION~b");
+    session::ProgramEnd(board, false, 0);
+  }
+  return correct;
 }
 
 }  // namespace users

@@ -1,0 +1,345 @@
+// Log-in and admission at the console: registration of a new caller, the
+// returning caller, the log-on display files, the modes that refuse a caller
+// and the session's daily accounting.
+#include "users/logon.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "session/main_line.h"
+#include "testing/test_board.h"
+#include "users/password_hash.h"
+#include "users/user_file.h"
+#include "users/user_record.h"
+
+namespace users {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing_support::Dialogue;
+using testing_support::TestBoard;
+
+// The log-on display files in their order; 12-23-2026 is a Wednesday and the
+// fake clock starts at 10:00.
+const char* const kLogonFiles[] = {"hello.blt",    "news.blt",   "userdef.blt",
+                                   "month12.blt",  "day04.blt",  "date1223.blt",
+                                   "hour10.blt",   "newuser.blt", "level010.blt"};
+
+void WriteBoard(TestBoard& t, const std::string& extra = "") {
+  t.WriteFile("VEKO.INI", "COM_PORT=0\r\nNEW_USER_ACCESS=45\r\nNEW_USER_SECURITY=10\r\n" + extra);
+  for (const char* name : kLogonFiles) t.WriteFile(name, std::string("Showing ") + name + "\r\n");
+}
+
+Dialogue& LogIn(TestBoard& t, const std::string& first, const std::string& last,
+                const std::string& password) {
+  return t.dialogue()
+      .Expect("Local (CR), Quit (ESC)")
+      .Type("\r")
+      .Expect("First name:  ")
+      .Type(first + "\r")
+      .Expect(" Last name:  ")
+      .Type(last + "\r")
+      .Expect("  Password:  ")
+      .Type(password + "\r");
+}
+
+void PressThroughAndLogOff(TestBoard& t) {
+  // Every "Press any key" until the MAIN menu, then the log-off.
+  t.dialogue()
+      .Whenever("Press any key to continue ", "x")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("Log off (y/N)?  ")
+      .Type("y\r");
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+TEST(LogOn, NewCallerRegistersAtTheConsole) {
+  TestBoard t;
+  WriteBoard(t);
+  LogIn(t, "Ada", "Lovelace", "Engine")
+      .Expect("Are you a NEW user (y/N)?  ")
+      .Type("y\r")
+      .Expect("Calling from (City & State):  ")
+      .Type("London, UK\r");
+  PressThroughAndLogOff(t);
+  EXPECT_EQ(t.Run(), 0);
+  const std::string& out = t.console().transcript();
+  EXPECT_THAT(out, HasSubstr("  Password:  ****** \n"));
+  EXPECT_THAT(out, Not(HasSubstr("Engine")));
+
+  // The display files in their order, then the copyright screen and the announcement.
+  std::size_t at = 0;
+  for (const char* name : kLogonFiles) {
+    std::size_t found = out.find(std::string("Showing ") + name, at);
+    ASSERT_NE(found, std::string::npos) << name;
+    at = found;
+  }
+  EXPECT_LT(out.find("Showing newuser.blt"), out.find("Logging NEW user"));
+  EXPECT_THAT(out, HasSubstr("Logging NEW user\nGranted 45 minute(s) access\n"));
+  EXPECT_THAT(out, Not(HasSubstr("aller #")));  // local: no caller number
+
+  const std::vector<std::string> log = t.NodeLog();
+  EXPECT_THAT(log, Contains("LOGGED IN as:  [ Ada Lovelace ]"));
+  EXPECT_THAT(log, Contains("NOT FOUND in USER.LOG"));
+  EXPECT_THAT(log, Contains("Registered NEW user"));
+  EXPECT_THAT(log, Contains("        Caller:  Ada Lovelace"));
+  EXPECT_THAT(log, Contains("  Access level:  45"));
+  EXPECT_THAT(log, Contains("Time used:  0 minute(s)"));
+  for (const std::string& line : log) EXPECT_THAT(line, Not(HasSubstr("Engine")));
+
+  // The record on disk, field by field.
+  const std::string bytes = t.ReadFile("user.log");
+  ASSERT_EQ(bytes.size(), 200u);
+  const UserRecord user = DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
+  EXPECT_EQ(user.version, 2);
+  EXPECT_EQ(user.deleted, 0);
+  EXPECT_THAT(user.user_id, ::testing::MatchesRegex("AL.L[0-9]{4}"));
+  EXPECT_EQ(bytes.substr(12, 4), "Ada\r");
+  EXPECT_EQ(bytes.substr(38, 9), "Lovelace\r");
+  EXPECT_EQ(user.calling_from, "London, UK");
+  EXPECT_TRUE(IsHashed(user.password));
+  EXPECT_TRUE(VerifyPassword(user.password, "ENGINE"));
+  EXPECT_EQ(user.access_level, 45);
+  EXPECT_EQ(user.security_level, 10);
+  EXPECT_EQ(user.screen_length, 23);
+  EXPECT_EQ(user.backspacing, -1);
+  EXPECT_EQ(user.tab_setting, 8);
+  EXPECT_EQ(user.registered_date, "12-23-2026");
+  EXPECT_EQ(user.last_on_date, "12-23-2026");
+  EXPECT_EQ(user.registered_time, "10:00:00");
+  EXPECT_EQ(user.times_on, 1);
+}
+
+TEST(LogOn, ReturningCallerFoundCaseBlindSkipsTheOnceADayFiles) {
+  TestBoard t;
+  WriteBoard(t);
+  LogIn(t, "Ada", "Lovelace", "Engine").Expect("NEW user (y/N)?  ").Type("y\r").Expect("Calling from").Type("London\r");
+  PressThroughAndLogOff(t);
+  ASSERT_EQ(t.Run(), 0);
+
+  TestBoard again;  // the next run of the same day, on the same board files
+  std::filesystem::copy(t.dir(), again.dir(), std::filesystem::copy_options::overwrite_existing |
+                                                  std::filesystem::copy_options::recursive);
+  again.clock().Advance(600);
+  LogIn(again, "ADA", "lovelace", "eNgInE");
+  PressThroughAndLogOff(again);
+  ASSERT_EQ(again.Run(), 0);
+  const std::string& out = again.console().transcript();
+  EXPECT_THAT(out, Not(HasSubstr("Showing ")));
+  EXPECT_THAT(out, Not(HasSubstr("Are you a NEW user")));
+  EXPECT_THAT(out, HasSubstr("Granted 45 minute(s) access"));
+  const std::string bytes = again.ReadFile("user.log");
+  const UserRecord user = DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
+  EXPECT_EQ(user.times_on, 2);
+  EXPECT_EQ(user.last_on_time, "10:10:00");
+}
+
+TEST(LogOn, UserdefEveryTimeWithTheSwitch) {
+  TestBoard t("/RU /US");
+  WriteBoard(t);
+  LogIn(t, "Ada", "Lovelace", "x").Expect("NEW user").Type("y\r").Expect("Calling from").Type("L\r");
+  PressThroughAndLogOff(t);
+  ASSERT_EQ(t.Run(), 0);
+  TestBoard again("/RU /US");
+  std::filesystem::copy(t.dir(), again.dir(), std::filesystem::copy_options::overwrite_existing |
+                                                  std::filesystem::copy_options::recursive);
+  LogIn(again, "Ada", "Lovelace", "x");
+  PressThroughAndLogOff(again);
+  ASSERT_EQ(again.Run(), 0);
+  EXPECT_EQ(CountOf(again.console().transcript(), "Showing "), 1);
+  EXPECT_THAT(again.console().transcript(), HasSubstr("Showing userdef.blt"));
+}
+
+TEST(LogOn, EscapeAtTheFirstNameAsksToLogOff) {
+  TestBoard t;
+  WriteBoard(t);
+  t.dialogue()
+      .Expect("Local (CR)")
+      .Type("\r")
+      .Expect("First name:  ")
+      .Type("\x1b")
+      .Expect("Log off (y/N)?  ")
+      .Type("n\r")
+      .Expect("First name:  ")
+      .Type("\r")
+      .Expect("Log off (y/N)?  ")
+      .Type("y\r");
+  EXPECT_EQ(t.Run(), 0);
+  EXPECT_THAT(t.console().transcript(), HasSubstr("Thanks for calling!"));
+}
+
+TEST(LogOn, WrongPasswordIsNotFound) {
+  TestBoard t;
+  WriteBoard(t);
+  LogIn(t, "Ada", "Lovelace", "Engine").Expect("NEW user").Type("y\r").Expect("Calling from").Type("L\r");
+  PressThroughAndLogOff(t);
+  ASSERT_EQ(t.Run(), 0);
+  TestBoard again;
+  std::filesystem::copy(t.dir(), again.dir(), std::filesystem::copy_options::overwrite_existing |
+                                                  std::filesystem::copy_options::recursive);
+  LogIn(again, "Ada", "Lovelace", "Wrong").Expect("Are you a NEW user (y/N)?  ").Type("n\r").Expect("First name:  ").Type("\x1b").Expect("Log off").Type("y\r");
+  EXPECT_EQ(again.Run(), 0);
+}
+
+struct Refusal {
+  const char* tail;
+  std::string ini;
+  int access;
+  int security;
+  int minutes_today;
+  const char* file;     // display file written, or null
+  const char* shown;    // what the caller sees
+  const char* logged;   // NODE.LOG line, or null
+  bool farewell;
+};
+
+TEST(LogOn, AdmissionChecks) {
+  const Refusal cases[] = {
+      {"/RU /DO", "", 60, 10, 0, nullptr,
+       "The system is DOWN temporarily - Please try your call again later", nullptr, false},
+      {"/RU /DO", "", 60, 10, 0, "down.blt", "Back on Monday", nullptr, false},
+      {"/RU", "NEW_USER_ACCESS=0\r\n", 0, 10, 0, nullptr, "This is a PRIVATE system", nullptr, false},
+      {"/RU", "NEW_USER_ACCESS=0\r\n", 0, 10, 0, "private.blt", "Members only", nullptr, false},
+      {"/RU", "", 0, 10, 0, nullptr, nullptr, "DISCONNECTED LOCKED-OUT USER", false},
+      {"/RU", "", 60, 10, 60, nullptr, "TIME LIMIT EXPIRED", "TIME LIMIT EXPIRED", true},
+  };
+  for (const Refusal& c : cases) {
+    TestBoard t(c.tail);
+    t.WriteFile("VEKO.INI", "COM_PORT=0\r\n" + c.ini);
+    if (c.file) t.WriteFile(c.file, std::string(c.shown) + "\r\n");
+    // One known caller, already on today.
+    UserRecord user = NewUserRecord("Bob", "Byte", "pw", "Here", c.access, c.security, "12-23-2026",
+                                    "08:00:00");
+    user.minutes_today = static_cast<std::int16_t>(c.minutes_today);
+    user.times_on = 3;
+    unsigned char bytes[kUserRecordSize];
+    EncodeUserRecord(user, bytes);
+    t.WriteFile("USER.LOG", std::string(reinterpret_cast<char*>(bytes), kUserRecordSize));
+    LogIn(t, "bob", "byte", "PW");
+    EXPECT_EQ(t.Run(), 0) << c.tail << " " << c.ini;
+    const std::string& out = t.console().transcript();
+    if (c.shown) EXPECT_THAT(out, HasSubstr(c.shown)) << c.tail;
+    if (c.logged) EXPECT_THAT(t.NodeLog(), Contains(c.logged));
+    EXPECT_EQ(out.find("Thanks for calling!") != std::string::npos, c.farewell) << c.tail << c.ini;
+    EXPECT_THAT(out, Not(HasSubstr("MAIN")));
+  }
+}
+
+TEST(LogOn, DownModeLetsTheCoSysOpIn) {
+  TestBoard t("/RU /DO");
+  t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");
+  UserRecord user = NewUserRecord("Co", "Op", "pw", "Here", 120, 998, "12-22-2026", "08:00:00");
+  user.times_on = 5;
+  unsigned char bytes[kUserRecordSize];
+  EncodeUserRecord(user, bytes);
+  t.WriteFile("USER.LOG", std::string(reinterpret_cast<char*>(bytes), kUserRecordSize));
+  LogIn(t, "co", "op", "pw")
+      .Expect("Logging COSYSOP\nGranted 120 minute(s) access")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("SYSTEM")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("Log off (y/N)?  ")
+      .Type("y\r");
+  EXPECT_EQ(t.Run(), 0);
+}
+
+TEST(LogOn, SysopSwitchMakesTheFirstLocalCallerTheSysOp) {
+  TestBoard t("/RU /SY");
+  WriteBoard(t);
+  LogIn(t, "Sys", "Op", "secret").Expect("NEW user").Type("y\r").Expect("Calling from").Type("Home\r");
+  EXPECT_EQ(t.Run(), 0);
+  EXPECT_THAT(t.console().transcript(), HasSubstr("*** /SYSOP switch ACTIVE - Registered user as SYSOP ***"));
+  EXPECT_THAT(t.console().transcript(), HasSubstr("Thanks for calling!"));
+  const std::string bytes = t.ReadFile("user.log");
+  const UserRecord user = DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
+  EXPECT_EQ(user.access_level, 1440);
+  EXPECT_EQ(user.security_level, 999);
+
+  TestBoard again("/RU /SY");
+  std::filesystem::copy(t.dir(), again.dir(), std::filesystem::copy_options::overwrite_existing |
+                                                  std::filesystem::copy_options::recursive);
+  LogIn(again, "sys", "op", "secret");
+  PressThroughAndLogOff(again);
+  EXPECT_EQ(again.Run(), 0);
+  EXPECT_THAT(again.NodeLog(), Contains("ERROR:  /SYSOP switch ACTIVE"));
+  EXPECT_THAT(again.console().transcript(), HasSubstr("SYSTEM"));
+}
+
+TEST(LogOn, DailyAccountingAcrossMidnight) {
+  TestBoard t;
+  t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");
+  t.clock().Set("12-23-2026", "23:50:00");
+  UserRecord user = NewUserRecord("Nat", "Owl", "pw", "Here", 120, 10, "12-20-2026", "08:00:00");
+  user.times_on = 5;
+  user.minutes_today = 30;  // of another day: reset at log-on
+  unsigned char bytes[kUserRecordSize];
+  EncodeUserRecord(user, bytes);
+  t.WriteFile("USER.LOG", std::string(reinterpret_cast<char*>(bytes), kUserRecordSize));
+  LogIn(t, "nat", "owl", "pw").Expect("Granted 120 minute(s) access").Expect("Quit (ESC)\n: ")
+      .Wait(290).Type("x\r").Wait(290).Type("x\r").Wait(290).Type("x\r").Wait(290).Type("x\r")
+      .Wait(40).Type("q\r").Expect("Log off").Type("y\r");
+  EXPECT_EQ(t.Run(), 0);
+  EXPECT_THAT(t.NodeLog(), Contains("Time used:  20 minute(s)"));
+  const std::string stored = t.ReadFile("user.log");
+  const UserRecord after = DecodeUserRecord(reinterpret_cast<const unsigned char*>(stored.data()));
+  EXPECT_EQ(after.last_on_date, "12-23-2026");
+  EXPECT_EQ(after.minutes_today, 20);  // the log-on day is over: the session's minutes alone
+}
+
+TEST(PasswordGate, ThreeStrikesAndTheCountResets) {
+  TestBoard t;
+  t.LogOnForTest();
+  int failures = 0;
+  t.console().Type("wrong\r");
+  t.RunStep([&] { PasswordGate(t.board(), "group_password", "Secret group", "group", "open", failures); });
+  EXPECT_EQ(failures, 1);
+  EXPECT_THAT(t.console().transcript(), HasSubstr("*** This GROUP is PASSWORD PROTECTED ***"));
+  EXPECT_THAT(t.console().transcript(), HasSubstr("Please enter GROUP password:  ***** \n"));
+  EXPECT_THAT(t.console().transcript(), HasSubstr("Password [ ***** ] INCORRECT!"));
+  EXPECT_THAT(t.console().transcript(), Not(HasSubstr("wrong")));
+  EXPECT_THAT(t.NodeLog(), Contains("Requested GROUP_PASSWORD for access to:"));
+  EXPECT_THAT(t.NodeLog(), Contains("[ Secret group ]"));
+  for (const std::string& line : t.NodeLog()) EXPECT_THAT(line, Not(HasSubstr("wrong")));
+
+  t.console().Type("OPEN\r");
+  t.RunStep([&] { PasswordGate(t.board(), "group_password", "Secret group", "group", "open", failures); });
+  EXPECT_EQ(failures, 0);
+  EXPECT_THAT(t.NodeLog(), Contains("Password CORRECT!"));
+
+  t.console().Type("a\rb\rc\r");
+  int code = -1;
+  for (int i = 0; i < 3 && code == -1; ++i) {
+    code = t.RunStep([&] { PasswordGate(t.board(), "doors_password", "Door", "door", "open", failures); });
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_THAT(t.console().transcript(), HasSubstr("SECURITY VIOLATION"));
+}
+
+TEST(Levels, PlainAndMenuTests) {
+  TestBoard t;
+  t.board().call.user.security_level = 50;
+  EXPECT_TRUE(HasLevel(t.board(), LevelTest::kMenu, 10));
+  EXPECT_FALSE(HasLevel(t.board(), LevelTest::kPlain, 51));
+  TestBoard ma("/RU /MA");
+  ma.board().call.user.security_level = 50;
+  EXPECT_FALSE(HasLevel(ma.board(), LevelTest::kMenu, 10));
+  EXPECT_TRUE(HasLevel(ma.board(), LevelTest::kMenu, 50));
+  EXPECT_TRUE(HasLevel(ma.board(), LevelTest::kPlain, 10));
+  ma.board().call.user.security_level = 998;
+  EXPECT_TRUE(HasLevel(ma.board(), LevelTest::kMenu, 10));
+  EXPECT_FALSE(HasLevel(ma.board(), LevelTest::kPlain, 999));
+  EXPECT_EQ(SysopTitle(ma.board()), "CoSysOp");
+}
+
+}  // namespace
+}  // namespace users
