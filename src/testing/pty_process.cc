@@ -40,24 +40,30 @@ void PtyProcess::Send(std::string_view keys) {
   child_.Write(keys);
 }
 
-bool PtyProcess::WaitFor(std::string_view text, double seconds) {
+bool PtyProcess::WaitUntil(const std::function<bool()>& done, double seconds) {
   const auto deadline = After(seconds);
-  while (!screen_.Shows(text)) {
+  while (!done()) {
     if (Clock::now() >= deadline) return false;
     Pump(20);
-    if (child_.closed()) return screen_.Shows(text);
+    if (child_.closed()) {
+      while (Pump(0) > 0) {
+      }
+      return done();
+    }
   }
   return true;
 }
 
+bool PtyProcess::WaitFor(std::string_view text, double seconds) {
+  return WaitUntil([&] { return screen_.Shows(text); }, seconds);
+}
+
+bool PtyProcess::WaitForRow(int row, std::string_view text, double seconds) {
+  return WaitUntil([&] { return screen_.Row(row).find(text) != std::string::npos; }, seconds);
+}
+
 bool PtyProcess::WaitForOutput(std::string_view text, double seconds) {
-  const auto deadline = After(seconds);
-  while (transcript_.find(text) == std::string::npos) {
-    if (Clock::now() >= deadline) return false;
-    Pump(20);
-    if (child_.closed()) return transcript_.find(text) != std::string::npos;
-  }
-  return true;
+  return WaitUntil([&] { return transcript_.find(text) != std::string::npos; }, seconds);
 }
 
 void PtyProcess::Settle(double seconds) {

@@ -8,6 +8,7 @@
 //   EXPECT_EQ(p.WaitExit(10), 1);
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,10 @@ class PtyProcess {
   void Send(std::string_view keys);
   // Reads output until the screen shows the text; false after `seconds`.
   bool WaitFor(std::string_view text, double seconds);
+  // Reads output until row `row` of the screen contains the text.
+  bool WaitForRow(int row, std::string_view text, double seconds);
+  // Reads output until `done` answers true (checked after every read).
+  bool WaitUntil(const std::function<bool()>& done, double seconds);
   // Reads output until the bytes written since start contain the text.
   bool WaitForOutput(std::string_view text, double seconds);
   // Reads whatever comes for about `seconds`.
@@ -44,6 +49,7 @@ class PtyProcess {
   // after `seconds`, in which case it is killed.
   int WaitExit(double seconds);
   bool Signal(int signal_number) { return child_.Signal(signal_number); }
+  bool Running() { return started_ && !child_.Poll(); }
   // The terminal is as a shell wants it: line mode, echo, signal keys.
   bool TerminalRestored() const { return child_.LineModeWithEcho(); }
 
