@@ -189,6 +189,13 @@ void TestBoard::LogOnForTest(bool local) {
   call.user.calling_from = call.calling_from = "Testville, TS";
   call.user.access_level = 60;
   call.logon_time = clock_.Now().seconds_since_midnight;
+  if (!local) {
+    // A remote caller is on an open line with its carrier up.
+    board_->settings.com_port = 1;
+    call.port_open = true;
+    port_.open = true;
+    port_.carrier = true;
+  }
 }
 
 }  // namespace testing_support

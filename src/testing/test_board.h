@@ -98,8 +98,9 @@ class TestBoard {
   // the exit code when the operation ended the run, -1 when it returned.
   int RunStep(const std::function<void()>& operation);
 
-  // Puts a caller on line without going through the modem: the remote flag,
-  // or the local-mode flag when `local` is true, and the last-on text "Today".
+  // Puts a caller on line without going through the modem: the local-mode
+  // flag, or (local false) the remote flag on an open line with its carrier
+  // up; and the last-on text "Today".
   void LogOnForTest(bool local = true);
 
  private:
