@@ -26,21 +26,31 @@ struct Settings {
   int security_to_download = 0;
   int security_to_open_doors = 0;
   std::string sysop = "SysOp";            // SYSOP=, first 50 characters
-  // SYSOP_DOS_PASSWORD=, first 25 characters. Absent: a line feed, which no
-  // prompt accepts as typed input, so the DOS command stays closed.
+  // SYSOP_DOS_PASSWORD=, first 25 characters. Absent (or given empty): a line
+  // feed, which no prompt accepts as typed input, so the DOS command stays
+  // closed until a password is configured.
   std::string sysop_dos_password = "\n";
   std::string upload_path;                // UPLOAD_PATH=, first 53 characters, upper-cased, ends in "\"
   int modem_status_port = 1;              // the port whose carrier line is read
 
-  // Where each port is on this machine: a serial device, or telnet:[HOST:]PORT.
-  std::string com1_device = "/dev/ttyS0";  // COM1_DEVICE=
-  std::string com2_device = "/dev/ttyS1";  // COM2_DEVICE=
-  std::string printer = "printer.log";     // PRINTER=
-  std::string telnet_speed = "38400";      // TELNET_SPEED=: the speed the telnet modem reports
-  std::string carrier_file;                // COM_CARRIER_FILE=: see modem/com_port.h
+  // Keys of this machine, text values taken whole (trimmed):
+  // COM1_DEVICE=, COM2_DEVICE=: what each port is here, a serial device path
+  //   or telnet:[HOST:]PORT for the built-in telnet modem.
+  // PRINTER=: the file or device that /ER and /LP lines are appended to, a
+  //   board name looked up like any other (empty means printer.log).
+  // TELNET_SPEED=: the speed the telnet modem reports in its CONNECT message.
+  // COM_CARRIER_FILE=: see modem/com_port.h; empty by default.
+  std::string com1_device = "/dev/ttyS0";
+  std::string com2_device = "/dev/ttyS1";
+  std::string printer = "printer.log";
+  std::string telnet_speed = "38400";
+  std::string carrier_file;
 };
 
 // Reads VEKO.INI into board.settings, or ends the run when it is missing.
+// Also sets the NODE.LOG buffer capacity from NODE_LOG_BUFFER and points a
+// file printer at PRINTER=. Every line but a comment goes to the debug trace,
+// a key ending in "PASSWORD=" without its value.
 void LoadSystemSettings(session::Board& board);
 
 }  // namespace config

@@ -15,6 +15,9 @@ namespace config {
 // Sets board.errors.file_ok: false when the file could not be opened. A missing
 // file is silent; a bad name, path or refused access is silent only under the
 // error-context code 64 (which then becomes 1) and is reported otherwise.
+// Under /SH an output or append open holds an exclusive advisory lock while the
+// file is open; a lock held by another program is retried at once, and every
+// ninth refusal asks "<NAME> file locked:  try again" (no: file_ok false).
 platform::TextFile OpenTextFile(session::Board& board, std::string_view name, char mode);
 
 // Creates path + VEKO.TMP and closes it; false when the path is malformed,
@@ -26,7 +29,23 @@ void RenameToBackup(session::Board& board, std::string_view base, std::string_vi
 bool FileExists(session::Board& board, std::string_view name);
 // The length in bytes; an empty file is deleted and gives 0.
 std::int64_t FileSize(session::Board& board, std::string_view name);
-// Free bytes on the drive the path names.
+// Free bytes on the drive the path names: its letter when the second
+// character is ":", else the board's own directory. Capped at 2^31 - 1, the
+// most a 32-bit count of the board holds.
 std::uint64_t FreeDiskSpace(session::Board& board, std::string_view path);
+
+// Sets the error-context code for one step and afterwards puts back the code
+// that was in force before (session::ErrorContext clears it to 0 instead).
+class ScopedErrorContext {
+ public:
+  ScopedErrorContext(session::Board& board, int code);
+  ~ScopedErrorContext();
+  ScopedErrorContext(const ScopedErrorContext&) = delete;
+  ScopedErrorContext& operator=(const ScopedErrorContext&) = delete;
+
+ private:
+  session::Board& board_;
+  int saved_;
+};
 
 }  // namespace config

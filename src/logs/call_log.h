@@ -5,8 +5,11 @@ namespace session { struct Board; }
 
 namespace logs {
 
-// 'i' reads the count into board.call.call_number (a missing file gives 0);
-// 'o' counts one call and rewrites the file.
+// 'i' reads the count into board.call.stored_call_count and
+// board.call.call_number (a missing file leaves the stored count, 0 at first,
+// and creates nothing; a file with nothing in it is error 62, "Input past end
+// of file"). 'o' counts one call and rewrites the file as the number, CR LF.
+// The file is opened through config::OpenTextFile, so /SH locks and retries.
 void CallLogFile(session::Board& board, char mode);
 
 }  // namespace logs

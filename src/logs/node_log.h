@@ -1,5 +1,24 @@
 // NODE.LOG: the board's activity log of 80-byte records, its time stamps,
 // the optional buffer of NODE_LOG_BUFFER lines, and the SysOp's LOG menu.
+//
+// NODE.LOG record layout: no header, no line ends; record n (from 1) lies at
+// byte (n - 1) * 80 and holds 80 bytes of text, the line left-justified and
+// padded with blanks (a longer line is cut). The record count is the length
+// divided by 80, rounded down; a new line is written as record count + 1, so
+// a partial record at the end of a damaged file is overwritten.
+//
+// The record counter is a signed 16-bit number: the file holds at most 32,767
+// records. When a line arrives for a file that already holds that many, the
+// full file is renamed to the first free name of NODE.001 ... NODE.999 (an
+// existing file is never overwritten), a new NODE.LOG is begun whose first
+// record reads "NODE.LOG full - earlier records saved in NODE.001" (with the
+// name used), and the line follows it. If every one of those names is taken,
+// the lines wait in memory and the SysOp is told once; the LOG menu's Delete
+// (or removing old NODE.nnn files) makes room, and the next line stores them.
+//
+// Lines NODE.LOG refuses for another reason (disk full, no write access) wait
+// in memory the same way, are written ahead of the next line that succeeds,
+// and the first failure of a run of them is shown once as an error line.
 #pragma once
 
 #include <string_view>
@@ -13,6 +32,8 @@ inline constexpr int kNodeLogMaxRecords = 32767;
 
 // Stores or buffers one line: text, optionally "~" and a code ("ndc", "ndd"
 // stamp the line; "f", "fr" are flush requests). Never fails toward the caller.
+// /NO stores nothing; /LP prints every line instead of writing NODE.LOG.
+// A line handed in while a flush is writing waits and is stored right after it.
 void WriteNodeLog(session::Board& board, std::string_view line);
 // Writes out the buffer; `final` leaves buffering off for the rest of the run.
 void FlushNodeLog(session::Board& board, bool final);

@@ -1,0 +1,77 @@
+#include "config/ini_file.h"
+
+#include <string>
+
+#include "config/text_file.h"
+#include "io/text.h"
+#include "session/board.h"
+#include "session/errors.h"
+
+namespace config {
+
+namespace {
+
+constexpr std::string_view kPasswordKeyEnd = "PASSWORD=";
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
+
+IniLine ParseIniLine(std::string_view line) {
+  IniLine parsed;
+  if (line.find('~') != std::string_view::npos) {
+    parsed.comment = true;
+    return parsed;
+  }
+  const std::size_t equals = line.find('=');
+  if (equals != std::string_view::npos) {
+    parsed.key = io::Upper(line.substr(0, equals + 1));
+    parsed.value = io::Trim(line.substr(equals + 1));
+  }
+  parsed.number = io::ReadNumber(parsed.value);
+  return parsed;
+}
+
+std::string TraceText(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals != std::string_view::npos) {
+    const std::string_view key = line.substr(0, equals + 1);
+    if (EndsWith(io::Upper(key), kPasswordKeyEnd)) return std::string(key);
+  }
+  return std::string(line);
+}
+
+bool ReadIniList(session::Board& board, std::string_view base, std::string_view terminator,
+                 const std::function<bool(const IniLine&)>& line) {
+  const std::string upper = io::Upper(base);
+  const std::string list_name = std::string(base) + ".ini";
+  std::string end_key = io::Upper(terminator);
+  if (!EndsWith(end_key, "=")) end_key += "=";
+
+  platform::TextFile file;
+  {
+    ScopedErrorContext unreadable_is_absent(board, 64);
+    if (FileExists(board, list_name)) {
+      file = OpenTextFile(board, list_name, 'i');
+      session::DebugTrace(board, "Opened " + upper + ".INI");
+    } else {
+      file = OpenTextFile(board, "veko.ini", 'i');
+      session::DebugTrace(board, "Opened VEKO.INI for " + upper + " info");
+    }
+  }
+  if (!board.errors.file_ok || !file.is_open()) return false;
+
+  std::string text;
+  while (file.ReadLine(text)) {
+    const IniLine parsed = ParseIniLine(text);
+    if (parsed.comment) continue;
+    session::DebugTrace(board, TraceText(text));
+    if (parsed.key == end_key) break;
+    if (!line(parsed)) break;
+  }
+  return true;
+}
+
+}  // namespace config

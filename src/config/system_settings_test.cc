@@ -1,0 +1,182 @@
+// VEKO.INI: every setting's range and fall-backs, the text limits, the debug
+// trace of the file, the missing file, and the printer it points at.
+#include "config/system_settings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/printer.h"
+#include "session/board.h"
+#include "testing/fakes.h"
+#include "testing/test_board.h"
+
+namespace config {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing_support::TestBoard;
+
+Settings Load(const std::string& ini, const char* tail = "/RU") {
+  TestBoard t(tail);
+  t.WriteFile("veko.ini", ini);
+  LoadSystemSettings(t.board());
+  return t.board().settings;
+}
+
+TEST(SystemSettings, AbsentKeysKeepTheirDefaults) {
+  const Settings s = Load("\r\n");
+  EXPECT_EQ(s.baud_rate, "300");
+  EXPECT_EQ(s.carrier_detect_timer, 30);
+  EXPECT_EQ(s.com_port, 1);
+  EXPECT_EQ(s.com_port_text, "1");
+  EXPECT_EQ(s.modem_ini, "ate0f1m0q0v1x1s0=1");
+  EXPECT_EQ(s.message_lines, 25);
+  EXPECT_EQ(s.message_scroll_rate, 100);
+  EXPECT_EQ(s.new_user_access, 60);
+  EXPECT_EQ(s.sysop, "SysOp");
+  EXPECT_EQ(s.sysop_dos_password, "\n");
+  EXPECT_EQ(s.upload_path, "");
+  EXPECT_EQ(s.com1_device, "/dev/ttyS0");
+  EXPECT_EQ(s.com2_device, "/dev/ttyS1");
+  EXPECT_EQ(s.printer, "printer.log");
+  EXPECT_EQ(s.telnet_speed, "38400");
+  EXPECT_EQ(s.carrier_file, "");
+}
+
+TEST(SystemSettings, NumbersTable) {
+  struct Case {
+    const char* ini;
+    int Settings::*field;
+    int expected;
+  };
+  const Case cases[] = {
+      {"CARRIER_DETECT_TIMER=0\r\n", &Settings::carrier_detect_timer, 10},
+      {"CARRIER_DETECT_TIMER=60\r\n", &Settings::carrier_detect_timer, 60},
+      {"CARRIER_DETECT_TIMER=61\r\n", &Settings::carrier_detect_timer, 10},
+      {"COM_PORT=2\r\n", &Settings::com_port, 2},
+      {"com_port=0\r\n", &Settings::com_port, 0},
+      {"COM_PORT = 2\r\n", &Settings::com_port, 1},       // blanks around "=": no match
+      {"COM_PORT=3\r\n", &Settings::com_port, 1},
+      {"DOWNLOAD_UPLOAD_RATIO=1000\r\n", &Settings::download_upload_ratio, 1},
+      {"MESSAGE_LINES=40.6\r\n", &Settings::message_lines, 41},
+      {"MESSAGE_LINES=lots\r\n", &Settings::message_lines, 25},  // letters read as 0
+      {"MESSAGE_LINES=  99 lines\r\n", &Settings::message_lines, 99},
+      {"MESSAGE_SCROLL_RATE=9999\r\n", &Settings::message_scroll_rate, 9999},
+      {"MESSAGE_SCROLL_RATE=40000\r\n", &Settings::message_scroll_rate, 100},  // beyond 16 bits
+      {"MODEM_TIMER=9.4\r\n", &Settings::modem_timer, 9},
+      {"MODEM_TIMER=9.5\r\n", &Settings::modem_timer, 2},
+      {"NEW_USER_ACCESS=90\r\nNEW_USER_TIME=30\r\n", &Settings::new_user_access, 30},
+      {"NEW_USER_TIME=30\r\nNEW_USER_ACCESS=90\r\n", &Settings::new_user_access, 90},
+      {"NEW_USER_ACCESS=1441\r\n", &Settings::new_user_access, 60},
+      {"NEW_USER_SECURITY=950\r\n", &Settings::new_user_security, 0},
+      {"NEW_USER_SECURITY=899\r\n", &Settings::new_user_security, 899},
+      {"NODE_LOG_BUFFER=-1\r\n", &Settings::node_log_buffer, 0},
+      {"NODE_LOG_BUFFER=50\r\nNODE_LOG_BUFFER=7\r\n", &Settings::node_log_buffer, 7},  // last wins
+      {"SECURITY_TO_READ=10\r\n", &Settings::security_to_read, 10},
+      {"SECURITY_TO_WRITE=20\r\n", &Settings::security_to_write, 20},
+      {"SECURITY_TO_UPLOAD=30\r\n", &Settings::security_to_upload, 30},
+      {"SECURITY_TO_DOWNLOAD=40\r\n", &Settings::security_to_download, 40},
+      {"SECURITY_TO_OPEN_DOORS=1000\r\n", &Settings::security_to_open_doors, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Load(c.ini).*c.field, c.expected) << c.ini;
+}
+
+TEST(SystemSettings, TextsTable) {
+  const std::string sixty(60, 'S');
+  const std::string long_modem(45, 'a');
+  struct Case {
+    std::string ini;
+    std::string Settings::*field;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"BAUD_RATE=2400\r\n", &Settings::baud_rate, "2400"},
+      {"MODEM_INI=atz~ hang up first\r\n", &Settings::modem_ini, "ate0f1m0q0v1x1s0=1"},
+      {"MODEM_INI=" + long_modem + "\r\n", &Settings::modem_ini, std::string(40, 'a')},
+      {"SYSOP=" + sixty + "\r\n", &Settings::sysop, std::string(50, 'S')},
+      {"SYSOP_DOS_PASSWORD=" + std::string(30, 'p') + "\r\n", &Settings::sysop_dos_password,
+       std::string(25, 'p')},
+      {"SYSOP_DOS_PASSWORD=\r\n", &Settings::sysop_dos_password, "\n"},  // empty stays closed
+      {"UPLOAD_PATH=c:\\up\r\n", &Settings::upload_path, "C:\\UP\\"},
+      {"UPLOAD_PATH=C:\\UP\\\r\n", &Settings::upload_path, "C:\\UP\\"},
+      {"UPLOAD_PATH=\r\n", &Settings::upload_path, ""},
+      {"COM_PORT=2\r\n", &Settings::com_port_text, "2"},
+      {"COM_PORT=0\r\n", &Settings::com_port_text, "0"},
+      {"COM1_DEVICE=telnet:2323\r\n", &Settings::com1_device, "telnet:2323"},
+      {"COM2_DEVICE=/dev/ttyUSB0\r\n", &Settings::com2_device, "/dev/ttyUSB0"},
+      {"PRINTER=lpt.txt\r\n", &Settings::printer, "lpt.txt"},
+      {"TELNET_SPEED=57600\r\n", &Settings::telnet_speed, "57600"},
+      {"COM_CARRIER_FILE=carrier.flag\r\n", &Settings::carrier_file, "carrier.flag"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Load(c.ini).*c.field, c.expected) << c.ini;
+}
+
+TEST(SystemSettings, PortChoosesTheModemStatusPort) {
+  EXPECT_EQ(Load("COM_PORT=2\r\n").modem_status_port, 2);
+  EXPECT_EQ(Load("COM_PORT=2\r\nCOM_PORT=0\r\n").modem_status_port, 2);  // 0 leaves the choice
+  EXPECT_EQ(Load("COM_PORT=0\r\n").modem_status_port, 1);
+}
+
+TEST(SystemSettings, RecordListsInVekoIniAreIgnored) {
+  const Settings s = Load(
+      "SYSOP=Jane\r\nGROUP_NAME=main\r\nGROUP_SECURITY=10\r\nEND_OF_GROUPS=\r\nMESSAGE_LINES=50\r\n");
+  EXPECT_EQ(s.sysop, "Jane");
+  EXPECT_EQ(s.message_lines, 50);  // reading goes on past a list's terminator
+}
+
+TEST(SystemSettings, TraceShowsEveryLineButNoPassword) {
+  TestBoard t("/RU /DE");
+  t.WriteFile("VEKO.INI",
+              "SYSOP=Jane\r\nSYSOP_DOS_PASSWORD=opensesame\r\n~ remark\r\nFILES_PASSWORD=x1y2\r\n");
+  LoadSystemSettings(t.board());
+  const std::vector<std::string> log = t.NodeLog();
+  EXPECT_THAT(log, Contains("DEBUG:  SYSOP=Jane"));
+  EXPECT_THAT(log, Contains("DEBUG:  SYSOP_DOS_PASSWORD="));
+  EXPECT_THAT(log, Contains("DEBUG:  FILES_PASSWORD="));
+  for (const std::string& record : log) {
+    EXPECT_THAT(record, Not(HasSubstr("opensesame")));
+    EXPECT_THAT(record, Not(HasSubstr("x1y2")));
+    EXPECT_THAT(record, Not(HasSubstr("remark")));
+  }
+  EXPECT_EQ(t.board().settings.sysop_dos_password, "opensesame");
+}
+
+TEST(SystemSettings, BufferSizeReachesTheNodeLogWriter) {
+  TestBoard t;
+  t.WriteFile("VEKO.INI", "NODE_LOG_BUFFER=12\r\n");
+  LoadSystemSettings(t.board());
+  EXPECT_EQ(t.board().node_log.capacity, 12);
+}
+
+TEST(SystemSettings, MissingVekoIniEndsTheRun) {
+  TestBoard t;
+  EXPECT_EQ(t.RunStep([&] { LoadSystemSettings(t.board()); }), 0);
+  EXPECT_THAT(t.console().transcript(), HasSubstr("ERROR:  VEKO.INI file not found"));
+  EXPECT_THAT(t.NodeLog(), Contains("ERROR:  VEKO.INI file not found"));
+  EXPECT_THAT(t.console().transcript(), Not(HasSubstr("Thanks for calling!")));
+}
+
+TEST(SystemSettings, PrinterFollowsThePrinterKey) {
+  TestBoard files_owner;  // only for its temporary directory
+  platform::FileSystem files(files_owner.dir(), files_owner.dir());
+  testing_support::FakeClock clock;
+  testing_support::FakeConsole console;
+  testing_support::ScriptedPort port;
+  platform::FilePrinter printer(files_owner.dir() / "printer.log");
+  session::Board board(session::Platform{console, clock, port, printer, files});
+  files_owner.WriteFile("PRINTS.TXT", "");
+  files_owner.WriteFile("veko.ini", "PRINTER=prints.txt\r\n");
+  LoadSystemSettings(board);
+  printer.PrintLine("first line");
+  EXPECT_EQ(files_owner.ReadFile("PRINTS.TXT"), "first line\r\n");  // found case-blind
+  EXPECT_FALSE(files_owner.Exists("printer.log"));
+}
+
+}  // namespace
+}  // namespace config

@@ -1,0 +1,53 @@
+#include "logs/call_log.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "config/text_file.h"
+#include "io/text.h"
+#include "session/board.h"
+#include "session/errors.h"
+
+namespace logs {
+
+namespace {
+
+constexpr int kInputPastEnd = 62;
+
+// The first number in the file into the stored count; a file with no line
+// to read is an error. A number too large for 32 bits overflows, and like
+// every overflow that read is skipped: the stored count stays as it was.
+void ReadCount(platform::TextFile& file, std::int32_t& stored) {
+  std::string line;
+  while (file.ReadLine(line)) {
+    if (io::Trim(line).empty()) continue;
+    const long long value = io::RoundToInteger(io::ReadNumber(line));
+    if (value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max()) {
+      stored = static_cast<std::int32_t>(value);
+    }
+    return;
+  }
+  throw session::BoardError(kInputPastEnd);
+}
+
+}  // namespace
+
+void CallLogFile(session::Board& board, char mode) {
+  session::CallState& call = board.call;
+  platform::TextFile file = config::OpenTextFile(board, "call.log", mode);
+  if (mode == 'i') {
+    if (board.errors.file_ok && file.is_open()) ReadCount(file, call.stored_call_count);
+    call.call_number = call.stored_call_count;
+    return;
+  }
+  // The count stops at the largest 32-bit number rather than turn negative.
+  if (call.call_number < std::numeric_limits<std::int32_t>::max()) ++call.call_number;
+  if (!board.errors.file_ok || !file.is_open()) return;
+  if (int error = file.WriteLine(io::NumStr(call.call_number)); error != 0) {
+    throw session::BoardError(error);
+  }
+}
+
+}  // namespace logs

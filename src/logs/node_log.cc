@@ -1,0 +1,220 @@
+#include "logs/node_log.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/dates.h"
+#include "io/output.h"
+#include "io/text.h"
+#include "platform/file_system.h"
+#include "session/board.h"
+#include "session/errors.h"
+
+namespace logs {
+
+using session::Board;
+
+namespace {
+
+constexpr int kDotEvery = 25;
+constexpr int kBackupNames = 999;
+constexpr int kNoBackupName = -1;  // full, and NODE.001 ... NODE.999 all exist
+
+std::string StampedText(Board& board, std::string text, std::string_view code) {
+  if (code != "ndc" && code != "ndd") return text;
+  const platform::ClockReading now = board.os.clock.Now();
+  if (code == "ndc") return text + " on " + io::LongDate(now.date) + " at " + io::ShortTime(now.time);
+  return text + " on " + now.date + " at " + now.time;
+}
+
+std::string BackupName(int n) {
+  std::string digits = io::NumStr(n);
+  return "node." + std::string(3 - digits.size(), '0') + digits;
+}
+
+// NODE.LOG open for appending records.
+class LogFile {
+ public:
+  explicit LogFile(Board& board) : board_(board) {}
+
+  int Open() {
+    std::optional<std::filesystem::path> path = board_.os.files.Resolve("node.log");
+    if (!path) return 64;
+    if (int error = file_.Open(*path, true); error != 0) return error;
+    count_ = file_.Length() / kNodeLogRecordSize;
+    return 0;
+  }
+
+  int Append(std::string_view text) {
+    if (count_ >= kNodeLogMaxRecords) {
+      if (int error = StartNewFile(); error != 0) return error;
+    }
+    return WriteRecord(text);
+  }
+
+ private:
+  int WriteRecord(std::string_view text) {
+    std::string record(text.substr(0, kNodeLogRecordSize));
+    record.resize(kNodeLogRecordSize, ' ');
+    if (int error = file_.WriteAt(count_ * kNodeLogRecordSize, record.data(), record.size());
+        error != 0) {
+      return error;
+    }
+    ++count_;
+    return 0;
+  }
+
+  // Puts the full file aside under the first free NODE.nnn and begins again.
+  int StartNewFile() {
+    platform::FileSystem& files = board_.os.files;
+    for (int n = 1; n <= kBackupNames; ++n) {
+      const std::string backup = BackupName(n);
+      if (files.Exists(backup)) continue;
+      file_.Close();
+      if (int error = files.Rename("node.log", backup); error != 0) {
+        Open();
+        return error;
+      }
+      if (int error = Open(); error != 0) return error;
+      board_.node_log.full = false;
+      return WriteRecord("NODE.LOG full - earlier records saved in " + io::Upper(backup));
+    }
+    board_.node_log.full = true;
+    return kNoBackupName;
+  }
+
+  Board& board_;
+  platform::RecordFile file_;
+  std::int64_t count_ = 0;
+};
+
+// Stores the lines in order (after any that an earlier write could not
+// store): on the printer with /LP, else as the next records of NODE.LOG.
+// Never throws; what could not be written is kept for the next time.
+void StoreLines(Board& board, std::vector<std::string> lines) {
+  NodeLogState& state = board.node_log;
+  if (board.Has("/LP")) {
+    for (const std::string& line : lines) board.os.printer.PrintLine(line);
+    return;
+  }
+  if (!state.unwritten.empty()) {
+    lines.insert(lines.begin(), state.unwritten.begin(), state.unwritten.end());
+    state.unwritten.clear();
+  }
+  LogFile file(board);
+  int error = file.Open();
+  std::size_t stored = 0;
+  while (error == 0 && stored < lines.size()) {
+    error = file.Append(lines[stored]);
+    if (error == 0) ++stored;
+  }
+  state.unwritten.assign(lines.begin() + static_cast<std::ptrdiff_t>(stored), lines.end());
+  state.write_error = error;
+  if (error == 0) state.error_shown = false;
+}
+
+// Tells the SysOp once that NODE.LOG refuses lines. The error line itself
+// is logged too, so it waits with the others.
+void ShowWriteFailure(Board& board) {
+  NodeLogState& state = board.node_log;
+  if (state.write_error == 0 || state.error_shown || state.flushing) return;
+  state.error_shown = true;
+  if (state.write_error == kNoBackupName) {
+    session::ShowErrorLine(board, "NODE.LOG full - NODE.001 to NODE.999 all in use", true);
+  } else {
+    session::ShowErrorLine(board, "NODE.LOG not written - " + session::ErrorText(state.write_error),
+                           true);
+  }
+}
+
+void Accept(Board& board, const std::string& text, std::string_view code);
+
+// Writes the pending lines and the flush's own status lines. Nothing is
+// shown between taking the buffer and writing it, so no event handler can
+// run in between; a line that arrives during the flush all the same waits
+// in the deferred list and is stored right after it.
+void Flush(Board& board, bool final) {
+  NodeLogState& state = board.node_log;
+  state.flushing = true;
+  state.kept_capacity = state.capacity;
+  state.capacity = 0;
+  try {
+    io::Out(board, "");
+    io::Out(board, "Flushing NODE.LOG buffer...~;");
+  } catch (...) {
+    state.capacity = state.kept_capacity;
+    state.flushing = false;
+    throw;
+  }
+
+  std::vector<std::string> lines;
+  lines.swap(state.pending);  // the buffer's storage is given back with `lines`
+  const int written = static_cast<int>(lines.size());
+  lines.push_back("Flushed NODE.LOG buffer");
+  lines.push_back(io::NumStr(written) + " line(s) flushed");
+  if (!final) lines.push_back("Re-enabled NODE.LOG buffer");
+  StoreLines(board, std::move(lines));
+  if (!final) state.capacity = state.kept_capacity;
+  state.flushing = false;
+
+  std::vector<std::string> deferred;
+  deferred.swap(state.deferred);
+  for (const std::string& entry : deferred) {
+    if (entry.starts_with("~")) {
+      if (state.capacity > 0) Accept(board, "", entry.substr(1));  // none after the final flush
+    } else {
+      Accept(board, entry, "");
+    }
+  }
+
+  for (int i = 0; i < written; ++i) {
+    if (++state.dot_counter >= kDotEvery) {
+      state.dot_counter = 0;
+      io::Out(board, ".~;");
+    }
+  }
+  io::Out(board, "");
+}
+
+// One finished line (stamp applied) or a flush request.
+void Accept(Board& board, const std::string& text, std::string_view code) {
+  NodeLogState& state = board.node_log;
+  const bool flush_request = code.starts_with("f");
+  if (state.flushing) {
+    state.deferred.push_back(flush_request ? "~" + std::string(code) : text);
+    return;
+  }
+  if (state.capacity <= 0) {
+    StoreLines(board, {text});
+    return;
+  }
+  if (flush_request || static_cast<int>(state.pending.size()) >= state.capacity) {
+    try {
+      Flush(board, code == "f");
+    } catch (...) {
+      if (!flush_request) state.pending.push_back(text);
+      throw;
+    }
+  }
+  if (!flush_request) state.pending.push_back(text);
+}
+
+}  // namespace
+
+void WriteNodeLog(Board& board, std::string_view line) {
+  if (board.Has("/NO")) return;
+  const std::size_t tilde = line.find('~');
+  const std::string_view code =
+      tilde == std::string_view::npos ? std::string_view() : line.substr(tilde + 1);
+  const std::string text = StampedText(board, std::string(line.substr(0, tilde)), code);
+  Accept(board, text, code);
+  ShowWriteFailure(board);
+}
+
+void FlushNodeLog(Board& board, bool final) {
+  if (board.node_log.capacity <= 0 && !board.node_log.flushing) return;
+  WriteNodeLog(board, final ? "~f" : "~fr");
+}
+
+}  // namespace logs
