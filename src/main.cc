@@ -13,10 +13,7 @@
 #include "platform/line_port.h"
 #define VEKO_HAVE_LINE_PORT 1
 #endif
-#if __has_include("platform/terminal_console.h")
 #include "platform/terminal_console.h"
-#define VEKO_HAVE_TERMINAL 1
-#endif
 #include "session/board.h"
 #include "session/main_line.h"
 
@@ -28,12 +25,7 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGPIPE, SIG_IGN);
 
-#ifdef VEKO_HAVE_TERMINAL
   std::unique_ptr<platform::Console> console = platform::OpenLocalConsole();
-#else
-  std::unique_ptr<platform::Console> console;
-  return 2;
-#endif
   platform::SystemClock clock;
   platform::LineSelector line([](const platform::LineChoice& choice) {
 #ifdef VEKO_HAVE_LINE_PORT
