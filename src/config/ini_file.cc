@@ -52,7 +52,7 @@ bool ReadIniList(session::Board& board, std::string_view base, std::string_view 
 
   platform::TextFile file;
   {
-    ScopedErrorContext unreadable_is_absent(board, 64);
+    session::ErrorContext unreadable_is_absent(board, 64);
     if (FileExists(board, list_name)) {
       file = OpenTextFile(board, list_name, 'i');
       session::DebugTrace(board, "Opened " + upper + ".INI");

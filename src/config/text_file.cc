@@ -52,13 +52,6 @@ int RetryLockedOpen(Board& board, platform::TextFile& file, const std::filesyste
 
 }  // namespace
 
-ScopedErrorContext::ScopedErrorContext(Board& board, int code)
-    : board_(board), saved_(board.errors.context) {
-  board_.errors.context = code;
-}
-
-ScopedErrorContext::~ScopedErrorContext() { board_.errors.context = saved_; }
-
 platform::TextFile OpenTextFile(Board& board, std::string_view name, char mode) {
   board.errors.file_ok = true;
   platform::TextFile::Mode file_mode;
@@ -115,7 +108,7 @@ void RenameToBackup(Board& board, std::string_view base, std::string_view ext) {
 }
 
 bool FileExists(Board& board, std::string_view name) {
-  ScopedErrorContext expect_absent(board, 64);
+  session::ErrorContext expect_absent(board, 64);
   platform::TextFile file = OpenTextFile(board, name, 'i');
   return board.errors.file_ok && file.is_open();
 }

@@ -34,18 +34,4 @@ std::int64_t FileSize(session::Board& board, std::string_view name);
 // most a 32-bit count of the board holds.
 std::uint64_t FreeDiskSpace(session::Board& board, std::string_view path);
 
-// Sets the error-context code for one step and afterwards puts back the code
-// that was in force before (session::ErrorContext clears it to 0 instead).
-class ScopedErrorContext {
- public:
-  ScopedErrorContext(session::Board& board, int code);
-  ~ScopedErrorContext();
-  ScopedErrorContext(const ScopedErrorContext&) = delete;
-  ScopedErrorContext& operator=(const ScopedErrorContext&) = delete;
-
- private:
-  session::Board& board_;
-  int saved_;
-};
-
 }  // namespace config

@@ -23,16 +23,20 @@ void ShowErrorLine(Board& board, std::string_view text, bool shown);
 // /DE only: "DEBUG:  " + text to NODE.LOG.
 void DebugTrace(Board& board, std::string_view text);
 
-// Sets the error-context code for one step and restores 0 afterwards.
+// Sets the error-context code for one step and puts the code that was in
+// force back afterwards (0 outside any such step).
 class ErrorContext {
  public:
-  ErrorContext(Board& board, int code) : board_(board) { board_.errors.context = code; }
-  ~ErrorContext() { board_.errors.context = 0; }
+  ErrorContext(Board& board, int code) : board_(board), saved_(board.errors.context) {
+    board_.errors.context = code;
+  }
+  ~ErrorContext() { board_.errors.context = saved_; }
   ErrorContext(const ErrorContext&) = delete;
   ErrorContext& operator=(const ErrorContext&) = delete;
 
  private:
   Board& board_;
+  int saved_;
 };
 
 // The handler's decision for an error raised in the running step: true when
