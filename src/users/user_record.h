@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace users {
 
@@ -56,5 +57,31 @@ struct UserRecord {
   std::int16_t minutes_today = 0;
   std::array<std::uint8_t, 25> reserved{};
 };
+
+// The record as its 200 bytes and back. Name fields are written as text + CR
+// and blank-padded, other texts blank-padded and cut to their width; decoding
+// takes a name field up to its CR (the whole field when it has none) and
+// right-trims the other texts. Reserved travels unchanged both ways.
+void EncodeUserRecord(const UserRecord& record, unsigned char out[kUserRecordSize]);
+UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]);
+
+// The UserId of a new record: the initials of first name, last name, `third`
+// and calling-from, then the number (1111-9999), upper-cased and made usable
+// as a file name. The third initial is taken from the stored password hash's
+// salt, never from the typed password, so the id gives none of it away.
+std::string FormUserId(std::string_view first, std::string_view last, std::string_view third,
+                       std::string_view calling_from, int number);
+
+// A caller's record at registration: Version 2, the names as typed, the
+// password stored as its salted hash, counters 0, screen 23, backspacing on,
+// tabs 8, registered and last-on date today, registered time now.
+UserRecord NewUserRecord(std::string_view first, std::string_view last,
+                         std::string_view typed_password, std::string_view calling_from,
+                         int access_level, int security_level, std::string_view today,
+                         std::string_view now);
+
+// The unknown caller ("Unregistered user", id "00000000", levels 0). Fields
+// the unknown-caller values do not name keep what the record held.
+void FillUnknownCaller(UserRecord& record, std::string_view today, std::string_view now);
 
 }  // namespace users

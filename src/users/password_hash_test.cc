@@ -1,0 +1,53 @@
+#include "users/password_hash.h"
+
+#include <gtest/gtest.h>
+
+namespace users {
+namespace {
+
+TEST(PasswordHashTest, HashFitsTheFieldAndVerifiesCaseBlind) {
+  const std::string stored = HashPassword("Open Sesame");
+  EXPECT_EQ(stored.size(), 25u);
+  EXPECT_EQ(stored[0], '~');
+  EXPECT_EQ(stored.find("Sesame"), std::string::npos);
+  EXPECT_TRUE(IsHashed(stored));
+  EXPECT_TRUE(VerifyPassword(stored, "Open Sesame"));
+  EXPECT_TRUE(VerifyPassword(stored, "OPEN SESAME"));
+  EXPECT_TRUE(VerifyPassword(stored, "open sesame"));
+  EXPECT_FALSE(VerifyPassword(stored, "open sesame "));
+  EXPECT_FALSE(VerifyPassword(stored, "open"));
+  EXPECT_FALSE(VerifyPassword(stored, ""));
+}
+
+TEST(PasswordHashTest, EachHashHasItsOwnSalt) {
+  const std::string a = HashPassword("same"), b = HashPassword("same");
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(VerifyPassword(a, "same"));
+  EXPECT_TRUE(VerifyPassword(b, "same"));
+}
+
+TEST(PasswordHashTest, PlainPasswordsOfAnOlderFileStillVerify) {
+  struct Case { const char* stored; const char* typed; bool match; bool hashed; };
+  const Case cases[] = {
+      {"secret", "SECRET", true, false},
+      {"Secret", "secreT", true, false},
+      {"secret", "secret2", false, false},
+      {"00000000", "00000000", true, false},                      // the unknown caller's value
+      {"~short", "~short", true, false},                           // not of the hash's form
+      {"~AAAAbbbbccccddddeeee!fff", "x", false, false},            // a character outside base64
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsHashed(c.stored), c.hashed) << c.stored;
+    EXPECT_EQ(VerifyPassword(c.stored, c.typed), c.match) << c.stored << " / " << c.typed;
+  }
+}
+
+TEST(PasswordHashTest, ATamperedDigestFailsToVerify) {
+  std::string stored = HashPassword("letmein");
+  stored[24] = stored[24] == 'A' ? 'B' : 'A';
+  EXPECT_TRUE(IsHashed(stored));
+  EXPECT_FALSE(VerifyPassword(stored, "letmein"));
+}
+
+}  // namespace
+}  // namespace users

@@ -1,0 +1,209 @@
+#include "users/user_file.h"
+
+#include <vector>
+
+#include "io/output.h"
+#include "io/prompt_input.h"
+#include "io/text.h"
+#include "session/board.h"
+#include "session/run_control.h"
+#include "users/password_hash.h"
+#include "users/user_db_recovery.h"
+
+namespace users {
+
+namespace {
+
+constexpr int kSearchChunk = 128;  // records read at once by the search
+
+UserLog OpenRecordFile(session::Board& board, std::string_view name) {
+  platform::RecordFile file;
+  if (int error = file.Open(UserDbPath(board, name), true); error != 0) {
+    throw session::BoardError(error);
+  }
+  return UserLog(std::move(file));
+}
+
+bool IsDeleted(const unsigned char* raw) { return raw[2] == 0xFF && raw[3] == 0xFF; }
+
+// The name field at `raw` (up to its CR) equals `upper`, compared upper-cased.
+bool NameEquals(const unsigned char* raw, std::string_view upper) {
+  std::size_t length = 0;
+  while (length < 26 && raw[length] != '\r') ++length;
+  if (length != upper.size()) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    unsigned char c = raw[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    if (c != static_cast<unsigned char>(upper[i])) return false;
+  }
+  return true;
+}
+
+// A window of consecutive records, refilled as the search moves on.
+class RecordWindow {
+ public:
+  explicit RecordWindow(const UserLog& log) : log_(log), bytes_(kSearchChunk * kUserRecordSize) {}
+
+  const unsigned char* Get(int number) {
+    if (number < first_ || number >= first_ + size_) {
+      first_ = number;
+      size_ = std::min(kSearchChunk, log_.count() - number + 1);
+      log_.ReadRaw(first_, size_, bytes_.data());
+    }
+    return bytes_.data() + static_cast<std::size_t>(number - first_) * kUserRecordSize;
+  }
+
+ private:
+  const UserLog& log_;
+  std::vector<unsigned char> bytes_;
+  int first_ = 0;
+  int size_ = 0;
+};
+
+}  // namespace
+
+UserLog::UserLog(platform::RecordFile file)
+    : file_(std::move(file)), count_(static_cast<int>(file_.Length() / kUserRecordSize)) {}
+
+void UserLog::ReadRaw(int first, int how_many, unsigned char* out) const {
+  if (first < 1) throw session::BoardError(63);  // Bad record number
+  const std::int64_t offset = static_cast<std::int64_t>(first - 1) * kUserRecordSize;
+  if (int error = file_.ReadAt(offset, out, static_cast<std::size_t>(how_many) * kUserRecordSize);
+      error != 0) {
+    throw session::BoardError(error);
+  }
+}
+
+void UserLog::WriteRaw(int number, const unsigned char record[kUserRecordSize]) {
+  if (number < 1) throw session::BoardError(63);
+  const std::int64_t offset = static_cast<std::int64_t>(number - 1) * kUserRecordSize;
+  if (int error = file_.WriteAt(offset, record, kUserRecordSize); error != 0) {
+    throw session::BoardError(error);
+  }
+  count_ = std::max(count_, number);
+}
+
+UserLog OpenUserLog(session::Board& board) {
+  RecoverUserDatabase(board);
+  return OpenRecordFile(board, kUserLogName);
+}
+
+UserLog OpenUserBak(session::Board& board) { return OpenRecordFile(board, kUserBakName); }
+
+UserRecord ReadUser(const UserLog& log, int number) {
+  unsigned char raw[kUserRecordSize];
+  log.ReadRaw(number, 1, raw);
+  return DecodeUserRecord(raw);
+}
+
+void WriteUser(UserLog& log, int number, const UserRecord& record) {
+  unsigned char raw[kUserRecordSize];
+  EncodeUserRecord(record, raw);
+  log.WriteRaw(number, raw);
+}
+
+void SaveCurrentUser(session::Board& board, UserLog& log, bool moved) {
+  session::CallState& call = board.call;
+  if (call.user_number < 1) return;
+  if (moved) {
+    UserRecord old_slot = call.user;
+    old_slot.deleted = -1;
+    WriteUser(log, call.user_number, old_slot);
+    call.user.deleted = 0;
+    call.user_number = log.count() + 1;
+  }
+  WriteUser(log, call.user_number, call.user);
+}
+
+void SaveCurrentUser(session::Board& board, bool moved) {
+  UserLog log = OpenUserLog(board);
+  SaveCurrentUser(board, log, moved);
+}
+
+FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_view first,
+                        std::string_view last, std::string_view password,
+                        const std::function<bool()>& before_each) {
+  const int n = log.count();
+  // An index from some other USER.LOG (blocks starting past its end) could
+  // hide users: then the whole file is searched.
+  const IndexRange range =
+      LookUpUserIndex(index.entry[25] > n + 1 ? WholeFileIndex() : index, first);
+  const std::string upper_first = io::Upper(first);
+  const std::string upper_last = io::Upper(last);
+  RecordWindow window(log);
+  bool name_matched = false;
+  bool stopped = false;
+  int p = range.start;
+  int end_marker = range.end_marker;
+  while (n > 0 && p != n) {
+    if (before_each && !before_each()) {
+      stopped = true;
+      break;
+    }
+    ++p;
+    if (p == end_marker) {
+      end_marker = 0;
+      p = range.tail;
+    }
+    if (p > n) break;
+    const unsigned char* raw = window.Get(p);
+    if (IsDeleted(raw) || !NameEquals(raw + 12, upper_first) || !NameEquals(raw + 38, upper_last)) {
+      continue;
+    }
+    name_matched = true;
+    UserRecord record = DecodeUserRecord(raw);
+    if (VerifyPassword(record.password, password)) {
+      const bool plain = !IsHashed(record.password);
+      return {p, plain, std::move(record)};
+    }
+  }
+  if (!name_matched && !stopped) SpendVerifyTime(password);
+  return {};
+}
+
+FoundUser FindUser(session::Board& board, std::string_view first, std::string_view last,
+                   std::string_view password, SearchDisplay display) {
+  const bool shown = display == SearchDisplay::kShown;
+  UserLog log = OpenUserLog(board);
+  if (shown) {
+    io::Out(board, "");
+    io::Out(board, "Checking" + io::BlankNum(log.count()) + " users...~;");
+  }
+  std::function<bool()> before_each;
+  if (shown) {
+    before_each = [&board] {
+      io::PollKey(board, false);
+      if (board.input.abort) return false;
+      io::Out(board, ".~;");
+      return true;
+    };
+  }
+  FoundUser found = SearchUserLog(log, LoadUserIndex(board), first, last, password, before_each);
+  if (found.number > 0) {
+    board.call.user = found.record;
+    board.call.user_number = found.number;
+  } else {
+    const platform::ClockReading now = board.os.clock.Now();
+    FillUnknownCaller(board.call.user, now.date, now.time);
+    board.call.user_number = 0;
+  }
+  if (shown) io::Out(board, "");
+  return found;
+}
+
+void ShowUserTags(session::Board& board, const UserRecord& record) {
+  if (record.deleted != 0) io::Out(board, " (Deleted)~;");
+  if (record.access_level == 0) io::Out(board, " (Locked out)~;");
+  switch (record.security_level) {
+    case 999: io::Out(board, " (SysOp)~;"); break;
+    case 998: io::Out(board, " (CoSysOp)~;"); break;
+    case 997: io::Out(board, " (Super User)~;"); break;
+    case 996: io::Out(board, " (Preferred User)~;"); break;
+    case 995: io::Out(board, " (Visiting SysOp)~;"); break;
+    case -1: io::Out(board, " (Net User)~;"); break;
+    default: break;
+  }
+  io::Out(board, "");
+}
+
+}  // namespace users

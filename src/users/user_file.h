@@ -1,0 +1,80 @@
+// USER.LOG, the file of 200-byte user records (layout in user_record.h):
+// opening it for one operation, reading and writing records, saving the
+// current caller's record, the log-in search and the status tags.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "users/user_index.h"
+#include "users/user_record.h"
+
+namespace session { struct Board; }
+
+namespace users {
+
+// USER.LOG or USER.BAK, open for one operation and closed when it goes.
+// Errors reading or writing throw session::BoardError.
+class UserLog {
+ public:
+  UserLog() = default;
+  explicit UserLog(platform::RecordFile file);
+
+  // The number of whole records in the file.
+  int count() const { return count_; }
+  // Records first .. first + how_many - 1 as raw bytes, in one read.
+  void ReadRaw(int first, int how_many, unsigned char* out) const;
+  void WriteRaw(int number, const unsigned char record[kUserRecordSize]);
+  void Close() { file_.Close(); }
+
+ private:
+  platform::RecordFile file_;
+  int count_ = 0;
+};
+
+// Opens USER.LOG, creating it empty when it is missing, after finishing or
+// undoing an interrupted rebuild or sort (RecoverUserDatabase).
+UserLog OpenUserLog(session::Board& board);
+// Opens USER.BAK the same way.
+UserLog OpenUserBak(session::Board& board);
+
+// Record n (from 1); a number below 1 is board error 63.
+UserRecord ReadUser(const UserLog& log, int number);
+void WriteUser(UserLog& log, int number, const UserRecord& record);
+
+// Writes the current user record to its record number (nothing while the
+// caller is not in USER.LOG). With `moved` (the initial of the first name
+// changed) the old slot gets the record marked deleted and the record lives
+// on appended at the end, which becomes the current record number.
+void SaveCurrentUser(session::Board& board, bool moved);
+void SaveCurrentUser(session::Board& board, UserLog& log, bool moved);
+
+struct FoundUser {
+  int number = 0;                // 0: not found
+  bool needs_rehash = false;     // the record holds a plain password
+  UserRecord record;
+};
+
+// The search itself: the names compared case-blind, the password verified
+// only for a record whose names match; deleted records never match.
+// `before_each` runs before each step and stops the search by returning false.
+FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_view first,
+                        std::string_view last, std::string_view password,
+                        const std::function<bool()>& before_each);
+
+enum class SearchDisplay { kShown, kQuiet };
+
+// The log-in search: "Checking n users..." with a dot per record examined
+// (ESC stops it), then the found record as the current user record and its
+// number, or the unknown caller and 0. kQuiet shows nothing and polls no key.
+// A found record with a plain password reports needs_rehash: the log-on then
+// stores the password hashed.
+FoundUser FindUser(session::Board& board, std::string_view first, std::string_view last,
+                   std::string_view password, SearchDisplay display = SearchDisplay::kShown);
+
+// " (Deleted)", " (Locked out)" and the level tag of the record, then the line end.
+void ShowUserTags(session::Board& board, const UserRecord& record);
+
+}  // namespace users

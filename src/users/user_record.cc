@@ -1,0 +1,168 @@
+#include "users/user_record.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "io/safe_file_name.h"
+#include "io/text.h"
+#include "users/password_hash.h"
+
+namespace users {
+
+namespace {
+
+constexpr int kNameWidth = 26;  // 25 characters and the CR
+
+void PutInt16(unsigned char* at, std::int16_t value) {
+  const auto v = static_cast<std::uint16_t>(value);
+  at[0] = static_cast<unsigned char>(v & 0xFF);
+  at[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void PutInt32(unsigned char* at, std::int32_t value) {
+  const auto v = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+
+std::int16_t GetInt16(const unsigned char* at) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
+}
+
+std::int32_t GetInt32(const unsigned char* at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
+  return static_cast<std::int32_t>(v);
+}
+
+void PutText(unsigned char* at, int width, std::string_view text) {
+  std::memset(at, ' ', static_cast<std::size_t>(width));
+  std::memcpy(at, text.data(), std::min(text.size(), static_cast<std::size_t>(width)));
+}
+
+void PutName(unsigned char* at, std::string_view text) {
+  text = text.substr(0, kNameWidth - 1);
+  PutText(at, kNameWidth, text);
+  at[text.size()] = '\r';
+}
+
+std::string GetText(const unsigned char* at, int width) {
+  return io::RightTrim(std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(width)));
+}
+
+std::string GetName(const unsigned char* at) {
+  return io::TextToCR(std::string_view(reinterpret_cast<const char*>(at), kNameWidth));
+}
+
+}  // namespace
+
+void EncodeUserRecord(const UserRecord& r, unsigned char out[kUserRecordSize]) {
+  PutInt16(out + 0, r.version);
+  PutInt16(out + 2, r.deleted);
+  PutText(out + 4, 8, r.user_id);
+  PutName(out + 12, r.first_name);
+  PutName(out + 38, r.last_name);
+  PutName(out + 64, r.password);
+  PutText(out + 90, 25, io::RightTrim(r.calling_from));
+  PutInt16(out + 115, r.access_level);
+  PutInt16(out + 117, r.security_level);
+  PutInt32(out + 119, r.downloads);
+  PutInt32(out + 123, r.uploads);
+  PutInt16(out + 127, r.screen_length);
+  PutInt16(out + 129, r.backspacing);
+  PutInt16(out + 131, r.tab_setting);
+  PutText(out + 133, 10, r.registered_date);
+  PutText(out + 143, 8, r.registered_time);
+  PutText(out + 151, 10, r.last_on_date);
+  PutText(out + 161, 8, r.last_on_time);
+  PutInt32(out + 169, r.times_on);
+  PutInt16(out + 173, r.minutes_today);
+  std::memcpy(out + 175, r.reserved.data(), r.reserved.size());
+}
+
+UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]) {
+  UserRecord r;
+  r.version = GetInt16(in + 0);
+  r.deleted = GetInt16(in + 2);
+  r.user_id = GetText(in + 4, 8);
+  r.first_name = GetName(in + 12);
+  r.last_name = GetName(in + 38);
+  r.password = GetName(in + 64);
+  r.calling_from = GetText(in + 90, 25);
+  r.access_level = GetInt16(in + 115);
+  r.security_level = GetInt16(in + 117);
+  r.downloads = GetInt32(in + 119);
+  r.uploads = GetInt32(in + 123);
+  r.screen_length = GetInt16(in + 127);
+  r.backspacing = GetInt16(in + 129);
+  r.tab_setting = GetInt16(in + 131);
+  r.registered_date = GetText(in + 133, 10);
+  r.registered_time = GetText(in + 143, 8);
+  r.last_on_date = GetText(in + 151, 10);
+  r.last_on_time = GetText(in + 161, 8);
+  r.times_on = GetInt32(in + 169);
+  r.minutes_today = GetInt16(in + 173);
+  std::memcpy(r.reserved.data(), in + 175, r.reserved.size());
+  return r;
+}
+
+std::string FormUserId(std::string_view first, std::string_view last, std::string_view third,
+                       std::string_view calling_from, int number) {
+  std::string id;
+  for (std::string_view part : {first, last, third, calling_from}) {
+    if (!part.empty()) id += part[0];
+  }
+  id = io::Upper(id + std::to_string(number));
+  io::SafeFileName(id, "");
+  return id;
+}
+
+UserRecord NewUserRecord(std::string_view first, std::string_view last,
+                         std::string_view typed_password, std::string_view calling_from,
+                         int access_level, int security_level, std::string_view today,
+                         std::string_view now) {
+  UserRecord r;
+  r.version = 2;
+  r.deleted = 0;
+  r.first_name = std::string(first);
+  r.last_name = std::string(last);
+  r.password = HashPassword(typed_password);
+  r.calling_from = io::RightTrim(calling_from);
+  std::random_device random;
+  const int number = std::uniform_int_distribution<int>(1111, 9999)(random);
+  // The hash's first salt character stands where the password's initial
+  // stood in the id: random, and it tells nothing about the password.
+  r.user_id = FormUserId(first, last, std::string_view(r.password).substr(1, 1), calling_from, number);
+  r.access_level = static_cast<std::int16_t>(access_level);
+  r.security_level = static_cast<std::int16_t>(security_level);
+  r.screen_length = 23;
+  r.backspacing = -1;
+  r.tab_setting = 8;
+  r.registered_date = std::string(today);
+  r.registered_time = std::string(now);
+  r.last_on_date = std::string(today);
+  return r;
+}
+
+void FillUnknownCaller(UserRecord& r, std::string_view today, std::string_view now) {
+  r.deleted = 0;
+  r.user_id = "00000000";
+  r.first_name = "Unregistered";
+  r.last_name = "user";
+  r.password = "00000000";
+  r.calling_from = "Unknown origin";
+  r.access_level = 0;
+  r.security_level = 0;
+  r.downloads = 0;
+  r.uploads = 0;
+  r.screen_length = 23;
+  r.backspacing = -1;
+  r.tab_setting = 8;
+  r.registered_date = std::string(today);
+  r.last_on_date = std::string(today);
+  r.registered_time = std::string(now);
+  r.times_on = 0;
+  r.minutes_today = 0;
+}
+
+}  // namespace users
