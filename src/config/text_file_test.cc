@@ -190,7 +190,9 @@ TEST(FileServices, ProbeDirectory) {
   std::filesystem::permissions(t.dir() / "UP", std::filesystem::perms::owner_read |
                                                    std::filesystem::perms::owner_exec);
   std::filesystem::remove(t.dir() / "UP" / "VEKO.TMP");
-  if (::geteuid() != 0) EXPECT_FALSE(ProbeDirectory(t.board(), "UP\\"));  // root writes anyway
+  if (::geteuid() != 0) {  // root writes anyway
+    EXPECT_FALSE(ProbeDirectory(t.board(), "UP\\"));
+  }
   std::filesystem::permissions(t.dir() / "UP", std::filesystem::perms::owner_all);
 }
 
