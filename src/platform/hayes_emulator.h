@@ -1,0 +1,118 @@
+// The auto-answer Hayes modem that the telnet modem shows the board: AT
+// commands and their answers, RING and CONNECT for an incoming call, the
+// escape sequence with its guard time, hang-up. No I/O: bytes in, bytes out.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct HayesOptions {
+  std::string connect_speed = "38400";  // reported as "CONNECT <speed>"
+  // From the moment the board has read the RING (and then found nothing more
+  // to read) until the carrier rises.
+  double answer_delay = 1.0;
+  double ring_interval = 6.0;  // a RING every so many seconds until answered
+  int rings_before_giving_up = 10;
+};
+
+class HayesEmulator {
+ public:
+  // Why the modem let go of the caller's connection.
+  // kBusy: the ringing caller is turned away because the modem went off hook.
+  enum class Release { kNone, kHungUp, kNoAnswer, kBusy };
+
+  explicit HayesEmulator(HayesOptions options = {});
+
+  // Bytes the board wrote to the modem at `now` (seconds, any origin).
+  void FromBoard(std::string_view bytes, double now);
+  // Bytes the caller sent; they reach the board only while on line.
+  void FromCaller(std::string_view bytes);
+  // Somebody calls. True when the modem rings for it; false when the line is
+  // busy (a call under way or ringing, or the modem off hook with ATH1).
+  bool IncomingCall(double now);
+  // The caller's side went away.
+  void RemoteHangup();
+  // Runs the guard-time and ring timers.
+  void Tick(double now);
+
+  // The carrier-detect line. A ringing call is answered here, never while the
+  // board reads: the board flushes its input after the RING and only then
+  // watches the carrier, so the CONNECT message must not come before that.
+  bool Carrier(double now);
+
+  // Everything for the board: answers, RING, CONNECT, the caller's data.
+  std::string TakeForBoard(double now);
+  std::size_t PendingForBoard() const { return to_board_.size(); }
+  // The board's data for the caller (held escape characters included once
+  // the guard is broken).
+  std::string TakeForCaller();
+  // Once per release: the connection is to be closed.
+  Release TakeRelease();
+
+  bool Ringing() const { return call_ == Call::kRinging; }
+  bool OnLine() const { return call_ == Call::kConnected && data_mode_; }
+  bool OffHook() const { return off_hook_; }
+
+ private:
+  enum class Call { kNone, kRinging, kConnected };
+  enum class Result { kOk = 0, kConnect = 1, kRing = 2, kNoCarrier = 3, kError = 4, kNoDialtone = 6 };
+
+  void ResetProfile();
+  void CommandByte(char c, double now);
+  void DataByte(char c, double now);
+  void ExecuteLine(const std::string& line, double now);
+  // One AT command at line[at]; advances `at`. False on an error. Sets
+  // `stop` for commands that end the line (Z, A, O, D).
+  bool ExecuteCommand(const std::string& line, std::size_t& at, bool& stop, bool& result_sent,
+                      double now);
+  void Emit(Result result);
+  void EmitText(std::string_view text);
+  void Ring(double now);
+  void Answer(double now);
+  void EnterCommandMode();
+  void HangUp(Release why);
+  void FlushHeldEscapes();
+  double GuardSeconds() const { return s_[12] / 50.0; }
+  int EscapeCode() const { return s_[2]; }
+
+  HayesOptions options_;
+  std::string to_board_;
+  std::string to_caller_;
+  Release release_ = Release::kNone;
+
+  // The profile (ATZ and AT&F restore it).
+  bool echo_ = true, quiet_ = false, verbose_ = true;
+  int extended_ = 4;
+  std::array<int, 100> s_{};
+
+  // Command mode line editing.
+  enum class Prefix { kNone, kA, kLine };
+  Prefix prefix_ = Prefix::kNone;
+  std::string line_;
+  bool line_too_long_ = false;
+  std::string last_line_;
+
+  // The line.
+  Call call_ = Call::kNone;
+  bool off_hook_ = false;
+  bool data_mode_ = false;
+
+  // Ringing.
+  int rings_ = 0;
+  double last_ring_at_ = 0;
+  bool ring_unread_ = false;     // RING text still waiting for the board
+  std::size_t ring_text_begin_ = 0, ring_text_end_ = 0;
+  bool ring_read_ = false;       // the board has read a RING of this call
+  double ring_read_at_ = 0;
+  bool drained_after_ring_ = false;
+
+  // The escape sequence in data mode.
+  double last_board_byte_at_ = 0;
+  int escapes_held_ = 0;
+  double last_escape_at_ = 0;
+};
+
+}  // namespace platform
