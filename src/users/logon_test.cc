@@ -55,6 +55,25 @@ void PressThroughAndLogOff(TestBoard& t) {
       .Type("y\r");
 }
 
+// The next run of the board works on the files the last one left.
+void NextRun(const TestBoard& last, TestBoard& next) {
+  std::filesystem::copy(last.dir(), next.dir(), std::filesystem::copy_options::overwrite_existing |
+                                                    std::filesystem::copy_options::recursive);
+}
+
+// One known caller in USER.LOG.
+void PutUser(TestBoard& t, const UserRecord& user) {
+  unsigned char bytes[kUserRecordSize];
+  EncodeUserRecord(user, bytes);
+  t.WriteFile("USER.LOG", std::string(reinterpret_cast<char*>(bytes), kUserRecordSize));
+}
+
+UserRecord StoredUser(const TestBoard& t) {
+  const std::string bytes = t.ReadFile("user.log");
+  EXPECT_GE(bytes.size(), static_cast<std::size_t>(kUserRecordSize));
+  return DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
+}
+
 int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
@@ -126,8 +145,7 @@ TEST(LogOn, ReturningCallerFoundCaseBlindSkipsTheOnceADayFiles) {
   ASSERT_EQ(t.Run(), 0);
 
   TestBoard again;  // the next run of the same day, on the same board files
-  std::filesystem::copy(t.dir(), again.dir(), std::filesystem::copy_options::overwrite_existing |
-                                                  std::filesystem::copy_options::recursive);
+  NextRun(t, again);
   again.clock().Advance(600);
   LogIn(again, "ADA", "lovelace", "eNgInE");
   PressThroughAndLogOff(again);
@@ -136,8 +154,7 @@ TEST(LogOn, ReturningCallerFoundCaseBlindSkipsTheOnceADayFiles) {
   EXPECT_THAT(out, Not(HasSubstr("Showing ")));
   EXPECT_THAT(out, Not(HasSubstr("Are you a NEW user")));
   EXPECT_THAT(out, HasSubstr("Granted 45 minute(s) access"));
-  const std::string bytes = again.ReadFile("user.log");
-  const UserRecord user = DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
+  const UserRecord user = StoredUser(again);
   EXPECT_EQ(user.times_on, 2);
   EXPECT_EQ(user.last_on_time, "10:10:00");
 }
@@ -149,8 +166,7 @@ TEST(LogOn, UserdefEveryTimeWithTheSwitch) {
   PressThroughAndLogOff(t);
   ASSERT_EQ(t.Run(), 0);
   TestBoard again("/RU /US");
-  std::filesystem::copy(t.dir(), again.dir(), std::filesystem::copy_options::overwrite_existing |
-                                                  std::filesystem::copy_options::recursive);
+  NextRun(t, again);
   LogIn(again, "Ada", "Lovelace", "x");
   PressThroughAndLogOff(again);
   ASSERT_EQ(again.Run(), 0);
@@ -183,8 +199,7 @@ TEST(LogOn, WrongPasswordIsNotFound) {
   PressThroughAndLogOff(t);
   ASSERT_EQ(t.Run(), 0);
   TestBoard again;
-  std::filesystem::copy(t.dir(), again.dir(), std::filesystem::copy_options::overwrite_existing |
-                                                  std::filesystem::copy_options::recursive);
+  NextRun(t, again);
   LogIn(again, "Ada", "Lovelace", "Wrong").Expect("Are you a NEW user (y/N)?  ").Type("n\r").Expect("First name:  ").Type("\x1b").Expect("Log off").Type("y\r");
   EXPECT_EQ(again.Run(), 0);
 }
@@ -220,9 +235,7 @@ TEST(LogOn, AdmissionChecks) {
                                     "08:00:00");
     user.minutes_today = static_cast<std::int16_t>(c.minutes_today);
     user.times_on = 3;
-    unsigned char bytes[kUserRecordSize];
-    EncodeUserRecord(user, bytes);
-    t.WriteFile("USER.LOG", std::string(reinterpret_cast<char*>(bytes), kUserRecordSize));
+    PutUser(t, user);
     LogIn(t, "bob", "byte", "PW");
     EXPECT_EQ(t.Run(), 0) << c.tail << " " << c.ini;
     const std::string& out = t.console().transcript();
@@ -238,9 +251,7 @@ TEST(LogOn, DownModeLetsTheCoSysOpIn) {
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");
   UserRecord user = NewUserRecord("Co", "Op", "pw", "Here", 120, 998, "12-22-2026", "08:00:00");
   user.times_on = 5;
-  unsigned char bytes[kUserRecordSize];
-  EncodeUserRecord(user, bytes);
-  t.WriteFile("USER.LOG", std::string(reinterpret_cast<char*>(bytes), kUserRecordSize));
+  PutUser(t, user);
   LogIn(t, "co", "op", "pw")
       .Expect("Logging COSYSOP\nGranted 120 minute(s) access")
       .Expect("Quit (ESC)\n: ")
@@ -260,14 +271,12 @@ TEST(LogOn, SysopSwitchMakesTheFirstLocalCallerTheSysOp) {
   EXPECT_EQ(t.Run(), 0);
   EXPECT_THAT(t.console().transcript(), HasSubstr("*** /SYSOP switch ACTIVE - Registered user as SYSOP ***"));
   EXPECT_THAT(t.console().transcript(), HasSubstr("Thanks for calling!"));
-  const std::string bytes = t.ReadFile("user.log");
-  const UserRecord user = DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
+  const UserRecord user = StoredUser(t);
   EXPECT_EQ(user.access_level, 1440);
   EXPECT_EQ(user.security_level, 999);
 
   TestBoard again("/RU /SY");
-  std::filesystem::copy(t.dir(), again.dir(), std::filesystem::copy_options::overwrite_existing |
-                                                  std::filesystem::copy_options::recursive);
+  NextRun(t, again);
   LogIn(again, "sys", "op", "secret");
   PressThroughAndLogOff(again);
   EXPECT_EQ(again.Run(), 0);
@@ -282,16 +291,13 @@ TEST(LogOn, DailyAccountingAcrossMidnight) {
   UserRecord user = NewUserRecord("Nat", "Owl", "pw", "Here", 120, 10, "12-20-2026", "08:00:00");
   user.times_on = 5;
   user.minutes_today = 30;  // of another day: reset at log-on
-  unsigned char bytes[kUserRecordSize];
-  EncodeUserRecord(user, bytes);
-  t.WriteFile("USER.LOG", std::string(reinterpret_cast<char*>(bytes), kUserRecordSize));
+  PutUser(t, user);
   LogIn(t, "nat", "owl", "pw").Expect("Granted 120 minute(s) access").Expect("Quit (ESC)\n: ")
       .Wait(290).Type("x\r").Wait(290).Type("x\r").Wait(290).Type("x\r").Wait(290).Type("x\r")
       .Wait(40).Type("q\r").Expect("Log off").Type("y\r");
   EXPECT_EQ(t.Run(), 0);
   EXPECT_THAT(t.NodeLog(), Contains("Time used:  20 minute(s)"));
-  const std::string stored = t.ReadFile("user.log");
-  const UserRecord after = DecodeUserRecord(reinterpret_cast<const unsigned char*>(stored.data()));
+  const UserRecord after = StoredUser(t);
   EXPECT_EQ(after.last_on_date, "12-23-2026");
   EXPECT_EQ(after.minutes_today, 20);  // the log-on day is over: the session's minutes alone
 }
