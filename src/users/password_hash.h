@@ -15,7 +15,7 @@
 namespace users {
 
 // Chosen so that one verification takes roughly 10 to 20 ms.
-inline constexpr int kPasswordHashIterations = 20000;
+inline constexpr int kPasswordHashIterations = 30000;
 inline constexpr int kPasswordHashLength = 25;
 
 // A new salted hash of the typed password.

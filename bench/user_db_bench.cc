@@ -1,0 +1,316 @@
+// The user database at 1,000, 10,000 and 100,000 users: the log-in search
+// (quiet, without the dots), the index rebuild and the sort; then the block
+// sort against the literal on-disk exchange sort (two records in memory),
+// outputs compared byte for byte, at the largest size that finishes in the
+// time limit (--bubble_seconds=N, default 60; 0 leaves it out).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/port.h"
+#include "platform/printer.h"
+#include "session/board.h"
+#include "users/password_hash.h"
+#include "users/user_file.h"
+#include "users/user_maintenance.h"
+#include "users/user_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NullConsole : public platform::Console {
+ public:
+  bool Present() const override { return false; }
+  void Write(std::string_view) override {}
+  void NewLine() override {}
+  void WriteAnsi(std::string_view) override {}
+  void SetColour(int, int) override {}
+  void Clear() override {}
+  int Row() const override { return 1; }
+  int Column() const override { return 1; }
+  void MoveCursor(int, int) override {}
+  void ShowHardwareCursor(bool) override {}
+  bool HasColourAdapter() const override { return true; }
+  std::optional<platform::Key> ReadKey() override { return std::nullopt; }
+};
+
+class NullPrinter : public platform::Printer {
+ public:
+  void PrintLine(std::string_view) override {}
+};
+
+// A board in a directory of its own, headless.
+struct BenchBoard {
+  explicit BenchBoard(const fs::path& dir)
+      : files(dir, dir), board(session::Platform{console, clock, port, printer, files}) {}
+  NullConsole console;
+  platform::SystemClock clock;
+  platform::NoPort port;
+  NullPrinter printer;
+  platform::FileSystem files;
+  session::Board board;
+};
+
+fs::path BenchRoot() {
+  static const fs::path root = [] {
+    char pattern[] = "/tmp/veko-bench-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) std::abort();
+    return fs::path(made);
+  }();
+  return root;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// First names with their initials spread as in a real user list, a few
+// with initials outside A to Z, in every case mixture.
+const std::vector<std::string> kFirstNames = {
+    "Aaron", "adam", "Alice", "ANNA", "Barbara", "bob", "Brian", "Carl", "carol", "Chris",
+    "David", "dan", "Diane", "Edward", "eve", "Frank", "fiona", "George", "gina", "Harry",
+    "helen", "Ian", "ivy", "James", "john", "JOHN", "Joseph", "Karen", "kevin", "Linda",
+    "larry", "Mary", "michael", "Mark", "Michelle", "Nancy", "nick", "Oscar", "Paul", "peter",
+    "Quentin", "Robert", "rita", "Susan", "steve", "Sam", "Thomas", "tina", "Ursula", "Victor",
+    "Walter", "wendy", "Xavier", "Yvonne", "yuri", "Zack", "zoe"};
+const std::vector<std::string> kOddFirstNames = {"2pac", "007", "~neo", "\x82lise", "_root", "[x]", ""};
+const std::vector<std::string> kLastNames = {
+    "Smith", "jones", "Brown", "WILSON", "Taylor", "davies", "Evans", "Thomas", "johnson", "Roberts",
+    "Walker", "wright", "Robinson", "Thompson", "White", "hughes", "Edwards", "Green", "Hall", "wood",
+    "Harris", "Lewis", "Martin", "jackson", "Clarke", "Clark", "Turner", "Hill", "Scott", "Cooper",
+    "Morris", "ward", "Moore", "King", "Watson", "Baker", "Harrison", "morgan", "Patel", "Young"};
+
+const std::string kTargetFirst = "Michael";
+const std::string kTargetLast = "Zywicki";
+const std::string kTargetPassword = "Secret Word";
+
+// `count` users in registration order: random names, 2% deleted, and with
+// `with_target` the user the search looks for in the middle.
+std::string GenerateUserLog(int count, unsigned seed, bool with_target = true) {
+  static const std::string some_hash = users::HashPassword("pw");
+  std::mt19937 random(seed);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(count) * users::kUserRecordSize);
+  for (int i = 0; i < count; ++i) {
+    users::UserRecord r;
+    if (with_target && i == count / 2) {
+      r.first_name = kTargetFirst;
+      r.last_name = kTargetLast;
+      r.password = users::HashPassword(kTargetPassword);
+    } else {
+      r.first_name = random() % 100 == 0 ? kOddFirstNames[random() % kOddFirstNames.size()]
+                                         : kFirstNames[random() % kFirstNames.size()];
+      r.last_name = kLastNames[random() % kLastNames.size()];
+      r.password = some_hash;
+      r.deleted = random() % 50 == 0 ? -1 : 0;
+    }
+    r.user_id = users::FormUserId(r.first_name, r.last_name, "Q", "T", 1111 + static_cast<int>(random() % 8889));
+    r.calling_from = "Testville, TS";
+    r.access_level = 60;
+    r.registered_date = r.last_on_date = "06-01-1994";
+    r.registered_time = r.last_on_time = "12:00:00";
+    r.times_on = i;
+    unsigned char raw[users::kUserRecordSize];
+    users::EncodeUserRecord(r, raw);
+    bytes.append(reinterpret_cast<const char*>(raw), users::kUserRecordSize);
+  }
+  return bytes;
+}
+
+// One size's files: the registration-order USER.LOG, and the board
+// directory whose database is rebuilt, sorted and has users appended since.
+struct SizeFixture {
+  fs::path dir;
+  std::string registration_order;
+  std::unique_ptr<BenchBoard> board;
+};
+
+SizeFixture& FixtureFor(int count) {
+  static std::map<int, SizeFixture> fixtures;
+  auto found = fixtures.find(count);
+  if (found != fixtures.end()) return found->second;
+  SizeFixture& f = fixtures[count];
+  f.dir = BenchRoot() / ("search-" + std::to_string(count));
+  fs::create_directories(f.dir);
+  f.registration_order = GenerateUserLog(count, 1994);
+  WriteBytes(f.dir / "user.log", f.registration_order);
+  f.board = std::make_unique<BenchBoard>(f.dir);
+  users::RebuildUserIndex(f.board->board);
+  users::SortUserLog(f.board->board);
+  // Users registered since the rebuild lie after the Z block.
+  std::ofstream(f.dir / "user.log", std::ios::binary | std::ios::app)
+      << GenerateUserLog(count / 200 + 1, 7, false);
+  return f;
+}
+
+void BM_LogInSearchFound(benchmark::State& state) {
+  SizeFixture& f = FixtureFor(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const users::FoundUser found = users::FindUser(f.board->board, kTargetFirst, kTargetLast,
+                                                   kTargetPassword, users::SearchDisplay::kQuiet);
+    if (found.number == 0) state.SkipWithError("the user was not found");
+    benchmark::DoNotOptimize(found.number);
+  }
+}
+BENCHMARK(BM_LogInSearchFound)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LogInSearchNotFound(benchmark::State& state) {
+  SizeFixture& f = FixtureFor(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const users::FoundUser found = users::FindUser(f.board->board, "Michael", "Nobody",
+                                                   kTargetPassword, users::SearchDisplay::kQuiet);
+    if (found.number != 0) state.SkipWithError("found a user who is not there");
+  }
+}
+BENCHMARK(BM_LogInSearchNotFound)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The part of every search that is the password check alone.
+void BM_VerifyPassword(benchmark::State& state) {
+  const std::string stored = users::HashPassword(kTargetPassword);
+  for (auto _ : state) benchmark::DoNotOptimize(users::VerifyPassword(stored, kTargetPassword));
+}
+BENCHMARK(BM_VerifyPassword)->Unit(benchmark::kMillisecond);
+
+// Rebuild and sort of the registration-order file, as the daily run does.
+void RunMaintenanceBench(benchmark::State& state, bool rebuild, bool sort) {
+  const int count = static_cast<int>(state.range(0));
+  SizeFixture& source = FixtureFor(count);
+  const fs::path dir = BenchRoot() / ("maintenance-" + std::to_string(count));
+  fs::create_directories(dir);
+  BenchBoard b(dir);
+  std::string rebuilt;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* name : {"user.log", "index.log", "user.bak", "index.bak"}) fs::remove(dir / name);
+    WriteBytes(dir / "user.log", source.registration_order);
+    if (!rebuild) {
+      if (rebuilt.empty()) {
+        users::RebuildUserIndex(b.board);
+        rebuilt = ReadBytes(dir / "user.log");
+      } else {
+        WriteBytes(dir / "user.log", rebuilt);
+      }
+    }
+    state.ResumeTiming();
+    if (rebuild) users::RebuildUserIndex(b.board);
+    if (sort) users::SortUserLog(b.board);
+  }
+  state.counters["users"] = count;
+}
+
+void BM_RebuildAndSort(benchmark::State& state) { RunMaintenanceBench(state, true, true); }
+void BM_Rebuild(benchmark::State& state) { RunMaintenanceBench(state, true, false); }
+void BM_Sort(benchmark::State& state) { RunMaintenanceBench(state, false, true); }
+BENCHMARK(BM_RebuildAndSort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The exchange sort as the board first defined it: passes over the file
+// until none exchanges, records i and i + 1 read from disk, written back
+// when out of order. False when it ran past the deadline.
+bool LiteralBubbleSort(const fs::path& path, double deadline_seconds) {
+  platform::RecordFile file;
+  if (file.Open(path, false) != 0) std::abort();
+  const int n = static_cast<int>(file.Length() / users::kUserRecordSize);
+  const auto started = std::chrono::steady_clock::now();
+  unsigned char a[users::kUserRecordSize], b[users::kUserRecordSize];
+  for (bool exchanged = true; exchanged;) {
+    exchanged = false;
+    for (int i = 1; i <= n - 1; ++i) {
+      const std::int64_t at = static_cast<std::int64_t>(i - 1) * users::kUserRecordSize;
+      file.ReadAt(at, a, sizeof a);
+      file.ReadAt(at + users::kUserRecordSize, b, sizeof b);
+      if (users::UserSortKey(a) > users::UserSortKey(b)) {
+        file.WriteAt(at, b, sizeof b);
+        file.WriteAt(at + users::kUserRecordSize, a, sizeof a);
+        exchanged = true;
+      }
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
+    if (spent.count() > deadline_seconds) return false;
+  }
+  return true;
+}
+
+double Seconds(const std::function<void()>& work) {
+  const auto started = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+void CompareWithLiteralBubbleSort(double limit_seconds) {
+  std::printf("\nBlock sort against the literal on-disk exchange sort (limit %.0f s):\n", limit_seconds);
+  std::printf("%8s %14s %14s %10s %s\n", "users", "exchange (s)", "block (s)", "ratio", "outputs");
+  int largest = 0;
+  double last_bubble = 0;
+  for (int count = 1000;; count = count * 3 / 2) {
+    if (last_bubble > 0 && last_bubble * (count / double(largest)) * (count / double(largest)) > limit_seconds) break;
+    const fs::path dir = BenchRoot() / ("bubble-" + std::to_string(count));
+    fs::create_directories(dir);
+    WriteBytes(dir / "user.log", GenerateUserLog(count, 42));
+    BenchBoard b(dir);
+    users::RebuildUserIndex(b.board);
+    fs::copy_file(dir / "user.log", dir / "bubble.log");
+    const double block = Seconds([&] { users::SortUserLog(b.board); });
+    bool finished = true;
+    const double bubble = Seconds([&] { finished = LiteralBubbleSort(dir / "bubble.log", limit_seconds); });
+    if (!finished) {
+      std::printf("%8d %14s %14.4f %10s %s\n", count, "> limit", block, "-", "not compared");
+      break;
+    }
+    const bool same = ReadBytes(dir / "user.log") == ReadBytes(dir / "bubble.log");
+    std::printf("%8d %14.3f %14.4f %10.0f %s\n", count, bubble, block, bubble / block,
+                same ? "identical" : "DIFFERENT");
+    if (!same) std::exit(1);
+    largest = count;
+    last_bubble = bubble;
+    fs::remove_all(dir);
+  }
+  std::printf("largest size within the limit: %d users\n", largest);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double bubble_seconds = 60;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--bubble_seconds=", 0) == 0) {
+      bubble_seconds = std::atof(arg.c_str() + 17);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  if (bubble_seconds > 0) CompareWithLiteralBubbleSort(bubble_seconds);
+  benchmark::Shutdown();
+  fs::remove_all(BenchRoot());
+  return 0;
+}
