@@ -1,0 +1,292 @@
+#include "platform/telnet_modem_port.h"
+
+#include <errno.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kOutputLimit = 256 * 1024;
+constexpr std::size_t kInputLimit = 64 * 1024;
+constexpr int kSocketSendBuffer = 64 * 1024;
+constexpr std::size_t kReadChunk = 4096;
+constexpr int kReadsPerPump = 16;
+constexpr int kAcceptsPerPump = 16;
+constexpr std::size_t kMaxFarewells = 8;
+constexpr double kHangUpDrainSeconds = 5;
+constexpr double kTurnAwaySeconds = 2;
+
+constexpr std::string_view kBusyText = "\r\nThe line is busy. Please call again later.\r\n";
+constexpr std::string_view kNoAnswerText = "\r\nNo answer. Please call again later.\r\n";
+
+void CloseSocket(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+// Sends what the socket takes now. False when the connection is broken.
+bool SendSome(int fd, std::string& out) {
+  while (!out.empty()) {
+    const ssize_t sent = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      out.erase(0, static_cast<std::size_t>(sent));
+    } else if (sent < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+  }
+  return true;
+}
+
+// The peer has shut its side or the connection failed, seen without reading.
+bool PeerGone(int fd) {
+  pollfd p{fd, static_cast<short>(POLLRDHUP), 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
+
+TelnetModemPort::TelnetModemPort(std::string host, int port, HayesOptions modem)
+    : host_(std::move(host)), port_(port), modem_(std::move(modem)) {}
+
+TelnetModemPort::~TelnetModemPort() {
+  // Let the caller's last screen go out, for a moment at most.
+  const double now = Now();
+  if (call_.fd >= 0) {
+    if (codec_) call_.out += codec_->TakeNetwork();
+    SayGoodbye(call_, "", kTurnAwaySeconds, now);
+    call_ = {};
+  }
+  for (Connection& c : farewells_) c.deadline = std::min(c.deadline, now + kTurnAwaySeconds);
+  while (!farewells_.empty()) {
+    PumpFarewells(Now());
+    if (farewells_.empty()) break;
+    std::vector<pollfd> fds;
+    for (const Connection& c : farewells_) {
+      fds.push_back({c.fd, static_cast<short>(c.out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
+    }
+    ::poll(fds.data(), fds.size(), 50);
+  }
+  CloseSocket(listener_);
+}
+
+double TelnetModemPort::Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int TelnetModemPort::BoundPort() const {
+  if (listener_ < 0) return 0;
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  return 0;
+}
+
+bool TelnetModemPort::Listen() {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port_);
+  if (::getaddrinfo(host_.empty() ? nullptr : host_.c_str(), service.c_str(), &hints, &found) != 0) {
+    errno = EADDRNOTAVAIL;
+    return false;
+  }
+  int error = EADDRNOTAVAIL;
+  for (addrinfo* a = found; a != nullptr && listener_ < 0; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 16) == 0) {
+      listener_ = fd;
+    } else {
+      error = errno;
+      ::close(fd);
+    }
+  }
+  ::freeaddrinfo(found);
+  if (listener_ < 0) errno = error;
+  return listener_ >= 0;
+}
+
+bool TelnetModemPort::Open(const LineSettings&) {
+  if (listener_ < 0 && !Listen()) return false;
+  channel_open_ = true;
+  Pump(Now());
+  return true;
+}
+
+void TelnetModemPort::Close() { channel_open_ = false; }
+
+bool TelnetModemPort::Write(std::string_view bytes) {
+  if (!channel_open_) {
+    errno = EBADF;
+    return false;
+  }
+  const double now = Now();
+  Pump(now);
+  modem_.FromBoard(bytes, now);
+  Settle(now);
+  return true;
+}
+
+std::string TelnetModemPort::ReadAvailable() {
+  if (!channel_open_) return {};
+  const double now = Now();
+  Pump(now);
+  return modem_.TakeForBoard(now);
+}
+
+bool TelnetModemPort::Carrier() {
+  if (!channel_open_) return false;
+  const double now = Now();
+  Pump(now);
+  return modem_.Carrier(now);
+}
+
+void TelnetModemPort::Pump(double now) {
+  AcceptCallers(now);
+  if (call_.fd >= 0) ReadCaller(now);
+  modem_.Tick(now);
+  Settle(now);
+  PumpFarewells(now);
+}
+
+void TelnetModemPort::AcceptCallers(double now) {
+  for (int i = 0; i < kAcceptsPerPump; ++i) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;  // none waiting (or out of descriptors: try at the next pump)
+    Connection caller;
+    caller.fd = fd;
+    if (call_.fd >= 0 || !modem_.IncomingCall(now)) {
+      SayGoodbye(caller, kBusyText, kTurnAwaySeconds, now);
+      continue;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+    call_ = caller;
+    codec_ = std::make_unique<TelnetCodec>();
+    codec_->Start();
+  }
+}
+
+void TelnetModemPort::ReadCaller(double now) {
+  char buffer[kReadChunk];
+  for (int i = 0; i < kReadsPerPump && call_.fd >= 0; ++i) {
+    if (modem_.PendingForBoard() >= kInputLimit) {
+      // The board is behind: leave the rest in the socket, but notice a
+      // caller who has hung up.
+      if (PeerGone(call_.fd)) LoseCall();
+      return;
+    }
+    const ssize_t got = ::recv(call_.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got > 0) {
+      codec_->FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
+      modem_.FromCaller(codec_->TakeData());
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      LoseCall();  // end of stream or a broken connection
+    }
+  }
+}
+
+void TelnetModemPort::LoseCall() {
+  CloseSocket(call_.fd);
+  call_ = {};
+  codec_.reset();
+  modem_.RemoteHangup();
+}
+
+void TelnetModemPort::Settle(double now) {
+  if (call_.fd < 0) {
+    modem_.TakeForCaller();
+    modem_.TakeRelease();
+    return;
+  }
+  codec_->FromBoard(modem_.TakeForCaller());
+  call_.out += codec_->TakeNetwork();
+  switch (modem_.TakeRelease()) {
+    case HayesEmulator::Release::kNone:
+      break;
+    case HayesEmulator::Release::kHungUp:
+      SayGoodbye(call_, "", kHangUpDrainSeconds, now);
+      call_ = {};
+      codec_.reset();
+      return;
+    case HayesEmulator::Release::kNoAnswer:
+      SayGoodbye(call_, kNoAnswerText, kTurnAwaySeconds, now);
+      call_ = {};
+      codec_.reset();
+      return;
+    case HayesEmulator::Release::kBusy:
+      SayGoodbye(call_, kBusyText, kTurnAwaySeconds, now);
+      call_ = {};
+      codec_.reset();
+      return;
+  }
+  if (!SendSome(call_.fd, call_.out) || call_.out.size() > kOutputLimit) LoseCall();
+}
+
+void TelnetModemPort::SayGoodbye(Connection connection, std::string_view text, double seconds,
+                                 double now) {
+  connection.out += text;
+  connection.deadline = now + seconds;
+  if (farewells_.size() >= kMaxFarewells) {
+    CloseSocket(farewells_.front().fd);
+    farewells_.erase(farewells_.begin());
+  }
+  farewells_.push_back(std::move(connection));
+  PumpFarewells(now);
+}
+
+void TelnetModemPort::PumpFarewells(double now) {
+  char discard[kReadChunk];
+  for (std::size_t i = 0; i < farewells_.size();) {
+    Connection& c = farewells_[i];
+    bool done = !SendSome(c.fd, c.out);
+    if (!done && c.out.empty() && !c.write_shut) {
+      ::shutdown(c.fd, SHUT_WR);
+      c.write_shut = true;
+    }
+    // Whatever the caller still sends is read and dropped, so that closing
+    // does not reset the connection before our last bytes are taken.
+    for (int reads = 0; !done && reads < kReadsPerPump; ++reads) {
+      const ssize_t got = ::recv(c.fd, discard, sizeof discard, MSG_DONTWAIT);
+      if (got > 0) continue;
+      if (got < 0 && errno == EINTR) continue;
+      // At the caller's end of stream only what is still unsent keeps it.
+      if (got == 0 ? c.out.empty() : (errno != EAGAIN && errno != EWOULDBLOCK)) done = true;
+      break;
+    }
+    if (done || now >= c.deadline) {
+      CloseSocket(c.fd);
+      farewells_.erase(farewells_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+}  // namespace platform

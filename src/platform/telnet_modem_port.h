@@ -1,0 +1,84 @@
+// The built-in telnet modem: a TCP listener that looks to the board like an
+// auto-answer Hayes modem on a serial port. A connection rings, is answered
+// with CONNECT and the carrier, and carries the call through the telnet codec.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/hayes_emulator.h"
+#include "platform/port.h"
+#include "platform/telnet_codec.h"
+
+namespace platform {
+
+// There is no thread: every call of the board (Open, Write, ReadAvailable,
+// Carrier) first pumps the listener and the connection without waiting:
+// accepts, reads, sends, and runs the modem's timers.
+//
+// One call at a time. A second caller while a call rings or is under way, or
+// while the modem is off hook (ATH1), is told "The line is busy. Please call
+// again later." and closed at once. A call that rings unanswered for a minute
+// is told there is no answer.
+//
+// The board never waits on the caller: what the caller does not take is held
+// in a buffer of 256 KiB (behind a small socket buffer), and when that
+// overflows the connection is dropped, which the board sees as lost carrier.
+// What the caller sends is held until the board reads it, up to 64 KiB; past
+// that the socket is no longer read, so TCP slows the caller down.
+//
+// Close() only closes the channel toward the board: the listener and the
+// call stay, so that the board can reopen the port at the connect speed.
+// The connection is closed on ATH0 or ATZ (after the last output has gone
+// out, for a few seconds at most), and when the port is destroyed.
+class TelnetModemPort : public Port {
+ public:
+  // `host` is a numeric address or a name; `port` 0 takes a free port.
+  TelnetModemPort(std::string host, int port, HayesOptions modem = {});
+  ~TelnetModemPort() override;
+  TelnetModemPort(const TelnetModemPort&) = delete;
+  TelnetModemPort& operator=(const TelnetModemPort&) = delete;
+
+  // The first open binds the listener; false (errno set) when that fails.
+  bool Open(const LineSettings& settings) override;
+  void Close() override;
+  bool Write(std::string_view bytes) override;
+  std::string ReadAvailable() override;
+  bool Carrier() override;
+
+  // The TCP port listened on (the one chosen when 0 was asked), or 0.
+  int BoundPort() const;
+
+ private:
+  struct Connection {
+    int fd = -1;
+    std::string out;          // bytes not yet taken by the socket
+    bool write_shut = false;  // the goodbye is out, our side is shut
+    double deadline = 0;      // closed by then whatever is left
+  };
+
+  static double Now();
+  bool Listen();
+  void Pump(double now);
+  void AcceptCallers(double now);
+  void ReadCaller(double now);
+  // Moves the modem's output to the caller and acts on its hang-ups.
+  void Settle(double now);
+  // Caller gone or unreachable: the carrier drops.
+  void LoseCall();
+  void SayGoodbye(Connection connection, std::string_view text, double seconds, double now);
+  void PumpFarewells(double now);
+
+  std::string host_;
+  int port_;
+  int listener_ = -1;
+  bool channel_open_ = false;
+  HayesEmulator modem_;
+  Connection call_;
+  std::unique_ptr<TelnetCodec> codec_;
+  std::vector<Connection> farewells_;
+};
+
+}  // namespace platform

@@ -1,0 +1,281 @@
+#include "platform/telnet_modem_port.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/line_port.h"
+#include "testing/pty_process.h"
+
+namespace platform {
+namespace {
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Nap(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+bool PollUntil(const std::function<bool()>& done, double seconds) {
+  const double until = Seconds() + seconds;
+  while (Seconds() < until) {
+    if (done()) return true;
+    Nap(2);
+  }
+  return done();
+}
+
+// A caller speaking plain TCP.
+class Client {
+ public:
+  explicit Client(int port, int receive_buffer = 0) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) {
+      ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Client() { Hangup(); }
+  bool connected() const { return connected_; }
+  void Send(std::string_view bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  void Hangup() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Reads for at most `seconds`, until `text` has come or the server closed.
+  bool ReadUntil(std::string_view text, double seconds) {
+    const double until = Seconds() + seconds;
+    while (received_.find(text) == std::string::npos && !closed_ && Seconds() < until) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (got <= 0) {
+        closed_ = true;
+      } else {
+        received_.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+    return received_.find(text) != std::string::npos;
+  }
+  bool ClosedByServer(double seconds) {
+    ReadUntil("\x01never\x02", seconds);
+    return closed_;
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+  std::string received_;
+};
+
+// The board's side: what modem_control does, in short.
+class TelnetModemPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(port_.Open(LineSettings{})) << errno;
+    tcp_port_ = port_.BoundPort();
+    ASSERT_GT(tcp_port_, 0);
+    // A short guard time keeps the escape quick.
+    ASSERT_TRUE(Command("ATZ\r\n"));
+    ASSERT_TRUE(Command("ATE0F1M0Q0V1X1S0=1\r\n"));
+    ASSERT_TRUE(Command("ATS2=3S12=5\r\n"));
+  }
+
+  std::string ReadFor(std::string_view text, double seconds) {
+    std::string seen;
+    PollUntil([&] {
+      seen += port_.ReadAvailable();
+      return seen.find(text) != std::string::npos;
+    }, seconds);
+    return seen;
+  }
+  bool Command(std::string_view text) {
+    port_.Write(text);
+    return ReadFor("OK", 2).find("OK") != std::string::npos;
+  }
+  // Ring, flush, carrier, connect message.
+  void Answer() {
+    ASSERT_NE(ReadFor("RING", 5).find("RING"), std::string::npos);
+    while (!port_.ReadAvailable().empty()) {
+    }
+    ASSERT_TRUE(PollUntil([&] { return port_.Carrier(); }, 5));
+    EXPECT_NE(ReadFor("CONNECT", 2).find("\r\nCONNECT 38400\r\n"), std::string::npos);
+    port_.Close();  // reopened at the connect speed: the call stays
+    ASSERT_TRUE(port_.Open(LineSettings{.speed = "38400"}));
+    ASSERT_TRUE(port_.Carrier());
+  }
+  void Escape() {
+    Nap(150);
+    port_.Write("\x03\x03\x03");
+    Nap(150);
+    EXPECT_NE(port_.ReadAvailable().find("OK"), std::string::npos);
+  }
+
+  TelnetModemPort port_{"127.0.0.1", 0, HayesOptions{.answer_delay = 0.05}};
+  int tcp_port_ = 0;
+};
+
+TEST_F(TelnetModemPortTest, ACallFromRingToHangUp) {
+  Client caller(tcp_port_);
+  ASSERT_TRUE(caller.connected());
+  Answer();
+  // The offers come first; the caller's Enter arrives as one CR.
+  ASSERT_TRUE(caller.ReadUntil("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03", 2));
+  caller.Send("\xff\xfd\x01\xff\xfd\x03hello\r\n");
+  EXPECT_EQ(ReadFor("hello\r", 2), "hello\r");
+  port_.Write("Bytes \xff\xfe\r\n");
+  EXPECT_TRUE(caller.ReadUntil("Bytes \xff\xff\xfe\r\n", 2));
+
+  Escape();
+  EXPECT_TRUE(Command("ATH0\r\n"));
+  EXPECT_FALSE(port_.Carrier());
+  EXPECT_TRUE(caller.ClosedByServer(3));
+
+  // Off hook: the next caller hears the line is busy.
+  ASSERT_TRUE(Command("ATH1M0\r\n"));
+  Client late(tcp_port_);
+  port_.ReadAvailable();
+  EXPECT_TRUE(late.ReadUntil("\r\nThe line is busy. Please call again later.\r\n", 2));
+  EXPECT_TRUE(late.ClosedByServer(3));
+  EXPECT_EQ(port_.ReadAvailable(), "");  // no RING for the board
+}
+
+TEST_F(TelnetModemPortTest, ASecondCallerIsTurnedAwayWithoutDisturbingTheCall) {
+  Client caller(tcp_port_);
+  Answer();
+  Client second(tcp_port_);
+  port_.Carrier();
+  EXPECT_TRUE(second.ReadUntil("The line is busy. Please call again later.\r\n", 2));
+  EXPECT_TRUE(second.ClosedByServer(3));
+  EXPECT_EQ(second.received(), "\r\nThe line is busy. Please call again later.\r\n");
+
+  EXPECT_TRUE(port_.Carrier());
+  caller.Send("still here\r");
+  EXPECT_EQ(ReadFor("here\r", 2), "still here\r");
+}
+
+TEST_F(TelnetModemPortTest, CallerHangsUpMidCall) {
+  Client caller(tcp_port_);
+  Answer();
+  caller.Send("bye");
+  caller.Hangup();
+  EXPECT_TRUE(PollUntil([&] { return !port_.Carrier(); }, 3));
+  EXPECT_EQ(ReadFor("NO CARRIER", 1), "bye\r\nNO CARRIER\r\n");
+  // The line is free for the next call.
+  Client next(tcp_port_);
+  EXPECT_NE(ReadFor("RING", 3).find("RING"), std::string::npos);
+}
+
+TEST_F(TelnetModemPortTest, CallerWhoConnectsAndDropsAtOnce) {
+  {
+    Client caller(tcp_port_);
+  }
+  // Whether or not the board saw the RING, no carrier ever comes.
+  const double until = Seconds() + 0.5;
+  while (Seconds() < until) {
+    port_.ReadAvailable();
+    EXPECT_FALSE(port_.Carrier());
+    Nap(5);
+  }
+  Client next(tcp_port_);
+  Answer();
+  EXPECT_TRUE(port_.Carrier());
+}
+
+TEST_F(TelnetModemPortTest, CallerWhoStopsReadingIsDroppedWithoutBlockingTheBoard) {
+  Client caller(tcp_port_, 4096);
+  Answer();
+  const std::string screen(64 * 1024, 'x');
+  int writes = 0;
+  while (port_.Carrier() && writes < 256) {  // 16 MiB at most
+    EXPECT_TRUE(port_.Write(screen));
+    ++writes;
+  }
+  EXPECT_FALSE(port_.Carrier());
+  EXPECT_LT(writes, 256);
+  EXPECT_NE(port_.ReadAvailable().find("NO CARRIER"), std::string::npos);
+}
+
+TEST_F(TelnetModemPortTest, DebianTelnetClientNegotiatesCharacterModeWithBoardEcho) {
+  if (::access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet client";
+  testing_support::PtyProcess telnet("/usr/bin/telnet", {"127.0.0.1", std::to_string(tcp_port_)},
+                                     "/tmp");
+  ASSERT_TRUE(telnet.started()) << telnet.start_error();
+  Answer();
+  port_.Write("Welcome\r\n");
+  ASSERT_TRUE(telnet.WaitFor("Welcome", 5)) << telnet.ScreenText();
+  telnet.Send("abc\r");
+  EXPECT_EQ(ReadFor("\r", 5), "abc\r");
+  telnet.Send("\r");
+  EXPECT_EQ(ReadFor("\r", 5), "\r");
+  telnet.Settle(0.2);
+  EXPECT_EQ(telnet.ScreenText().find("abc"), std::string::npos) << "the client echoed locally";
+
+  Escape();
+  EXPECT_TRUE(Command("ATH0\r\n"));
+  EXPECT_TRUE(telnet.WaitFor("closed by foreign host", 5)) << telnet.ScreenText();
+  EXPECT_NE(telnet.WaitExit(5), -1);
+}
+
+TEST(LinePort, DeviceTexts) {
+  const struct {
+    const char* device;
+    bool opens;
+  } cases[] = {
+      {"telnet:127.0.0.1:0", true},
+      {"TELNET:0", true},
+      {"telnet:[::1]:0", true},
+      {"telnet:", false},
+      {"telnet:host:", false},
+      {"telnet:127.0.0.1:70000", false},
+      {"telnet:127.0.0.1:23x", false},
+      {"/nonexistent/ttyS9", false},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<Port> port = OpenLinePort(c.device, "38400", "");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->Open(LineSettings{}), c.opens) << c.device;
+  }
+}
+
+TEST(LinePort, SpeedReportedAndAPortInUse) {
+  TelnetModemPort first("127.0.0.1", 0);
+  ASSERT_TRUE(first.Open(LineSettings{}));
+  const std::string taken = "telnet:127.0.0.1:" + std::to_string(first.BoundPort());
+  std::unique_ptr<Port> second = OpenLinePort(taken, "38400", "");
+  errno = 0;
+  EXPECT_FALSE(second->Open(LineSettings{}));
+  EXPECT_EQ(errno, EADDRINUSE);
+
+  TelnetModemPort fast("127.0.0.1", 0, HayesOptions{.connect_speed = "115200", .answer_delay = 0});
+  ASSERT_TRUE(fast.Open(LineSettings{}));
+  Client caller(fast.BoundPort());
+  std::string seen;
+  PollUntil([&] {
+    seen += fast.ReadAvailable();
+    return fast.Carrier();
+  }, 3);
+  seen += fast.ReadAvailable();
+  EXPECT_NE(seen.find("CONNECT 115200"), std::string::npos) << seen;
+}
+
+}  // namespace
+}  // namespace platform
