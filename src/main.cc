@@ -9,10 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/line_selector.h"
 #include "platform/printer.h"
-#if __has_include("platform/line_port.h")
 #include "platform/line_port.h"
-#define VEKO_HAVE_LINE_PORT 1
-#endif
 #include "platform/terminal_console.h"
 #include "session/board.h"
 #include "session/main_line.h"
@@ -28,12 +25,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Console> console = platform::OpenLocalConsole();
   platform::SystemClock clock;
   platform::LineSelector line([](const platform::LineChoice& choice) {
-#ifdef VEKO_HAVE_LINE_PORT
     return platform::OpenLinePort(choice.device, choice.telnet_speed, choice.carrier_file);
-#else
-    (void)choice;
-    return std::unique_ptr<platform::Port>();
-#endif
   });
   platform::FilePrinter printer("printer.log");
   platform::FileSystem files(".");
