@@ -1,5 +1,6 @@
 #include "platform/hayes_emulator.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -8,6 +9,10 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kMaxCommandLine = 250;
+// What the board has not read yet; past this the modem's buffer overruns and
+// further bytes are lost, as in a modem's own buffer. (The telnet port stops
+// reading the caller well before.)
+constexpr std::size_t kBoardBufferLimit = 128 * 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -54,24 +59,24 @@ void HayesEmulator::ResetProfile() {
   s_[12] = 50;  // guard time in fiftieths of a second
 }
 
+void HayesEmulator::ToBoard(std::string_view bytes) {
+  const std::size_t room = kBoardBufferLimit - std::min(to_board_.size(), kBoardBufferLimit);
+  to_board_.append(bytes.substr(0, room));
+}
+
 void HayesEmulator::Emit(Result result) {
   if (quiet_) return;
   const int code = static_cast<int>(result);
   if (!verbose_) {
-    to_board_ += std::to_string(code);
-    to_board_ += '\r';
+    ToBoard(std::to_string(code) + "\r");
     return;
   }
   std::string word = ResultWord(code);
   if (result == Result::kConnect && extended_ > 0) word += " " + options_.connect_speed;
-  to_board_ += "\r\n" + word + "\r\n";
+  ToBoard("\r\n" + word + "\r\n");
 }
 
-void HayesEmulator::EmitText(std::string_view text) {
-  to_board_ += "\r\n";
-  to_board_ += text;
-  to_board_ += "\r\n";
-}
+void HayesEmulator::EmitText(std::string_view text) { ToBoard("\r\n" + std::string(text) + "\r\n"); }
 
 // ---- the line ------------------------------------------------------------
 
@@ -125,11 +130,15 @@ void HayesEmulator::RemoteHangup() {
   ring_unread_ = false;
 }
 
-bool HayesEmulator::Carrier(double now) {
+void HayesEmulator::AnswerWhenDue(double now) {
   if (call_ == Call::kRinging && s_[0] > 0 && rings_ >= s_[0] && ring_read_ && drained_after_ring_ &&
       !ring_unread_ && now >= ring_read_at_ + options_.answer_delay) {
     Answer(now);
   }
+}
+
+bool HayesEmulator::Carrier(double now) {
+  AnswerWhenDue(now);
   return call_ == Call::kConnected;
 }
 
@@ -141,6 +150,7 @@ void HayesEmulator::Tick(double now) {
       FlushHeldEscapes();  // the next one came too late
     }
   }
+  AnswerWhenDue(now);
   if (call_ == Call::kRinging && now - last_ring_at_ >= options_.ring_interval) {
     if (rings_ >= options_.rings_before_giving_up) {
       HangUp(Release::kNoAnswer);
@@ -187,7 +197,7 @@ HayesEmulator::Release HayesEmulator::TakeRelease() {
 }
 
 void HayesEmulator::FromCaller(std::string_view bytes) {
-  if (OnLine()) to_board_.append(bytes);
+  if (OnLine()) ToBoard(bytes);
 }
 
 void HayesEmulator::FromBoard(std::string_view bytes, double now) {
@@ -240,7 +250,7 @@ void HayesEmulator::EnterCommandMode() {
 // ---- command mode --------------------------------------------------------
 
 void HayesEmulator::CommandByte(char c, double now) {
-  if (echo_) to_board_ += c;
+  if (echo_) ToBoard(std::string_view(&c, 1));
   const bool a = c == 'A' || c == 'a';
   switch (prefix_) {
     case Prefix::kNone:

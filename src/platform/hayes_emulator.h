@@ -35,12 +35,14 @@ class HayesEmulator {
   bool IncomingCall(double now);
   // The caller's side went away.
   void RemoteHangup();
-  // Runs the guard-time and ring timers.
+  // Runs the guard-time, ring and answer timers. A ringing call is answered
+  // only once the board has read the RING and then come back to find nothing
+  // more (the board flushes its input after the RING and only then waits for
+  // the carrier and reads the connect message, which its flush must not eat),
+  // and the answer delay since that RING has passed.
   void Tick(double now);
 
-  // The carrier-detect line. A ringing call is answered here, never while the
-  // board reads: the board flushes its input after the RING and only then
-  // watches the carrier, so the CONNECT message must not come before that.
+  // The carrier-detect line; runs the answer timer too.
   bool Carrier(double now);
 
   // Everything for the board: answers, RING, CONNECT, the caller's data.
@@ -68,10 +70,12 @@ class HayesEmulator {
   // `stop` for commands that end the line (Z, A, O, D).
   bool ExecuteCommand(const std::string& line, std::size_t& at, bool& stop, bool& result_sent,
                       double now);
+  void ToBoard(std::string_view bytes);
   void Emit(Result result);
   void EmitText(std::string_view text);
   void Ring(double now);
   void Answer(double now);
+  void AnswerWhenDue(double now);
   void EnterCommandMode();
   void HangUp(Release why);
   void FlushHeldEscapes();

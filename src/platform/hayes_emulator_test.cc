@@ -62,16 +62,34 @@ TEST(HayesEmulator, RingThenConnectOnlyAfterTheBoardHasReadAndFlushed) {
   HayesEmulator modem;
   ASSERT_TRUE(modem.IncomingCall(0));
   // Nothing happens while the board has not read the RING.
-  EXPECT_FALSE(modem.Carrier(5.0));
-  EXPECT_EQ(modem.TakeForBoard(5.0), "\r\nRING\r\n");
-  EXPECT_FALSE(modem.Carrier(5.5));  // not flushed yet, and within the delay
-  EXPECT_EQ(modem.TakeForBoard(5.6), "");
-  EXPECT_FALSE(modem.Carrier(5.99));  // one second after the RING was read
-  // A flush that comes late must not eat the CONNECT: reads never answer.
-  EXPECT_EQ(modem.TakeForBoard(7.0), "");
-  EXPECT_TRUE(modem.Carrier(7.0));
-  EXPECT_EQ(modem.TakeForBoard(9.0), "\r\nCONNECT 38400\r\n");
+  EXPECT_FALSE(modem.Carrier(2.0));
+  EXPECT_EQ(modem.TakeForBoard(2.0), "\r\nRING\r\n");
+  EXPECT_FALSE(modem.Carrier(2.5));
+  // A flush that comes after the delay must not eat the CONNECT.
+  modem.Tick(4.0);
+  EXPECT_EQ(modem.TakeForBoard(4.0), "");
+  EXPECT_TRUE(modem.Carrier(4.0));
+  EXPECT_EQ(modem.TakeForBoard(6.0), "\r\nCONNECT 38400\r\n");
   EXPECT_TRUE(modem.OnLine());
+
+  // A timely flush: the carrier rises one second after the RING was read.
+  HayesEmulator timely;
+  timely.IncomingCall(0);
+  timely.TakeForBoard(0.1);
+  timely.TakeForBoard(0.2);
+  EXPECT_FALSE(timely.Carrier(1.05));
+  EXPECT_TRUE(timely.Carrier(1.1));
+
+  // A board that does not watch the carrier (/IG) still gets its CONNECT
+  // at the read after the delay.
+  HayesEmulator ignoring;
+  ignoring.IncomingCall(0);
+  ignoring.TakeForBoard(0.1);
+  ignoring.TakeForBoard(0.2);
+  ignoring.Tick(1.0);
+  EXPECT_EQ(ignoring.TakeForBoard(1.0), "");
+  ignoring.Tick(2.2);
+  EXPECT_EQ(ignoring.TakeForBoard(2.2), "\r\nCONNECT 38400\r\n");
 }
 
 TEST(HayesEmulator, AnswerVariants) {
