@@ -55,8 +55,6 @@ void CheckFileVersion(Board& board, std::string_view name) {
   }
 }
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 }  // namespace
 
 void ShowBanner(Board& board, bool clear) {
