@@ -284,6 +284,22 @@ TEST(LogOn, SysopSwitchMakesTheFirstLocalCallerTheSysOp) {
   EXPECT_THAT(again.console().transcript(), HasSubstr("SYSTEM"));
 }
 
+TEST(LogOn, APlainPasswordFromAnOlderUserLogIsStoredHashed) {
+  TestBoard t;
+  WriteBoard(t);
+  UserRecord user = NewUserRecord("Old", "Timer", "x", "Here", 60, 10, "12-20-2026", "08:00:00");
+  user.password = "Sesame";  // as an older board stored it
+  user.times_on = 7;
+  PutUser(t, user);
+  LogIn(t, "old", "timer", "SESAME");
+  PressThroughAndLogOff(t);
+  EXPECT_EQ(t.Run(), 0);
+  const UserRecord after = StoredUser(t);
+  EXPECT_TRUE(IsHashed(after.password));
+  EXPECT_TRUE(VerifyPassword(after.password, "sesame"));
+  EXPECT_EQ(after.times_on, 8);
+}
+
 TEST(LogOn, DailyAccountingAcrossMidnight) {
   TestBoard t;
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");
