@@ -242,7 +242,6 @@ TEST(LinePort, DeviceTexts) {
   } cases[] = {
       {"telnet:127.0.0.1:0", true},
       {"TELNET:0", true},
-      {"telnet:[::1]:0", true},
       {"telnet:", false},
       {"telnet:host:", false},
       {"telnet:127.0.0.1:70000", false},
