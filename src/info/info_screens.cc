@@ -65,9 +65,7 @@ std::string BuildDate(std::string_view given, std::string_view compiler_date) {
 
 void InfoMenu(session::Board& board) {
   while (true) {
-    ShowLines(board,
-              {"", "INFO", "", "Help (CR), Program, Description, Version, Copyright, Quit (ESC)~:"});
-    io::PromptInput(board, 2);
+    io::AskMenu(board, "INFO", "Help (CR), Program, Description, Version, Copyright, Quit (ESC)");
     const std::string& answer = board.input.answer;
     if (answer == "q" || board.input.abort) return;
     if (answer == "c") {

@@ -13,6 +13,14 @@ namespace io {
 
 using session::Board;
 
+void AskMenu(Board& board, std::string_view title, std::string_view commands) {
+  Out(board, "");
+  Out(board, title);
+  Out(board, "");
+  Out(board, std::string(commands) + "~:");
+  PromptInput(board, 2);
+}
+
 void OneKeyPrompt(Board& board, std::string_view prompt) {
   Out(board, std::string(prompt) + " ~;");
   const double deadline = board.os.clock.Monotonic() + kInputSeconds;

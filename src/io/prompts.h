@@ -7,6 +7,11 @@ namespace session { struct Board; }
 
 namespace io {
 
+// A menu as every menu of the board looks: an empty line, the title, an
+// empty line, the line of commands with the ": " prompt; then the answer of
+// at most 2 characters (Answer, and the abort flag for ESC).
+void AskMenu(session::Board& board, std::string_view title, std::string_view commands);
+
 // Shows the prompt, waits up to 300 seconds for one key; Answer = the key.
 void OneKeyPrompt(session::Board& board, std::string_view prompt);
 // Called after each displayed line: counts it and asks "More" at a full screen.

@@ -29,11 +29,7 @@ void LogMenu(Board& board) {
   for (;;) {
     FlushNodeLog(board, false);  // the file holds everything so far
     for (;;) {
-      io::Out(board, "");
-      io::Out(board, "LOG");
-      io::Out(board, "");
-      io::Out(board, "Backwards (CR), Forwards, Delete, Quit (ESC)~:");
-      io::PromptInput(board, 2);
+      io::AskMenu(board, "LOG", "Backwards (CR), Forwards, Delete, Quit (ESC)");
       const char command = in.answer.empty() ? '\0' : in.answer[0];
       if (command == 'q' || in.abort) return;
       if (command == 'd') {

@@ -11,6 +11,7 @@
 #include "io/display_file.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
+#include "io/prompts.h"
 #include "io/status_file.h"
 #include "io/text.h"
 #include "logs/call_log.h"
@@ -165,11 +166,8 @@ void ShowLogonFiles(Board& board) {
 }
 
 void MainMenu(Board& board) {
-  io::Out(board, "");
-  io::Out(board, "MAIN");
-  io::Out(board, "");
-  io::Out(board, "Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)~:");
-  io::PromptInput(board, 2);
+  io::AskMenu(board, "MAIN",
+              "Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)");
   const std::string answer = board.input.answer;
   if (answer == "q" || answer == "g" || board.input.abort) {
     if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {

@@ -1,7 +1,6 @@
 #include "users/settings_menu.h"
 
-#include "io/output.h"
-#include "io/prompt_input.h"
+#include "io/prompts.h"
 #include "logs/node_log.h"
 #include "session/board.h"
 #include "users/logon.h"
@@ -15,11 +14,7 @@ void SettingsMenu(Board&) {}
 
 void SystemMenu(Board& board) {
   for (;;) {
-    io::Out(board, "");
-    io::Out(board, "SYSTEM");
-    io::Out(board, "");
-    io::Out(board, "Main (CR), Log, Users, Hold, DOS, Quit (ESC)~:");
-    io::PromptInput(board, 2);
+    io::AskMenu(board, "SYSTEM", "Main (CR), Log, Users, Hold, DOS, Quit (ESC)");
     const std::string& answer = board.input.answer;
     if (answer == "q" || board.input.abort) {
       ConfirmLogOff(board);
