@@ -239,8 +239,12 @@ TEST(LogOn, AdmissionChecks) {
     LogIn(t, "bob", "byte", "PW");
     EXPECT_EQ(t.Run(), 0) << c.tail << " " << c.ini;
     const std::string& out = t.console().transcript();
-    if (c.shown) EXPECT_THAT(out, HasSubstr(c.shown)) << c.tail;
-    if (c.logged) EXPECT_THAT(t.NodeLog(), Contains(c.logged));
+    if (c.shown) {
+      EXPECT_THAT(out, HasSubstr(c.shown)) << c.tail;
+    }
+    if (c.logged) {
+      EXPECT_THAT(t.NodeLog(), Contains(c.logged));
+    }
     EXPECT_EQ(out.find("Thanks for calling!") != std::string::npos, c.farewell) << c.tail << c.ini;
     EXPECT_THAT(out, Not(HasSubstr("MAIN")));
   }
