@@ -30,7 +30,6 @@ struct InputState {
   bool cursor_drawn = false;
   int cursor_column = 0;
   bool ended_by_length = false;
-  bool in_prompt = false;  // a line is being typed (handlers finish it first)
 };
 
 }  // namespace io

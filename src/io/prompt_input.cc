@@ -215,6 +215,12 @@ void PromptInput(Board& board, int max_length, bool& wrap) {
     wrap = false;
     in.last_blank = 0;
   }
+  // The last echo may have taken the cursor's place; the line is still open
+  // and must be ended.
+  if (!in.cursor_drawn) {
+    in.cursor_drawn = true;
+    in.cursor_column = console.Column();
+  }
 
   std::string line = buffer.substr(0, static_cast<std::size_t>(max_length));
   if (wrap && in.last_blank > 0) {

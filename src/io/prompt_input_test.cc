@@ -50,6 +50,16 @@ TEST(PromptInput, AnswersAndFlags) {
   }
 }
 
+TEST(PromptInput, ALineEndedByItsLengthEndsItsLine) {
+  TestBoard t;
+  t.LogOnForTest(false);
+  t.console().Type("mx");
+  t.RunStep([&] { PromptInput(t.board(), 2); });
+  EXPECT_EQ(t.board().input.answer, "mx");
+  EXPECT_THAT(t.console().transcript(), ::testing::EndsWith("mx\n"));
+  EXPECT_EQ(t.port().sent(), "mx\r\n");
+}
+
 TEST(PromptInput, AnswerValueAndUpperCase) {
   TestBoard t;
   t.console().Type("  4 0.6xyz\r");

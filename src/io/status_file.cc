@@ -28,14 +28,16 @@ bool ReadStatusFile(Board& board, std::string_view name) {
 }
 
 void WriteStatusFile(Board& board, std::string_view name, bool state) {
-  if (board.screen.status_file_busy) return;
-  board.screen.status_file_busy = true;
-  {
-    session::ErrorContext unwritable_is_harmless(board, 64);
-    platform::TextFile file = config::OpenTextFile(board, name, 'o');
-    if (board.errors.file_ok) file.WriteLine(state ? "-1" : "0");
-  }
-  board.screen.status_file_busy = false;
+  bool& busy = board.screen.status_file_busy;
+  if (busy) return;  // a key's handler came in while the file is being written
+  busy = true;
+  struct Done {
+    bool& busy;
+    ~Done() { busy = false; }
+  } done{busy};
+  session::ErrorContext unwritable_is_harmless(board, 64);
+  platform::TextFile file = config::OpenTextFile(board, name, 'o');
+  if (board.errors.file_ok) file.WriteLine(state ? "-1" : "0");
 }
 
 void ApplyScreenColours(Board& board) {

@@ -5,6 +5,7 @@
 #include "platform/line_selector.h"
 #include "session/board.h"
 #include "session/errors.h"
+#include "session/events.h"
 #include "session/run_control.h"
 
 namespace modem {
@@ -60,7 +61,11 @@ std::string ReadComInput(Board& board) {
 
 void FlushComInput(Board& board) {
   if (!LineInUse(board)) return;
-  while (!board.os.port.ReadAvailable().empty()) {
+  // A caller who never stops sending must not hold the board here: after a
+  // second of it the rest waits for the next read.
+  const double give_up = board.os.clock.Monotonic() + 1;
+  while (!board.os.port.ReadAvailable().empty() && board.os.clock.Monotonic() < give_up) {
+    session::ServiceEvents(board);
   }
 }
 
@@ -76,7 +81,7 @@ void ComWrite(Board& board, std::string_view text) {
     if (board.os.port.Write(bytes)) return;
     // /RE retries a failing write; give up after a minute of failures.
     if (board.Has("/RE") && attempt < 12000) {
-      board.os.clock.Sleep(5);
+      session::IdleWait(board);
       continue;
     }
     if (board.errors.context == 57) return;

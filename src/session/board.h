@@ -40,6 +40,8 @@ struct CallState {
   users::UserRecord user;   // the current user record
   int user_number = 0;      // its record number, 0 = not in USER.LOG
   double logon_time = 0;    // seconds since midnight, taken after the log-on update
+  bool logon_recorded = false;  // the log-on update wrote the record and took the log-on time
+  bool admitted = false;        // the admission checks passed: errors now return to MAIN
   bool one_minute_warned = false;
   bool port_open = false;
   bool quit_to_dos = false;  // the READY menu's Quit: exit code 1
@@ -63,7 +65,6 @@ struct EventState {
 
   bool timer_armed = false;
   double timer_deadline = 0;  // monotonic seconds
-  int servicing = 0;          // depth of the event service (handlers may wait too)
 };
 
 struct ErrorState {

@@ -91,6 +91,16 @@ void DebugTrace(Board& board, std::string_view text) {
   logs::WriteNodeLog(board, "DEBUG:  " + io::RemoveChar(text, '\n'));
 }
 
+std::string ErrorDetail(Board& board, int number, int line, int device_code,
+                        std::string_view device, std::string_view unit) {
+  std::string detail = "(Error" + io::BlankNum(number) + " at line number" + io::BlankNum(line) +
+                       " in " + io::Upper(unit) + " module";
+  if (!device.empty() && board.Has("/DE")) {
+    detail += " - Device code" + io::BlankNum(device_code) + " via " + io::Upper(device);
+  }
+  return detail + ")";
+}
+
 void ReportError(Board& board, const BoardError& error, std::string_view unit) {
   ReportError(board, error.number(), error.line(), error.device_code(), error.device(), unit);
 }
@@ -108,17 +118,15 @@ void ReportError(Board& board, int number, int line, int device_code, std::strin
   io::RemoveInputCursor(board);
   ShowErrorLine(board, message, true);
 
-  std::string detail = "(Error" + io::BlankNum(number) + " at line number" + io::BlankNum(line) +
-                       " in " + io::Upper(unit) + " module";
-  if (!device.empty() && board.Has("/DE")) {
-    detail += " - Device code" + io::BlankNum(device_code) + " via " + io::Upper(device);
-  }
-  detail += ")";
+  const std::string detail = ErrorDetail(board, number, line, device_code, device, unit);
   if (board.Has("/DE")) io::Out(board, detail);
   if (board.Has("/ER")) board.os.printer.PrintLine(detail);
   logs::WriteNodeLog(board, detail);
 
-  if (board.call.user.last_on_date != board.Today() || !board.call.SomebodyOnLine()) {
+  // Until the caller has passed the admission checks an error ends the run
+  // (a LastOnDate of today alone would also let an unknown caller, or one
+  // whose log-on update failed, into the MAIN menu unchecked).
+  if (!board.call.admitted || !board.call.SomebodyOnLine()) {
     if (number == 255) board.call.remote = true;  // so that the program end hangs up
     ProgramEnd(board, false, 0);
   }

@@ -18,6 +18,9 @@ std::string ErrorText(int number);
 void ReportError(Board& board, int number, int line, int device_code,
                  std::string_view device, std::string_view unit);
 void ReportError(Board& board, const BoardError& error, std::string_view unit);
+// "(Error 53 at line number 812 in SUB3 module)", with the device under /DE.
+std::string ErrorDetail(Board& board, int number, int line, int device_code,
+                        std::string_view device, std::string_view unit);
 // "ERROR:  " + text: shown with a bell and logged, or (shown false) logged only.
 void ShowErrorLine(Board& board, std::string_view text, bool shown);
 // /DE only: "DEBUG:  " + text to NODE.LOG.

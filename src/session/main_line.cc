@@ -194,6 +194,24 @@ void MainMenu(Board& board) {
   }
 }
 
+namespace {
+
+// The recovery point of the main line. An error raised while an error is
+// being reported is reported in its turn; the error counter ends the run
+// after ten at the most.
+void Recover(Board& board, BoardError error) {
+  for (;;) {
+    try {
+      ReportError(board, error, "main");
+      return;
+    } catch (const BoardError& next) {
+      error = next;
+    }
+  }
+}
+
+}  // namespace
+
 int RunBoard(Board& board) {
   try {
     try {
@@ -208,20 +226,17 @@ int RunBoard(Board& board) {
       messages::ShowMailWaiting(board);
       users::AnnounceLogon(board);
     } catch (const BoardError& error) {
-      ReportError(board, error, "main");  // before log-on this ends the run
+      Recover(board, error);  // before the caller is admitted this ends the run
     }
     for (;;) {
       try {
         MainMenu(board);
       } catch (const BoardError& error) {
-        ReportError(board, error, "main");
+        Recover(board, error);
       }
     }
   } catch (const RunEnded& ended) {
     return ended.exit_code;
-  } catch (const BoardError&) {
-    // An error while an error was being reported: nothing sound is left to do.
-    return 0;
   }
 }
 

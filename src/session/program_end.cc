@@ -13,8 +13,9 @@ namespace session {
 
 namespace {
 
-// One step of the program end. An error inside it is shown and counted and
-// the end goes on; the eleventh error of the run ends the program at once.
+// One step of the program end. An error inside it is shown, logged with its
+// detail line and counted, and the end goes on; the eleventh error of the
+// run ends the program at once.
 template <typename Step>
 void EndStep(Board& board, Step&& step) {
   try {
@@ -22,6 +23,8 @@ void EndStep(Board& board, Step&& step) {
   } catch (const BoardError& error) {
     if (++board.errors.counter > 10) throw RunEnded{0};
     ShowErrorLine(board, ErrorText(error.number()), true);
+    logs::WriteNodeLog(board, ErrorDetail(board, error.number(), error.line(),
+                                          error.device_code(), error.device(), "main"));
   }
 }
 
@@ -45,7 +48,10 @@ void ProgramEnd(Board& board, bool farewell, int exit_code) {
       }
       logs::WriteNodeLog(board, "Logged off~ndc");
     });
-    if (call.user_number > 0) EndStep(board, [&] { users::StoreDailyAccounting(board); });
+    // The accounting needs the log-on time the log-on update took.
+    if (call.user_number > 0 && call.logon_recorded) {
+      EndStep(board, [&] { users::StoreDailyAccounting(board); });
+    }
   }
   if (was_remote) EndStep(board, [&] { modem::ReleaseModem(board); });
   call.remote = false;

@@ -189,6 +189,7 @@ void TestBoard::LogOnForTest(bool local) {
   call.user.calling_from = call.calling_from = "Testville, TS";
   call.user.access_level = 60;
   call.logon_time = clock_.Now().seconds_since_midnight;
+  call.logon_recorded = call.admitted = true;
   if (!local) {
     // A remote caller is on an open line with its carrier up.
     board_->settings.com_port = 1;

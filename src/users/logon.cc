@@ -98,6 +98,7 @@ void UpdateLogonRecord(Board& board) {
   log.Close();
   LogUserRecord(board);
   call.logon_time = now.seconds_since_midnight;
+  call.logon_recorded = true;
 
   if (sysop_rule) {
     if (user.times_on != 1) {
@@ -154,6 +155,7 @@ void LogInAndAdmit(Board& board) {
   LogInDialogue(board);
   UpdateLogonRecord(board);
   CheckLogonAllowed(board);
+  board.call.admitted = true;
 }
 
 void AnnounceLogon(Board& board) {

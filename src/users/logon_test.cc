@@ -250,6 +250,30 @@ TEST(LogOn, AdmissionChecks) {
   }
 }
 
+// USER.LOG fails after a first attempt has left an unknown caller with
+// today's date: the run ends instead of admitting anybody unchecked.
+TEST(LogOn, AnErrorBeforeAdmissionEndsTheRun) {
+  TestBoard t;
+  WriteBoard(t);
+  PutUser(t, NewUserRecord("Bob", "Byte", "pw", "Here", 60, 10, "12-23-2026", "08:00:00"));
+  LogIn(t, "bob", "byte", "wrong")
+      .Expect("Are you a NEW user (y/N)?  ")
+      .Do([&] {
+        std::filesystem::remove(t.dir() / "USER.LOG");
+        std::filesystem::create_directory(t.dir() / "USER.LOG");
+      })
+      .Type("n\r")
+      .Expect("First name:  ")
+      .Type("bob\r")
+      .Expect("Last name:  ")
+      .Type("byte\r")
+      .Expect("Password:  ")
+      .Type("pw\r");
+  EXPECT_EQ(t.Run(), 0);
+  EXPECT_THAT(t.console().transcript(), HasSubstr("ERROR:  "));
+  EXPECT_THAT(t.console().transcript(), Not(HasSubstr("MAIN")));
+}
+
 TEST(LogOn, DownModeLetsTheCoSysOpIn) {
   TestBoard t("/RU /DO");
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");
