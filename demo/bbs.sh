@@ -5,9 +5,11 @@
 cd "$(dirname "$0")" || exit 1
 VEKO=${VEKO:-veko}
 while :; do
+  started=$(date +%s)
   "$VEKO" /RU "$@"
   code=$?
   [ "$code" -eq 1 ] && exit 0
-  # Anything but a normal end: give the SysOp a moment to read the screen.
-  [ "$code" -ne 0 ] && sleep 2
+  # A run that ended at once (its line could not be opened, say) or badly
+  # waits a little, so the loader never spins; NODE.LOG tells why.
+  if [ "$code" -ne 0 ] || [ $(($(date +%s) - started)) -lt 5 ]; then sleep 5; fi
 done

@@ -1,6 +1,10 @@
 #include "modem/com_port.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "io/text.h"
+#include "logs/node_log.h"
 #include "modem/modem_control.h"
 #include "platform/line_selector.h"
 #include "session/board.h"
@@ -41,7 +45,12 @@ void OpenComPort(Board& board, bool connected) {
   port.Close();
   board.call.port_open = false;
   if (!port.Open(CurrentLineSettings(board))) {
-    throw session::BoardError(68, "COM" + board.settings.com_port_text, 0);
+    const config::Settings& s = board.settings;
+    // Says on which device and why, before the error report that follows.
+    logs::WriteNodeLog(board, "COM" + s.com_port_text + " (" +
+                                  (s.com_port == 2 ? s.com2_device : s.com1_device) +
+                                  "): " + std::strerror(errno));
+    throw session::BoardError(68, "COM" + s.com_port_text, 0);
   }
   board.call.port_open = true;
   board.call.remote = connected;

@@ -93,6 +93,7 @@ void HayesEmulator::Ring(double now) {
   ++rings_;
   last_ring_at_ = now;
   drained_after_ring_ = false;
+  ring_spoiled_ = false;
   ring_text_begin_ = to_board_.size();
   Emit(Result::kRing);
   ring_text_end_ = to_board_.size();
@@ -174,7 +175,7 @@ std::string HayesEmulator::TakeForBoard(double now) {
       }
     } else if (!ring_unread_) {
       // The board came back for more and found nothing: it has flushed.
-      if (!ring_read_) {
+      if (!ring_read_ && !ring_spoiled_) {
         ring_read_ = true;  // quiet mode: there was no RING text to read
         ring_read_at_ = now;
       }
@@ -291,6 +292,13 @@ void HayesEmulator::CommandByte(char c, double now) {
 }
 
 void HayesEmulator::ExecuteLine(const std::string& line, double now) {
+  // A board that sends commands is setting the modem up, not answering: a
+  // RING it read in the middle of that does not count, and the call waits
+  // for the next RING, which reaches the READY menu.
+  if (call_ == Call::kRinging) {
+    ring_read_ = drained_after_ring_ = false;
+    ring_spoiled_ = true;
+  }
   std::size_t at = 0;
   bool stop = false, result_sent = false;
   while (at < line.size() && !stop) {
@@ -413,7 +421,10 @@ bool HayesEmulator::ExecuteCommand(const std::string& line, std::size_t& at, boo
       at = line.size();
       return true;
     default:
-      return false;
+      // Any other command of a real modem's set-up string is answered OK
+      // (with its digits), so a MODEM_INI copied from one costs nothing.
+      while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+      return true;
   }
 }
 

@@ -112,6 +112,7 @@ class HayesEmulator {
   bool ring_read_ = false;       // the board has read a RING of this call
   double ring_read_at_ = 0;
   bool drained_after_ring_ = false;
+  bool ring_spoiled_ = false;    // the board sent commands after this RING: wait for the next
 
   // The escape sequence in data mode.
   double last_board_byte_at_ = 0;

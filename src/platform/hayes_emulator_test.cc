@@ -39,7 +39,7 @@ TEST(HayesEmulator, CommandLinesAndAnswers) {
       {"ATE0\r", "ATQ1\r", ""},
       {"ATE0\rATQ1\r", "ATQ0\r", "\r\nOK\r\n"},
       {"ATE0\r", "ATX9\r", "\r\nERROR\r\n"},
-      {"ATE0\r", "ATK\r", "\r\nERROR\r\n"},
+      {"ATE0\r", "ATK3\r", "\r\nOK\r\n"},  // a command of some other modem: taken as it comes
       {"ATE0\r", "ATS100=1\r", "\r\nERROR\r\n"},
       {"ATE0\r", "ATS0=256\r", "\r\nERROR\r\n"},
       {"ATE0\r", "ATK\bE0\r", "\r\nOK\r\n"},
@@ -90,6 +90,26 @@ TEST(HayesEmulator, RingThenConnectOnlyAfterTheBoardHasReadAndFlushed) {
   EXPECT_EQ(ignoring.TakeForBoard(1.0), "");
   ignoring.Tick(2.2);
   EXPECT_EQ(ignoring.TakeForBoard(2.2), "\r\nCONNECT 38400\r\n");
+}
+
+// A call that comes in while the board is still setting the modem up is
+// answered only after a RING the board read at its READY menu.
+TEST(HayesEmulator, RingDuringTheSetUpIsNotAnswered) {
+  HayesEmulator modem;
+  modem.FromBoard("ATZ\r", 0);
+  modem.IncomingCall(0.05);
+  EXPECT_EQ(modem.TakeForBoard(0.1), "ATZ\r\r\nOK\r\n\r\nRING\r\n");  // read with the answer to ATZ
+  EXPECT_EQ(modem.TakeForBoard(0.2), "");
+  modem.FromBoard("ATE0\r", 1);  // the set-up goes on
+  EXPECT_EQ(modem.TakeForBoard(1), "ATE0\r\r\nOK\r\n");
+  EXPECT_EQ(modem.TakeForBoard(1.1), "");
+  EXPECT_FALSE(modem.Carrier(3));
+  modem.Tick(6.1);  // the next RING reaches the READY menu
+  EXPECT_EQ(modem.TakeForBoard(6.1), "\r\nRING\r\n");
+  EXPECT_EQ(modem.TakeForBoard(6.2), "");
+  EXPECT_FALSE(modem.Carrier(6.5));
+  EXPECT_TRUE(modem.Carrier(7.3));
+  EXPECT_EQ(modem.TakeForBoard(7.3), "\r\nCONNECT 38400\r\n");
 }
 
 TEST(HayesEmulator, AnswerVariants) {

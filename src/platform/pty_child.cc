@@ -84,8 +84,10 @@ std::string PtyChild::Read(int timeout_ms) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
       bytes.append(buffer, static_cast<std::size_t>(n));
+      // A program that never stops writing still lets the caller look at
+      // its deadline.
       pollfd more{master_, POLLIN, 0};
-      if (poll(&more, 1, 0) > 0) continue;
+      if (bytes.size() < 64 * 1024 && poll(&more, 1, 0) > 0) continue;
       return bytes;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -130,7 +130,13 @@ bool SerialPort::Write(std::string_view bytes) {
       errno = ETIMEDOUT;
       return false;
     }
-    ShortWait(fd_, POLLOUT);
+    if (room == 0) {
+      // The driver holds the transmit buffer's worth: POLLOUT would come at
+      // once (the tty takes more than that), so wait a moment instead.
+      ::poll(nullptr, 0, 5);
+    } else {
+      ShortWait(fd_, POLLOUT);
+    }
   }
   return true;
 }

@@ -54,9 +54,10 @@ bool WriteAll(std::string_view bytes) {
 // Async-signal-safe: only write(2) and tcsetattr(3).
 void RestoreTerminal() {
   if (!raw_mode.active) return;
-  raw_mode.active = 0;
   WriteAll(TerminalOutput::kRestore);
   tcsetattr(kInput, TCSANOW, &raw_mode.saved);
+  // Cleared only now: a signal that comes in between restores once more.
+  raw_mode.active = 0;
 }
 
 void RestoreAtExit() { RestoreTerminal(); }
@@ -80,10 +81,17 @@ void InstallRestoreHandlers() {
   if (installed) return;
   installed = true;
   std::atexit(RestoreAtExit);
+  // The handlers run on a stack of their own, so that even a stack
+  // overflow leaves the terminal restored.
+  static char alternate_stack[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  sigaltstack(&stack, nullptr);
   for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
     struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(kRestoredSignals[i], nullptr, &previous_actions[i]);
     // A signal the board was started with ignored (nohup) stays ignored.
@@ -178,14 +186,16 @@ class TerminalConsole : public Console {
 
   std::optional<Key> ReadKey() override {
     const double now = MonotonicSeconds();
-    keys_.Tick(now);
     if (auto key = keys_.Next()) return key;
+    // What has arrived goes in before the lone-ESC timer is looked at, so
+    // that the rest of an F-key sequence read late still joins its ESC.
     pollfd fd{kInput, POLLIN, 0};
     if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
       char buffer[256];
       const ssize_t n = read(kInput, buffer, sizeof buffer);
       if (n > 0) keys_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
     }
+    keys_.Tick(now);
     return keys_.Next();
   }
 

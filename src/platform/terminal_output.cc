@@ -200,6 +200,13 @@ void TerminalOutput::Csi(std::string_view params, char final_byte) {
       return;
     case 'r':
       return;  // the scrolling region keeps the status line in place: never changed
+    case 'n':
+    case 'c':
+    case 'h':
+    case 'l':
+      // Reports (the terminal would answer on the keyboard, where an answer
+      // could read as a function key) and mode changes are dropped.
+      return;
     default:
       // Colours (m), erasing (K), inserting and deleting: no cursor movement.
       out_ += "\x1b[" + std::string(params) + final_byte;

@@ -53,6 +53,11 @@ struct Caller {
   OutputCursor out;
 };
 
+// The callers' programs come from the telnet and socat packages.
+#define SKIP_WITHOUT_CLIENTS()                                                      \
+  if (!std::filesystem::exists("/usr/bin/telnet") || !std::filesystem::exists("/usr/bin/socat")) \
+  GTEST_SKIP() << "telnet or socat is not installed"
+
 std::vector<std::string> TelnetClient(int port) { return {"/usr/bin/telnet", "127.0.0.1", std::to_string(port)}; }
 // socat keeps its pty raw and silent, so that the caller's bytes reach the
 // board exactly as typed and the board's bytes reach the screen unchanged.
@@ -129,6 +134,7 @@ std::string Today() {
 // The real telnet client: ring, connect, LOGIN.BLT, registration, the MAIN
 // menu as both sides see it, log-off, the modem released, the call counted.
 TEST(TelnetE2eTest, TelnetClientCallsRegistersAndLogsOff) {
+  SKIP_WITHOUT_CLIENTS();
   TelnetBoardDir board;
   board.dir.Write("call.log", "41\r\n");
   PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
@@ -185,6 +191,7 @@ TEST(TelnetE2eTest, TelnetClientCallsRegistersAndLogsOff) {
 // A returning caller (a record from before passwords were hashed, already on
 // for 7 minutes today) hangs up after more than a minute on line.
 TEST(TelnetE2eTest, CallerWhoDropsTheLineIsLoggedAndHisMinutesAccounted) {
+  SKIP_WITHOUT_CLIENTS();
   TelnetBoardDir board;
   users::UserRecord alan;
   alan.user_id = "ATEW1234";
@@ -240,6 +247,7 @@ TEST(TelnetE2eTest, CallerWhoDropsTheLineIsLoggedAndHisMinutesAccounted) {
 // A second caller while a call is under way is told so and closed; the
 // first call goes on and ends normally.
 TEST(TelnetE2eTest, SecondCallerDuringACallIsTurnedAway) {
+  SKIP_WITHOUT_CLIENTS();
   TelnetBoardDir board;
   PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
   ASSERT_TRUE(veko.started()) << veko.start_error();
@@ -278,6 +286,7 @@ TEST(TelnetE2eTest, SecondCallerDuringACallIsTurnedAway) {
 // The SysOp's keys at the console during a telnet call: F2 on the status
 // line only, then a forced chat in both directions.
 TEST(TelnetE2eTest, SysopKeysAndForcedChatDuringATelnetCall) {
+  SKIP_WITHOUT_CLIENTS();
   TelnetBoardDir board;
   PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
   ASSERT_TRUE(veko.started()) << veko.start_error();
@@ -331,6 +340,7 @@ TEST(TelnetE2eTest, SysopKeysAndForcedChatDuringATelnetCall) {
 // a lone CR: each is one Enter, so the next prompt comes once and no empty
 // entry follows (which would ask "Log off").
 TEST(TelnetE2eTest, RawClientLineEndsGiveOneEnterEach) {
+  SKIP_WITHOUT_CLIENTS();
   const std::pair<const char*, std::string> cases[] = {
       {"CR LF", "\r\n"}, {"CR NUL", std::string("\r\0", 2)}, {"CR", "\r"}};
   for (const auto& [name, enter] : cases) {
