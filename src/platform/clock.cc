@@ -33,10 +33,12 @@ ClockReading SystemClock::Now() {
   return reading;
 }
 
-double SystemClock::Monotonic() {
+double MonotonicSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+double SystemClock::Monotonic() { return MonotonicSeconds(); }
 
 void SystemClock::Sleep(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -30,6 +30,9 @@ class SystemClock : public Clock {
   void Sleep(int milliseconds) override;
 };
 
+// Seconds of the host's monotonic clock, for the backends' own timers.
+double MonotonicSeconds();
+
 // Formats a broken-down local time the way the board stores it.
 std::string FormatDate(int year, int month, int day);
 std::string FormatTime(int hour, int minute, int second);

@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <optional>
+
+#include "platform/clock.h"
 
 namespace platform {
 
@@ -19,10 +20,7 @@ namespace {
 constexpr double kWriteStallSeconds = 10;
 constexpr std::size_t kReadLimit = 64 * 1024;
 
-double Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return MonotonicSeconds(); }
 
 // The termios code of a speed text; none for a speed the driver has no code for.
 std::optional<speed_t> SpeedCode(const std::string& text) {

@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+
+#include "platform/clock.h"
 
 namespace platform {
 
@@ -80,10 +81,7 @@ TelnetModemPort::~TelnetModemPort() {
   CloseSocket(listener_);
 }
 
-double TelnetModemPort::Now() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+double TelnetModemPort::Now() { return MonotonicSeconds(); }
 
 int TelnetModemPort::BoundPort() const {
   if (listener_ < 0) return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_output.h"
 
@@ -114,12 +115,6 @@ bool EnterRawMode() {
   if (tcsetattr(kInput, TCSANOW, &raw) != 0) return false;
   raw_mode.active = 1;
   return true;
-}
-
-double MonotonicSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
 bool ContainsUtf8(const char* text) {

@@ -10,38 +10,17 @@
 #include <sstream>
 #include <string>
 
+#include "e2e_support.h"
 #include "testing/pty_process.h"
 
 namespace {
 
+using e2e::BoardDir;
 using testing_support::PtyOptions;
 using testing_support::PtyProcess;
 
 constexpr double kWait = 20;  // seconds; generous for the sanitizer build
 
-class BoardDir {
- public:
-  BoardDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("veko-e2e-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-    std::ofstream(path_ / "veko.ini") << "COM_PORT=0\r\n";
-  }
-  ~BoardDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string path() const { return path_.string(); }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 TEST(StartupE2eTest, EmptyCommandLineShowsTheFiveSyntaxPagesAndEndsWithZero) {
   BoardDir dir;
