@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds VEKO with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test: unit, scenario and end-to-end.
+# every test: unit, scenario and end-to-end, after the check that no include
+# runs back up the layers.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
+"$here/scripts/check_layers.sh"
 cmake -S "$here" -B "$here/build-test" -DCMAKE_BUILD_TYPE=Debug -DVEKO_SANITIZE=ON >/dev/null
 cmake --build "$here/build-test" -j"$(nproc)"
 cd "$here/build-test"

@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "core/board.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/line_port.h"
 #include "platform/line_selector.h"
 #include "platform/printer.h"
-#include "platform/line_port.h"
 #include "platform/terminal_console.h"
-#include "session/board.h"
+#include "session/board_hooks.h"
 #include "session/main_line.h"
 
 int main(int argc, char** argv) {
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
   platform::FilePrinter printer("printer.log");
   platform::FileSystem files(".");
 
-  session::Board board(session::Platform{*console, clock, line, printer, files});
-  board.switches = session::Switches(tail);
+  core::Board board(core::Platform{*console, clock, line, printer, files});
+  board.switches = core::Switches(tail);
+  session::BoardHooks hooks(board);
   const int exit_code = session::RunBoard(board);
   line.Close();
   console.reset();  // restores the terminal

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "config/text_file.h"
+#include "core/board.h"
+#include "core/error_context.h"
+#include "io/error_line.h"
 #include "io/text.h"
-#include "session/board.h"
-#include "session/errors.h"
 
 namespace config {
 
@@ -43,7 +44,7 @@ std::string TraceText(std::string_view line) {
   return std::string(line);
 }
 
-bool ReadIniList(session::Board& board, std::string_view base, std::string_view terminator,
+bool ReadIniList(core::Board& board, std::string_view base, std::string_view terminator,
                  const std::function<bool(const IniLine&)>& line) {
   const std::string upper = io::Upper(base);
   const std::string list_name = std::string(base) + ".ini";
@@ -52,13 +53,13 @@ bool ReadIniList(session::Board& board, std::string_view base, std::string_view 
 
   platform::TextFile file;
   {
-    session::ErrorContext unreadable_is_absent(board, 64);
+    core::ErrorContext unreadable_is_absent(board, 64);
     if (FileExists(board, list_name)) {
       file = OpenTextFile(board, list_name, 'i');
-      session::DebugTrace(board, "Opened " + upper + ".INI");
+      io::DebugTrace(board, "Opened " + upper + ".INI");
     } else {
       file = OpenTextFile(board, "veko.ini", 'i');
-      session::DebugTrace(board, "Opened VEKO.INI for " + upper + " info");
+      io::DebugTrace(board, "Opened VEKO.INI for " + upper + " info");
     }
   }
   if (!board.errors.file_ok || !file.is_open()) return false;
@@ -67,7 +68,7 @@ bool ReadIniList(session::Board& board, std::string_view base, std::string_view 
   while (file.ReadLine(text)) {
     const IniLine parsed = ParseIniLine(text);
     if (parsed.comment) continue;
-    session::DebugTrace(board, TraceText(text));
+    io::DebugTrace(board, TraceText(text));
     if (parsed.key == end_key) break;
     if (!line(parsed)) break;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace config {
 
@@ -28,7 +28,7 @@ std::string TraceText(std::string_view line);
 // or from VEKO.INI when that file is missing, calling `line` for each
 // non-comment line until the terminator key or the end of the file. The
 // callback returns false to stop early. Returns false when neither file opens.
-bool ReadIniList(session::Board& board, std::string_view base, std::string_view terminator,
+bool ReadIniList(core::Board& board, std::string_view base, std::string_view terminator,
                  const std::function<bool(const IniLine&)>& line);
 
 }  // namespace config

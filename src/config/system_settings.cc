@@ -4,13 +4,13 @@
 
 #include "config/ini_file.h"
 #include "config/text_file.h"
+#include "core/board.h"
+#include "core/error_context.h"
+#include "core/events.h"
+#include "core/switches.h"
+#include "io/error_line.h"
 #include "io/safe_file_name.h"
 #include "io/text.h"
-#include "platform/printer.h"
-#include "session/board.h"
-#include "session/errors.h"
-#include "session/program_end.h"
-#include "session/switches.h"
 
 namespace config {
 
@@ -20,7 +20,7 @@ namespace {
 // inside its range; anything else (letters read as 0, too large for 16 bits)
 // gives the out-of-range value.
 int Number(const IniLine& line, int min, int max, int out_of_range) {
-  return session::Clamp(io::RoundToInteger(line.number), min, max, out_of_range);
+  return core::Clamp(io::RoundToInteger(line.number), min, max, out_of_range);
 }
 
 std::string FirstChars(const std::string& value, std::size_t length) {
@@ -87,10 +87,10 @@ void Apply(Settings& s, const IniLine& line) {
 
 }  // namespace
 
-void LoadSystemSettings(session::Board& board) {
+void LoadSystemSettings(core::Board& board) {
   if (!FileExists(board, "veko.ini")) {
-    session::ShowErrorLine(board, "VEKO.INI file not found", true);
-    session::ProgramEnd(board, true, 0);
+    io::ShowErrorLine(board, "VEKO.INI file not found", true);
+    core::EndRun(board, true, 0);
   }
   platform::TextFile file = OpenTextFile(board, "veko.ini", 'i');
 
@@ -101,19 +101,11 @@ void LoadSystemSettings(session::Board& board) {
   while (file.ReadLine(text)) {
     const IniLine line = ParseIniLine(text);
     if (line.comment) continue;
-    session::DebugTrace(board, TraceText(text));
+    io::DebugTrace(board, TraceText(text));
     Apply(settings, line);
   }
   file.Close();
-  board.settings = settings;
-
-  board.node_log.capacity = settings.node_log_buffer;
-  board.node_log.kept_capacity = settings.node_log_buffer;
-
-  if (auto* printer = dynamic_cast<platform::FilePrinter*>(&board.os.printer)) {
-    const std::string name = settings.printer.empty() ? Settings().printer : settings.printer;
-    if (auto path = board.os.files.Resolve(name)) printer->SetPath(*path);
-  }
+  board.LoadSettings(settings);
 }
 
 }  // namespace config

@@ -3,12 +3,12 @@
 
 #include <string>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace config {
 
 struct Settings {
-  std::string baud_rate = "300";          // BAUD_RATE=; the connect speed after a call is answered
+  std::string baud_rate = "300";          // BAUD_RATE=: the line speed until a call connects
   int carrier_detect_timer = 30;          // CARRIER_DETECT_TIMER= 1-60, absent 30, out of range 10
   int com_port = 1;                       // COM_PORT= 0-2; 0 = no line
   std::string com_port_text = "1";
@@ -47,10 +47,9 @@ struct Settings {
   std::string carrier_file;
 };
 
-// Reads VEKO.INI into board.settings, or ends the run when it is missing.
-// Also sets the NODE.LOG buffer capacity from NODE_LOG_BUFFER and points a
-// file printer at PRINTER=. Every line but a comment goes to the debug trace,
-// a key ending in "PASSWORD=" without its value.
-void LoadSystemSettings(session::Board& board);
+// Reads VEKO.INI into the board's settings, or ends the run when it is
+// missing. Every line but a comment goes to the debug trace, a key ending in
+// "PASSWORD=" without its value.
+void LoadSystemSettings(core::Board& board);
 
 }  // namespace config

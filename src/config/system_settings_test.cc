@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/board.h"
 #include "platform/printer.h"
-#include "session/board.h"
 #include "testing/fakes.h"
 #include "testing/test_board.h"
 
@@ -147,35 +147,12 @@ TEST(SystemSettings, TraceShowsEveryLineButNoPassword) {
   EXPECT_EQ(t.board().settings.sysop_dos_password, "opensesame");
 }
 
-TEST(SystemSettings, BufferSizeReachesTheNodeLogWriter) {
-  TestBoard t;
-  t.WriteFile("VEKO.INI", "NODE_LOG_BUFFER=12\r\n");
-  LoadSystemSettings(t.board());
-  EXPECT_EQ(t.board().node_log.capacity, 12);
-}
-
 TEST(SystemSettings, MissingVekoIniEndsTheRun) {
   TestBoard t;
   EXPECT_EQ(t.RunStep([&] { LoadSystemSettings(t.board()); }), 0);
   EXPECT_THAT(t.console().transcript(), HasSubstr("ERROR:  VEKO.INI file not found"));
   EXPECT_THAT(t.NodeLog(), Contains("ERROR:  VEKO.INI file not found"));
   EXPECT_THAT(t.console().transcript(), Not(HasSubstr("Thanks for calling!")));
-}
-
-TEST(SystemSettings, PrinterFollowsThePrinterKey) {
-  TestBoard files_owner;  // only for its temporary directory
-  platform::FileSystem files(files_owner.dir(), files_owner.dir());
-  testing_support::FakeClock clock;
-  testing_support::FakeConsole console;
-  testing_support::ScriptedPort port;
-  platform::FilePrinter printer(files_owner.dir() / "printer.log");
-  session::Board board(session::Platform{console, clock, port, printer, files});
-  files_owner.WriteFile("PRINTS.TXT", "");
-  files_owner.WriteFile("veko.ini", "PRINTER=prints.txt\r\n");
-  LoadSystemSettings(board);
-  printer.PrintLine("first line");
-  EXPECT_EQ(files_owner.ReadFile("PRINTS.TXT"), "first line\r\n");  // found case-blind
-  EXPECT_FALSE(files_owner.Exists("printer.log"));
 }
 
 }  // namespace

@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "core/board.h"
+#include "core/error_context.h"
 #include "io/prompts.h"
 #include "io/text.h"
 #include "logs/node_log.h"
-#include "session/board.h"
-#include "session/errors.h"
 
 namespace config {
 
-using session::Board;
+using core::Board;
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr std::uint64_t kMaxFreeSpace = 2147483647;
 // and the failure is either the expected one or a report.
 void FailedOpen(Board& board, int error) {
   board.errors.file_ok = false;
-  if (!session::AbsorbError(board, error)) throw session::BoardError(error);
+  if (!core::AbsorbError(board, error)) throw core::BoardError(error);
 }
 
 // Retries an output or append open that another program's lock refuses.
@@ -61,7 +61,7 @@ platform::TextFile OpenTextFile(Board& board, std::string_view name, char mode) 
     case 'a': file_mode = platform::TextFile::Mode::kAppend; break;
     default:
       board.errors.file_ok = false;
-      throw session::BoardError(54);  // Bad file mode
+      throw core::BoardError(54);  // Bad file mode
   }
   platform::TextFile file;
   const std::optional<std::filesystem::path> path = board.os.files.Resolve(name);
@@ -92,7 +92,7 @@ bool ProbeDirectory(Board& board, std::string_view path) {
     case 64:
     case 75:
     case 76: return false;
-    default: throw session::BoardError(result);
+    default: throw core::BoardError(result);
   }
 }
 
@@ -101,14 +101,14 @@ void RenameToBackup(Board& board, std::string_view base, std::string_view ext) {
   const std::string source = std::string(base) + "." + std::string(ext);
   platform::FileSystem& files = board.os.files;
   if (files.Exists(backup)) {
-    if (int error = files.Remove(backup); error != 0) throw session::BoardError(error);
+    if (int error = files.Remove(backup); error != 0) throw core::BoardError(error);
   }
   if (!files.Exists(source)) return;
-  if (int error = files.Rename(source, backup); error != 0) throw session::BoardError(error);
+  if (int error = files.Rename(source, backup); error != 0) throw core::BoardError(error);
 }
 
 bool FileExists(Board& board, std::string_view name) {
-  session::ErrorContext expect_absent(board, 64);
+  core::ErrorContext expect_absent(board, 64);
   platform::TextFile file = OpenTextFile(board, name, 'i');
   return board.errors.file_ok && file.is_open();
 }

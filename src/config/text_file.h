@@ -7,7 +7,7 @@
 
 #include "platform/file_system.h"
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace config {
 
@@ -18,20 +18,20 @@ namespace config {
 // Under /SH an output or append open holds an exclusive advisory lock while the
 // file is open; a lock held by another program is retried at once, and every
 // ninth refusal asks "<NAME> file locked:  try again" (no: file_ok false).
-platform::TextFile OpenTextFile(session::Board& board, std::string_view name, char mode);
+platform::TextFile OpenTextFile(core::Board& board, std::string_view name, char mode);
 
 // Creates path + VEKO.TMP and closes it; false when the path is malformed,
 // missing or not writable. The caller deletes the probe file after success.
-bool ProbeDirectory(session::Board& board, std::string_view path);
+bool ProbeDirectory(core::Board& board, std::string_view path);
 // Deletes base.bak, then renames base.ext to base.bak; a missing source is fine.
-void RenameToBackup(session::Board& board, std::string_view base, std::string_view ext);
+void RenameToBackup(core::Board& board, std::string_view base, std::string_view ext);
 
-bool FileExists(session::Board& board, std::string_view name);
+bool FileExists(core::Board& board, std::string_view name);
 // The length in bytes; an empty file is deleted and gives 0.
-std::int64_t FileSize(session::Board& board, std::string_view name);
+std::int64_t FileSize(core::Board& board, std::string_view name);
 // Free bytes on the drive the path names: its letter when the second
 // character is ":", else the board's own directory. Capped at 2^31 - 1, the
 // most a 32-bit count of the board holds.
-std::uint64_t FreeDiskSpace(session::Board& board, std::string_view path);
+std::uint64_t FreeDiskSpace(core::Board& board, std::string_view path);
 
 }  // namespace config

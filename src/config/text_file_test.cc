@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "core/run_control.h"
 #include "logs/call_log.h"
-#include "session/run_control.h"
 #include "testing/test_board.h"
 
 namespace config {
@@ -38,7 +38,7 @@ std::string ReadAll(platform::TextFile& file) {
 
 TEST(OpenTextFile, ModesReadRewriteAndAppend) {
   TestBoard t;
-  session::Board& b = t.board();
+  core::Board& b = t.board();
   t.WriteFile("NOTES.TXT", "one\r\ntwo\r\n");
   {
     platform::TextFile file = OpenTextFile(b, "notes.txt", 'a');
@@ -56,7 +56,7 @@ TEST(OpenTextFile, ModesReadRewriteAndAppend) {
 
 TEST(OpenTextFile, FailuresAndTheContextCode) {
   TestBoard t;
-  session::Board& b = t.board();
+  core::Board& b = t.board();
   t.WriteFile("plain.txt", "x");
   struct Case {
     const char* name;
@@ -77,7 +77,7 @@ TEST(OpenTextFile, FailuresAndTheContextCode) {
       try {
         OpenTextFile(b, c.name, c.mode);
         ADD_FAILURE() << c.name << " was not reported";
-      } catch (const session::BoardError& error) {
+      } catch (const core::BoardError& error) {
         EXPECT_EQ(error.number(), c.error) << c.name;
       }
     }
@@ -170,7 +170,7 @@ TEST(LockRetry, NoGivesUpAndLeavesTheFile) {
   // Reading is shared, and without /SH nobody's lock is asked for.
   EXPECT_NO_THROW(file = OpenTextFile(t.board(), "call.log", 'i'));
   EXPECT_TRUE(t.board().errors.file_ok);
-  t.board().switches = session::Switches("/RU");
+  t.board().switches = core::Switches("/RU");
   file = OpenTextFile(t.board(), "call.log", 'a');
   EXPECT_TRUE(t.board().errors.file_ok);
 }

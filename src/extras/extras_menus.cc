@@ -4,8 +4,8 @@
 // their MAIN menu choices return at once.
 namespace extras {
 
-void BulletinsMenu(session::Board&) {}
-void PollsMenu(session::Board&) {}
-void DoorsMenu(session::Board&) {}
+void BulletinsMenu(core::Board&) {}
+void PollsMenu(core::Board&) {}
+void DoorsMenu(core::Board&) {}
 
 }  // namespace extras

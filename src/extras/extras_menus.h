@@ -1,12 +1,12 @@
 // Bulletins, polls and doors as the main line reaches them.
 #pragma once
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace extras {
 
-void BulletinsMenu(session::Board& board);
-void PollsMenu(session::Board& board);
-void DoorsMenu(session::Board& board);
+void BulletinsMenu(core::Board& board);
+void PollsMenu(core::Board& board);
+void DoorsMenu(core::Board& board);
 
 }  // namespace extras

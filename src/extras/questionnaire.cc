@@ -3,6 +3,6 @@
 namespace extras {
 
 // The polls have not joined the board yet: a questionnaire asks nothing.
-void QuestionnaireInput(session::Board& board, std::string_view name, int lines) {}
+void QuestionnaireInput(core::Board& board, std::string_view name, int lines) {}
 
 }  // namespace extras

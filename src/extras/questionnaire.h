@@ -4,12 +4,12 @@
 
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace extras {
 
 // Reads `lines` answer lines from the caller for the questionnaire `name`
 // (a ".pol" file) and stores them with its response file.
-void QuestionnaireInput(session::Board& board, std::string_view name, int lines);
+void QuestionnaireInput(core::Board& board, std::string_view name, int lines);
 
 }  // namespace extras

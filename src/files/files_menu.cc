@@ -4,6 +4,6 @@
 // choice of the MAIN menu returns at once.
 namespace files {
 
-void FilesMenu(session::Board&) {}
+void FilesMenu(core::Board&) {}
 
 }  // namespace files

@@ -1,10 +1,10 @@
 // The file library as the main line reaches it.
 #pragma once
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace files {
 
-void FilesMenu(session::Board& board);
+void FilesMenu(core::Board& board);
 
 }  // namespace files

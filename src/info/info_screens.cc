@@ -3,15 +3,16 @@
 #include <array>
 #include <cctype>
 
+#include "core/board.h"
 #include "io/dates.h"
+#include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
+#include "io/status_line.h"
 #include "io/text.h"
 #include "logs/node_log.h"
 #include "modem/com_port.h"
-#include "session/board.h"
-#include "session/console_keys.h"
 #include "users/logon.h"
 
 #ifndef VEKO_BUILD_DATE
@@ -24,7 +25,7 @@ namespace {
 
 const std::string kProduct = "VEKO for Linux";
 
-void ShowLines(session::Board& board, std::initializer_list<std::string_view> lines) {
+void ShowLines(core::Board& board, std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) io::Out(board, line);
 }
 
@@ -63,26 +64,22 @@ std::string BuildDate(std::string_view given, std::string_view compiler_date) {
   return "01-01-2000";
 }
 
-void InfoMenu(session::Board& board) {
-  while (true) {
-    io::AskMenu(board, "INFO", "Help (CR), Program, Description, Version, Copyright, Quit (ESC)");
-    const std::string& answer = board.input.answer;
-    if (answer == "q" || board.input.abort) return;
-    if (answer == "c") {
-      ShowCopyright(board, false);
-    } else if (answer == "v") {
-      ShowVersionBanner(board, true, true);
-    } else if (answer == "d") {
-      ShowDescription(board);
-    } else if (answer == "p") {
-      ShowProgramInfo(board);
-    } else if (answer == "h" || board.input.cr) {
-      ShowKeysHelp(board);
-    }
+void InfoMenu(core::Board& board) {
+  using Role = io::Command::Role;
+  const io::Menu menu{"INFO",
+                      {
+                          {"Help", [&](auto&) { ShowKeysHelp(board); }, Role::kDefault},
+                          {"Program", [&](auto&) { ShowProgramInfo(board); }},
+                          {"Description", [&](auto&) { ShowDescription(board); }},
+                          {"Version", [&](auto&) { ShowVersionBanner(board, true, true); }},
+                          {"Copyright", [&](auto&) { ShowCopyright(board, false); }},
+                          {"Quit", {}, Role::kQuit},
+                      }};
+  while (!io::RunMenu(board, menu).quit()) {
   }
 }
 
-void ShowKeysHelp(session::Board& board) {
+void ShowKeysHelp(core::Board& board) {
   ShowLines(board, {
       "",
       "HELP",
@@ -127,7 +124,7 @@ void ShowKeysHelp(session::Board& board) {
   logs::WriteNodeLog(board, "Displayed HELP");
 }
 
-void ShowCopyright(session::Board& board, bool pause) {
+void ShowCopyright(core::Board& board, bool pause) {
   ShowLines(board, {
       "",
       kProduct + " " + std::string(kVersion),
@@ -146,7 +143,7 @@ void ShowCopyright(session::Board& board, bool pause) {
   logs::WriteNodeLog(board, "Displayed VEKO COPYRIGHT INFO");
 }
 
-void ShowDescription(session::Board& board) {
+void ShowDescription(core::Board& board) {
   ShowLines(board, {
       "",
       kProduct + " " + std::string(kVersion) + " is a single-line bulletin board system that",
@@ -160,7 +157,7 @@ void ShowDescription(session::Board& board) {
   logs::WriteNodeLog(board, "Displayed VEKO DESCRIPTION INFO");
 }
 
-void ShowProgramInfo(session::Board& board) {
+void ShowProgramInfo(core::Board& board) {
   const std::string built = io::LongDate(BuildDate(VEKO_BUILD_DATE, __DATE__));
   const std::pair<std::string_view, std::string> facts[] = {
       {"Program", kProduct + " " + std::string(kVersion)},
@@ -177,7 +174,7 @@ void ShowProgramInfo(session::Board& board) {
   logs::WriteNodeLog(board, "Displayed VEKO PROGRAM INFO");
 }
 
-void ShowLevelsHelp(session::Board& board, std::string_view kind) {
+void ShowLevelsHelp(core::Board& board, std::string_view kind) {
   if (kind == "a") {
     ShowLines(board, {
         "",
@@ -216,14 +213,14 @@ void ShowLevelsHelp(session::Board& board, std::string_view kind) {
   }
 }
 
-void ShowVersionBanner(session::Board& board, bool to_caller, bool to_log) {
+void ShowVersionBanner(core::Board& board, bool to_caller, bool to_log) {
   platform::Console& console = board.os.console;
   // White on blue, or on black for a monochrome screen or /MO, whatever the
   // screen switch says, so the line is always readable.
   const int background = console.HasColourAdapter() && !board.Has("/MO") ? 1 : 0;
   auto banner_colour = [&] { console.SetColour(7, background); };
   banner_colour();
-  session::ClearStatus(board);
+  io::ClearStatus(board);
   banner_colour();  // the status line is drawn in the screen's own colours
   const std::string banner = "VEKO " + std::string(kVersion);
   if (to_caller) {

@@ -5,19 +5,19 @@
 #include <string>
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace info {
 
 inline constexpr std::string_view kVersion = "Version 2.47.C";
 
-void InfoMenu(session::Board& board);
-void ShowKeysHelp(session::Board& board);
-void ShowCopyright(session::Board& board, bool pause);
-void ShowDescription(session::Board& board);
-void ShowProgramInfo(session::Board& board);
-void ShowLevelsHelp(session::Board& board, std::string_view kind);
-void ShowVersionBanner(session::Board& board, bool to_caller, bool to_log);
+void InfoMenu(core::Board& board);
+void ShowKeysHelp(core::Board& board);
+void ShowCopyright(core::Board& board, bool pause);
+void ShowDescription(core::Board& board);
+void ShowProgramInfo(core::Board& board);
+void ShowLevelsHelp(core::Board& board, std::string_view kind);
+void ShowVersionBanner(core::Board& board, bool to_caller, bool to_log);
 
 // The build date as MM-DD-YYYY: the build's own date when it was given
 // (MM-DD-YYYY or YYYY-MM-DD), else the compiler's "Mmm dd yyyy".

@@ -3,8 +3,8 @@
 #include <array>
 #include <tuple>
 
+#include "core/board.h"
 #include "io/text.h"
-#include "session/board.h"
 
 namespace io {
 
@@ -80,7 +80,7 @@ std::string ShortTime(std::string_view time) {
   return NumStr(shown) + ":" + minutes + (hour < 12 ? " a.m." : " p.m.");
 }
 
-std::string DateTimeText(session::Board& board) {
+std::string DateTimeText(core::Board& board) {
   const platform::ClockReading now = board.os.clock.Now();
   return WeekdayName(now.date) + " - " + LongDate(now.date) + " - " + ShortTime(now.time);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace io {
 
@@ -14,7 +14,7 @@ std::string MonthName(int month);    // 1-12
 std::string LongDate(std::string_view date);   // "March 7, 1994"
 std::string ShortTime(std::string_view time);  // "9:05 p.m."
 // Weekday name - long date - short time of now.
-std::string DateTimeText(session::Board& board);
+std::string DateTimeText(core::Board& board);
 // True when a is the same day as b or later. Two-digit years are read with
 // the window 80-99 = 1980-1999 and 00-79 = 2000-2079.
 bool DateOnOrAfter(std::string_view a, std::string_view b);

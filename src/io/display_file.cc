@@ -1,16 +1,16 @@
 #include "io/display_file.h"
 
 #include "config/text_file.h"
-#include "extras/questionnaire.h"
+#include "core/session_hooks.h"
+#include "core/board.h"
+#include "core/error_context.h"
+#include "core/events.h"
+#include "core/switches.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/text.h"
 #include "logs/node_log.h"
-#include "session/board.h"
-#include "session/errors.h"
-#include "session/events.h"
-#include "session/switches.h"
 
 namespace io {
 
@@ -28,11 +28,11 @@ bool EndsWith(std::string_view text, std::string_view end) {
 // characters, so the command must open its line for its number to count.
 int CommandNumber(std::string_view line, int max) {
   const std::string_view rest = line.size() > 2 ? line.substr(2) : std::string_view();
-  return session::Clamp(RoundToInteger(ReadNumber(rest)), 1, max, 1);
+  return core::Clamp(RoundToInteger(ReadNumber(rest)), 1, max, 1);
 }
 
 struct Display {
-  session::Board& board;
+  core::Board& board;
   std::string_view name;
   bool questionnaire;  // "~?" asks for answers only in a poll file
   int line_counter = 0;
@@ -42,14 +42,14 @@ struct Display {
 
 // Runs the command of a line holding "~". The first test that matches wins.
 void RunCommand(Display& d, std::string_view line) {
-  session::Board& board = d.board;
+  core::Board& board = d.board;
   const std::string lower = Lower(line);
   if (Contains(lower, "~f")) {
     d.force_read = !d.force_read;
   } else if (Contains(lower, "~n") || Contains(lower, "~!")) {
     board.input.nonstop = true;
   } else if (Contains(lower, "~p")) {
-    session::Pause(board, CommandNumber(line, 99), false);
+    io::Pause(board, CommandNumber(line, 99), false);
   } else if (Contains(lower, "~s")) {
     board.input.nonstop = false;
     board.input.cr = true;  // the More prompt comes at once, the count restarts
@@ -57,14 +57,14 @@ void RunCommand(Display& d, std::string_view line) {
   } else if (Contains(lower, "~?") && d.questionnaire) {
     d.console_channel = false;
     d.force_read = false;
-    extras::QuestionnaireInput(board, d.name, CommandNumber(line, 999));
+    if (board.hooks != nullptr) board.hooks->Questionnaire(d.name, CommandNumber(line, 999));
     d.line_counter = 0;
   }
   // Anything else with a "~" is a comment.
 }
 
 void ShowLine(Display& d, std::string_view raw) {
-  session::Board& board = d.board;
+  core::Board& board = d.board;
   const std::string line = RightTrim(raw);
   // Once a line with an ANSI sequence has come, the rest of the file goes to
   // the local screen through the console as well, so that colour and cursor
@@ -82,7 +82,7 @@ void ShowLine(Display& d, std::string_view raw) {
   }
 }
 
-void LogDisplayed(session::Board& board, std::string_view name) {
+void LogDisplayed(core::Board& board, std::string_view name) {
   const std::string upper = Upper(name);
   if (upper.size() > 70) {
     logs::WriteNodeLog(board, "Displayed:");
@@ -94,7 +94,7 @@ void LogDisplayed(session::Board& board, std::string_view name) {
 
 }  // namespace
 
-void ShowDisplayFile(session::Board& board, std::string_view skip_date, std::string_view name,
+void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string_view name,
                      bool prompt_at_end, int reserved_lines) {
   PollKey(board, true);
   if (skip_date == board.Today()) return;
@@ -107,7 +107,7 @@ void ShowDisplayFile(session::Board& board, std::string_view skip_date, std::str
   platform::TextFile file;
   {
     // A missing, misnamed or unreachable display file simply is not there.
-    session::ErrorContext context(board, 64);
+    core::ErrorContext context(board, 64);
     file = config::OpenTextFile(board, name, 'i');
   }
   if (board.errors.file_ok && file.is_open()) {

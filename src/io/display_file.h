@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace io {
 
@@ -14,7 +14,7 @@ namespace io {
 // display ends with "Press any key" (reserved_lines 0) or a More check that
 // counts the caller's `reserved_lines` still to come. Afterwards the input
 // flags tell whether the caller aborted (cleared after a questionnaire).
-void ShowDisplayFile(session::Board& board, std::string_view skip_date, std::string_view name,
+void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string_view name,
                      bool prompt_at_end, int reserved_lines);
 
 }  // namespace io

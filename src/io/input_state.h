@@ -1,32 +1,53 @@
-// The results of the last input and the prompted-input routine's own state.
+// The results of the last input, the reply a prompt hands back, and the
+// prompted-input routine's state that lives for the whole run.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 namespace io {
 
+// What one prompt read: the line and the flags it left.
+struct Reply {
+  std::string answer;        // the line in lower case
+  std::string upper;         // the line in upper case
+  std::string typed;         // the line as typed (for the hot keys, names, texts)
+  std::int32_t value = 0;    // the number at its start, rounded; 0 when none
+  bool cr = false;           // the line was empty and not aborted
+  bool abort = false;        // ESC or one of its equivalents
+  bool nonstop = false;      // the line was a single blank
+  bool local_key = false;    // the last key came from the console
+
+  bool Is(std::string_view word) const { return answer == word; }
+  char First() const { return answer.empty() ? '\0' : answer[0]; }
+};
+
 struct InputState {
-  // Results, overwritten by every prompt.
-  std::string answer;        // Answer: the line in lower case
-  std::string answer_upper;  // AnswerUpper
+  // The run-wide input results (Answer, AnswerUpper, AnswerValue, CrFlag,
+  // AbortFlag, NonstopFlag, LocalKeyFlag): each prompt leaves its Reply here
+  // as well, and PollKey and the More prompt set the flags.
+  std::string answer;
+  std::string answer_upper;
   std::int32_t answer_value = 0;
-  bool cr = false;         // CrFlag
-  bool abort = false;      // AbortFlag
-  bool nonstop = false;    // NonstopFlag
-  bool local_key = false;  // LocalKeyFlag: the last key came from the console
+  bool cr = false;
+  bool abort = false;
+  bool nonstop = false;
+  bool local_key = false;
   bool echo_mask = false;  // EchoMask: echo "*" for each character
-  std::string typed;       // the line as typed, for the hot keys
+  std::string typed;
 
   // Console keys waiting; the event service moves them here from the keyboard.
   std::deque<unsigned char> local_keys;
 
-  // PromptInput's state kept between calls.
+  // What PromptInput keeps between lines.
   std::string type_ahead;
   std::string carry;  // the partial word of a wrapped line
-  int last_blank = 0;         // position in the buffer of the last blank typed
-  int last_blank_column = 0;  // the console column after it
+
+  // The input cursor drawn on the console by the prompt that is open now. A
+  // message that interrupts the prompt (an error, the time limit, a chat)
+  // takes it off the screen.
   bool cursor_drawn = false;
   int cursor_column = 0;
   bool ended_by_length = false;

@@ -1,13 +1,13 @@
 #include "io/output.h"
 
+#include "core/board.h"
+#include "io/status_line.h"
 #include "logs/node_log.h"
 #include "modem/com_port.h"
-#include "session/board.h"
-#include "session/console_keys.h"
 
 namespace io {
 
-using session::Board;
+using core::Board;
 
 std::pair<std::string, std::string> SplitCode(std::string_view text) {
   std::size_t tilde = text.find('~');
@@ -74,7 +74,7 @@ void LocalReverse(Board& board, std::string_view text) {
 
 void ClearScreen(Board& board) {
   board.os.console.Clear();
-  session::RedrawStatus(board);
+  io::RedrawStatus(board);
   board.os.console.MoveCursor(24, 1);
 }
 

@@ -7,24 +7,24 @@
 #include <string_view>
 #include <utility>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace io {
 
 // (visible text, code): the code is everything after the first "~".
 std::pair<std::string, std::string> SplitCode(std::string_view text);
 
-void Out(session::Board& board, std::string_view text);
-void Bell(session::Board& board);
+void Out(core::Board& board, std::string_view text);
+void Bell(core::Board& board);
 
 // Local console only.
-void LocalBright(session::Board& board, std::string_view text);
-void LocalNotice(session::Board& board, std::string_view text, bool blank_first);
-void LocalReverse(session::Board& board, std::string_view text);
-void ClearScreen(session::Board& board);
+void LocalBright(core::Board& board, std::string_view text);
+void LocalNotice(core::Board& board, std::string_view text, bool blank_first);
+void LocalReverse(core::Board& board, std::string_view text);
+void ClearScreen(core::Board& board);
 // Row above 0: remembers the cursor and moves to (row, column); else moves back.
-void SaveCursor(session::Board& board, int row, int column);
+void SaveCursor(core::Board& board, int row, int column);
 // Sets the console to the normal text colour on the background.
-void NormalColour(session::Board& board);
+void NormalColour(core::Board& board);
 
 }  // namespace io

@@ -1,28 +1,27 @@
 #include "io/prompt_input.h"
 
-#include "info/info_screens.h"
-#include "io/dates.h"
+#include <algorithm>
+
+#include "core/board.h"
+#include "core/events.h"
+#include "core/session_hooks.h"
 #include "io/output.h"
 #include "io/text.h"
-#include "messages/messages_menu.h"
 #include "modem/com_port.h"
-#include "session/board.h"
-#include "session/events.h"
-#include "session/program_end.h"
-#include "users/logon.h"
 
 namespace io {
 
-using session::Board;
+using core::Board;
 
 namespace {
 
 constexpr int kMaxLine = 78;
+constexpr std::string_view kHotKeys = "@$%?";
 
 // One console key if one waits (LocalKeyFlag true), else everything waiting
 // at the line (LocalKeyFlag false).
 std::string GetInput(Board& board) {
-  session::ServiceEvents(board);
+  core::ServiceEvents(board);
   InputState& in = board.input;
   if (!in.local_keys.empty()) {
     unsigned char key = in.local_keys.front();
@@ -65,30 +64,43 @@ void DrawCursor(Board& board, bool buffer_empty) {
 
 bool IsAbortKey(unsigned char c) { return c == 11 || c == 24 || c == 27 || c == '~'; }
 
-void RunHotKey(Board& board) {
-  const std::string& typed = board.input.typed;
-  if (!board.call.SomebodyOnLine() || board.call.last_on.empty() || typed.size() != 1) return;
-  switch (typed[0]) {
-    case '@':
-      Out(board, "");
-      Out(board, DateTimeText(board) + "~n");
-      break;
-    case '$':
-      messages::ShowMailWaiting(board);
-      break;
-    case '%':
-      Out(board, "");
-      Out(board, NumStr(users::MinutesLeft(board)) + " minute(s) left~n");
-      break;
-    case '?':
-      info::ShowKeysHelp(board);
-      break;
-    default:
-      break;
-  }
+// A hot key typed alone, once the caller has logged on, runs its action; the
+// menu then gets the key itself as its answer, whatever the action read.
+void RunHotKey(Board& board, const Reply& reply) {
+  if (!board.call.SomebodyOnLine() || board.call.last_on.empty() || reply.typed.size() != 1) return;
+  if (kHotKeys.find(reply.typed[0]) == std::string_view::npos || board.hooks == nullptr) return;
+  ResultsKept kept(board);
+  board.hooks->HotKey(reply.typed[0]);
+}
+
+void Publish(InputState& in, const Reply& reply) {
+  in.answer = reply.answer;
+  in.answer_upper = reply.upper;
+  in.answer_value = reply.value;
+  in.typed = reply.typed;
+  in.cr = reply.cr;
+  in.abort = reply.abort;
+  in.nonstop = reply.nonstop;
+  in.local_key = reply.local_key;
 }
 
 }  // namespace
+
+ResultsKept::ResultsKept(Board& board) : input_(board.input), carry_(board.input.carry) {
+  saved_.answer = input_.answer;
+  saved_.upper = input_.answer_upper;
+  saved_.value = input_.answer_value;
+  saved_.typed = input_.typed;
+  saved_.cr = input_.cr;
+  saved_.abort = input_.abort;
+  saved_.nonstop = input_.nonstop;
+  saved_.local_key = input_.local_key;
+}
+
+ResultsKept::~ResultsKept() {
+  Publish(input_, saved_);
+  input_.carry = carry_;
+}
 
 std::string ReplaceChar(std::string_view text, char c, std::string_view replacement) {
   std::string result;
@@ -112,31 +124,31 @@ void RemoveInputCursor(Board& board) {
   Out(board, in.ended_by_length ? "" : " ");
 }
 
-void PromptInput(Board& board, int max_length) {
+Reply PromptInput(Board& board, int max_length) {
   bool wrap = false;
-  PromptInput(board, max_length, wrap);
+  return PromptInput(board, max_length, wrap);
 }
 
-void PromptInput(Board& board, int max_length, bool& wrap) {
+Reply PromptInput(Board& board, int max_length, bool& wrap) {
   InputState& in = board.input;
   platform::Console& console = board.os.console;
   if (max_length < 1) max_length = 1;
   if (max_length > kMaxLine) max_length = kMaxLine;
 
+  // The line being typed belongs to this prompt alone: a dialogue that
+  // interrupts it (a forced chat) has lines of its own.
   std::string buffer;
-  in.typed.clear();
-  in.answer.clear();
-  in.answer_upper.clear();
-  in.answer_value = 0;
-  in.cr = in.abort = in.nonstop = false;
+  int last_blank = 0;         // position in the buffer of the last blank typed
+  int last_blank_column = 0;  // the console column after it
+  Reply reply;
+  Publish(in, reply);
   in.ended_by_length = false;
-  in.last_blank = 0;
   in.cursor_drawn = false;
 
   if (wrap && !in.carry.empty()) {
     std::string carry = in.carry;
-    carry.erase(0, carry.find_first_not_of(' ') == std::string::npos ? carry.size()
-                                                                     : carry.find_first_not_of(' '));
+    const std::size_t text = carry.find_first_not_of(' ');
+    carry.erase(0, text == std::string::npos ? carry.size() : text);
     Out(board, carry + "~;");
     buffer = carry.substr(0, static_cast<std::size_t>(max_length));
   }
@@ -150,6 +162,7 @@ void PromptInput(Board& board, int max_length, bool& wrap) {
   for (;;) {
     DrawCursor(board, buffer.empty());
     std::string input = GetInput(board);
+    reply.local_key = in.local_key;
     if (board.Has("/S2")) input = RemoveChar(input, escape);
     input = ReplaceChar(input, '\t', tab);
     in.type_ahead += input;
@@ -158,7 +171,7 @@ void PromptInput(Board& board, int max_length, bool& wrap) {
       RemoveInputCursor(board);
       Out(board, "");
       Out(board, "INPUT TIME LIMIT EXPIRED~n");
-      session::ProgramEnd(board, true, 0);
+      core::EndRun(board, true, 0);
     }
     if (in.type_ahead.empty()) {
       board.os.clock.Sleep(5);
@@ -174,7 +187,7 @@ void PromptInput(Board& board, int max_length, bool& wrap) {
     if (key == 8 || key == 127) {
       if (!buffer.empty()) {
         buffer.pop_back();
-        if (in.last_blank > static_cast<int>(buffer.size())) in.last_blank = 0;
+        if (last_blank > static_cast<int>(buffer.size())) last_blank = 0;
         console.MoveCursor(console.Row(), std::max(1, console.Column() - 1));
         in.cursor_drawn = false;
         if (board.call.remote) modem::ComWrite(board, "\b");
@@ -186,11 +199,11 @@ void PromptInput(Board& board, int max_length, bool& wrap) {
       RemoveInputCursor(board);
       Out(board, "");
       Out(board, "**BREAK**~n");
-      session::ProgramEnd(board, false, 0);
+      core::EndRun(board, false, 0);
     }
     if (key == 7 || key == 10 || key == 12) continue;
     if (IsAbortKey(key)) {
-      in.abort = true;
+      reply.abort = true;
       break;
     }
 
@@ -198,8 +211,8 @@ void PromptInput(Board& board, int max_length, bool& wrap) {
     Out(board, (in.echo_mask ? std::string("*") : std::string(1, static_cast<char>(key))) + "~;");
     in.cursor_drawn = false;
     if (key == ' ') {
-      in.last_blank = static_cast<int>(buffer.size());
-      in.last_blank_column = console.Column();
+      last_blank = static_cast<int>(buffer.size());
+      last_blank_column = console.Column();
     }
     if (static_cast<int>(buffer.size()) == max_length) {
       if (wrap) {
@@ -213,7 +226,7 @@ void PromptInput(Board& board, int max_length, bool& wrap) {
 
   if (!wrapped_end) {
     wrap = false;
-    in.last_blank = 0;
+    last_blank = 0;
   }
   // The last echo may have taken the cursor's place; the line is still open
   // and must be ended.
@@ -223,33 +236,34 @@ void PromptInput(Board& board, int max_length, bool& wrap) {
   }
 
   std::string line = buffer.substr(0, static_cast<std::size_t>(max_length));
-  if (wrap && in.last_blank > 0) {
+  if (wrap && last_blank > 0) {
     // The partial word after the last blank moves to the next line.
-    in.carry = line.substr(static_cast<std::size_t>(in.last_blank));
-    line.resize(static_cast<std::size_t>(in.last_blank));
+    in.carry = line.substr(static_cast<std::size_t>(last_blank));
+    line.resize(static_cast<std::size_t>(last_blank));
     const std::size_t n = in.carry.size();
-    console.MoveCursor(console.Row(), in.last_blank_column);
+    console.MoveCursor(console.Row(), last_blank_column);
     console.Write(std::string(n + 1 > 80 ? 80 : n + 1, ' '));
     console.NewLine();
     in.cursor_drawn = false;
     if (board.call.remote) {
       modem::ComWrite(board, std::string(n, '\b') + std::string(n, ' ') + "\r");
     }
-    in.last_blank = 0;
   } else {
     RemoveInputCursor(board);
   }
 
-  in.typed = line;
-  in.answer = Lower(line);
-  in.answer_upper = Upper(line);
-  in.answer_value = static_cast<std::int32_t>(RoundToInteger(ReadNumber(line)));
+  reply.typed = line;
+  reply.answer = Lower(line);
+  reply.upper = Upper(line);
+  reply.value = static_cast<std::int32_t>(RoundToInteger(ReadNumber(line)));
   if (line == " ") {
-    in.nonstop = true;
-  } else if (line.empty() && !in.abort) {
-    in.cr = true;
+    reply.nonstop = true;
+  } else if (line.empty() && !reply.abort) {
+    reply.cr = true;
   }
-  RunHotKey(board);
+  Publish(in, reply);
+  RunHotKey(board, reply);
+  return reply;
 }
 
 std::string PollKey(Board& board, bool reset_flags) {

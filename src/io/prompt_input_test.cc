@@ -71,7 +71,7 @@ TEST(PromptInput, AnswerValueAndUpperCase) {
 TEST(PromptInput, TabsFromTheCallerBecomeBlanks) {
   TestBoard t;
   t.LogOnForTest(false);
-  t.board().settings.com_port = 1;
+  t.ChangeSettings([](config::Settings& s) { s.com_port = 1; });
   t.board().call.port_open = true;
   t.port().carrier = true;
   t.port().Receive("a\tb\r");
@@ -93,7 +93,7 @@ TEST(PromptInput, TabsFromTheCallerBecomeBlanks) {
 TEST(PromptInput, EchoToTheCallerAndMaskedEcho) {
   TestBoard t;
   t.LogOnForTest(false);
-  t.board().settings.com_port = 1;
+  t.ChangeSettings([](config::Settings& s) { s.com_port = 1; });
   t.board().call.port_open = true;
   t.port().carrier = true;
   t.board().input.echo_mask = true;
@@ -265,6 +265,52 @@ TEST(Prompts, OneKeyPromptTimesOutAsCr) {
   t.dialogue().Wait(400);
   EXPECT_EQ(t.RunStep([&] { OneKeyPrompt(t.board(), "Press any key to continue"); }), -1);
   EXPECT_EQ(t.board().input.answer, "");
+}
+
+}  // namespace
+}  // namespace io
+
+namespace io {
+namespace {
+
+// The MAIN menu receives a hot key as its answer, whatever the nested
+// dialogue of its action read ("q" at the help screen's Press any key).
+TEST(PromptInput, AHotKeyIsTheAnswerEvenAfterItsDialogueReadAKey) {
+  TestBoard t;
+  t.LogOnForTest();
+  t.dialogue().Expect("Press any key to continue").Type("q");
+  t.console().Type("?\r");
+  t.RunStep([&] { PromptInput(t.board(), 2); });
+  EXPECT_EQ(t.board().input.answer, "?");
+  EXPECT_EQ(t.board().input.typed, "?");
+}
+
+// A forced chat in the middle of a word-wrapped line leaves the line's
+// last blank known, so the partial word after it still moves on.
+TEST(PromptInput, AForcedChatMidLineKeepsTheWrapCarry) {
+  TestBoard t;
+  t.LogOnForTest(false);
+  t.ChangeSettings([](config::Settings& s) { s.com_port = 1; });
+  t.board().call.port_open = true;
+  t.port().carrier = true;
+  t.board().events.keys_enabled = true;
+  const std::string before = std::string(60, 'a') + " bcd";
+  t.dialogue()
+      .Type(before)
+      .Expect(" bcd")
+      .PressFunctionKey(6)
+      .PressFunctionKey(6)
+      .Expect("CHAT MODE is ACTIVE")
+      .Type("hi there\r")
+      .Type("\x1b")
+      .Expect("Press any key to continue")
+      .Type(" ")
+      .Type(std::string(78 - before.size(), 'e'));
+  bool wrap = true;
+  t.RunStep([&] { PromptInput(t.board(), 78, wrap); });
+  EXPECT_TRUE(wrap);
+  EXPECT_EQ(t.board().input.answer, std::string(60, 'a') + " ");
+  EXPECT_EQ(t.board().input.carry, "bcd" + std::string(78 - before.size(), 'e'));
 }
 
 }  // namespace

@@ -2,26 +2,18 @@
 
 #include <string>
 
+#include "core/board.h"
+#include "core/events.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/text.h"
 #include "modem/com_port.h"
-#include "session/board.h"
-#include "session/events.h"
 
 namespace io {
 
-using session::Board;
+using core::Board;
 
-void AskMenu(Board& board, std::string_view title, std::string_view commands) {
-  Out(board, "");
-  Out(board, title);
-  Out(board, "");
-  Out(board, std::string(commands) + "~:");
-  PromptInput(board, 2);
-}
-
-void OneKeyPrompt(Board& board, std::string_view prompt) {
+std::string OneKeyPrompt(Board& board, std::string_view prompt) {
   Out(board, std::string(prompt) + " ~;");
   const double deadline = board.os.clock.Monotonic() + kInputSeconds;
   std::string key;
@@ -33,7 +25,7 @@ void OneKeyPrompt(Board& board, std::string_view prompt) {
   board.input.answer = Lower(key);
   if (board.call.user.backspacing == 0) {
     Out(board, "");
-    return;
+    return board.input.answer;
   }
   // Erase the prompt so that the display goes on where it stood.
   const std::size_t width = prompt.size() + 1;
@@ -45,6 +37,7 @@ void OneKeyPrompt(Board& board, std::string_view prompt) {
     modem::ComWrite(board, std::string(width, '\b') + std::string(width, ' ') +
                                std::string(width, '\b'));
   }
+  return board.input.answer;
 }
 
 void MorePrompt(Board& board, int& line_counter, bool force_read) {
@@ -77,7 +70,7 @@ void LocalPressAnyKey(Board& board) {
   if (!console.Present()) return;  // headless: nobody could press it
   console.Write("Press any key to continue ");
   for (;;) {
-    session::ServiceEvents(board);
+    core::ServiceEvents(board);
     if (!board.input.local_keys.empty()) {
       board.input.local_keys.pop_front();
       break;
@@ -89,22 +82,37 @@ void LocalPressAnyKey(Board& board) {
   console.MoveCursor(console.Row(), 1);
 }
 
-void YesNo(Board& board, std::string_view question) {
-  InputState& in = board.input;
+bool YesNo(Board& board, std::string_view question) {
   Out(board, "");
   for (;;) {
     Out(board, std::string(question) + " (y/N)?  ~;");
-    PromptInput(board, 2);
-    if (in.answer == "y" || in.answer == "n" || in.answer == "yn") return;
-    if (in.cr || in.abort) {
-      in.answer = "n";
-      return;
+    const Reply reply = PromptInput(board, 2);
+    if (reply.Is("y") || reply.Is("n") || reply.Is("yn")) return reply.Is("y");
+    if (reply.cr || reply.abort) {
+      board.input.answer = "n";
+      return false;
     }
   }
 }
 
 void AddOnLast(int index, int last, int& counter, int extra) {
   if (index == last) counter += extra;
+}
+
+}  // namespace io
+
+namespace io {
+
+void Pause(core::Board& board, double seconds, bool interruptible) {
+  const double target = board.os.clock.Monotonic() + seconds;
+  while (board.os.clock.Monotonic() < target) {
+    if (interruptible) {
+      if (!PollKey(board, false).empty()) return;
+    } else {
+      core::ServiceEvents(board);
+    }
+    board.os.clock.Sleep(5);
+  }
 }
 
 }  // namespace io

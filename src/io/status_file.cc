@@ -1,22 +1,22 @@
 #include "io/status_file.h"
 
 #include "config/text_file.h"
+#include "core/board.h"
+#include "core/error_context.h"
 #include "io/output.h"
+#include "io/status_line.h"
 #include "io/text.h"
-#include "session/board.h"
-#include "session/console_keys.h"
-#include "session/errors.h"
 
 namespace io {
 
-using session::Board;
+using core::Board;
 
 bool ReadStatusFile(Board& board, std::string_view name) {
   std::string line;
   bool found = false;
   {
     // A status file that cannot be read counts as missing.
-    session::ErrorContext expect_missing(board, 64);
+    core::ErrorContext expect_missing(board, 64);
     platform::TextFile file = config::OpenTextFile(board, name, 'i');
     found = board.errors.file_ok && file.ReadLine(line);
   }
@@ -35,7 +35,7 @@ void WriteStatusFile(Board& board, std::string_view name, bool state) {
     bool& busy;
     ~Done() { busy = false; }
   } done{busy};
-  session::ErrorContext unwritable_is_harmless(board, 64);
+  core::ErrorContext unwritable_is_harmless(board, 64);
   platform::TextFile file = config::OpenTextFile(board, name, 'o');
   if (board.errors.file_ok) file.WriteLine(state ? "-1" : "0");
 }
@@ -64,7 +64,7 @@ std::string SwitchScreen(Board& board, bool state) {
   WriteStatusFile(board, "screen.log", board.screen.screen_on);
   SaveCursor(board, 1, 1);
   board.os.console.Clear();
-  session::RedrawStatus(board);
+  io::RedrawStatus(board);
   SaveCursor(board, 0, 0);
   return board.screen.screen_on ? "ON" : "OFF";
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "config/text_file.h"
+#include "core/board.h"
+#include "core/error_context.h"
 #include "io/text.h"
-#include "session/board.h"
-#include "session/errors.h"
 
 namespace logs {
 
@@ -29,13 +29,13 @@ void ReadCount(platform::TextFile& file, std::int32_t& stored) {
     }
     return;
   }
-  throw session::BoardError(kInputPastEnd);
+  throw core::BoardError(kInputPastEnd);
 }
 
 }  // namespace
 
-void CallLogFile(session::Board& board, char mode) {
-  session::CallState& call = board.call;
+void CallLogFile(core::Board& board, char mode) {
+  core::CallState& call = board.call;
   platform::TextFile file = config::OpenTextFile(board, "call.log", mode);
   if (mode == 'i') {
     if (board.errors.file_ok && file.is_open()) ReadCount(file, call.stored_call_count);
@@ -46,7 +46,7 @@ void CallLogFile(session::Board& board, char mode) {
   if (call.call_number < std::numeric_limits<std::int32_t>::max()) ++call.call_number;
   if (!board.errors.file_ok || !file.is_open()) return;
   if (int error = file.WriteLine(io::NumStr(call.call_number)); error != 0) {
-    throw session::BoardError(error);
+    throw core::BoardError(error);
   }
 }
 

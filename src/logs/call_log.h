@@ -1,7 +1,7 @@
 // CALL.LOG: the count of calls answered, one line of digits and CR LF.
 #pragma once
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace logs {
 
@@ -10,6 +10,6 @@ namespace logs {
 // and creates nothing; a file with nothing in it is error 62, "Input past end
 // of file"). 'o' counts one call and rewrites the file as the number, CR LF.
 // The file is opened through config::OpenTextFile, so /SH locks and retries.
-void CallLogFile(session::Board& board, char mode);
+void CallLogFile(core::Board& board, char mode);
 
 }  // namespace logs

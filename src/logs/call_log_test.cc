@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "session/run_control.h"
+#include "core/run_control.h"
 #include "testing/test_board.h"
 
 namespace logs {
@@ -42,7 +42,7 @@ TEST(CallLog, AnEmptyFileIsInputPastEndOfFile) {
   try {
     CallLogFile(t.board(), 'i');
     ADD_FAILURE() << "an empty CALL.LOG was read";
-  } catch (const session::BoardError& error) {
+  } catch (const core::BoardError& error) {
     EXPECT_EQ(error.number(), 62);
   }
 }

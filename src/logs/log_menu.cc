@@ -1,19 +1,21 @@
-// The SysOp's LOG menu: NODE.LOG listed backwards or forwards, and deleted.
+#include "logs/log_menu.h"
+
 #include <optional>
 #include <string>
 
+#include "core/board.h"
+#include "core/error_context.h"
+#include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/text.h"
 #include "logs/node_log.h"
 #include "platform/file_system.h"
-#include "session/board.h"
-#include "session/errors.h"
 
 namespace logs {
 
-using session::Board;
+using core::Board;
 
 namespace {
 
@@ -25,31 +27,33 @@ constexpr int kLinesAfterLast = 4;
 }  // namespace
 
 void LogMenu(Board& board) {
-  io::InputState& in = board.input;
+  using Role = io::Command::Role;
+  bool flush = true;  // the file holds everything so far, again after a delete
+  const io::Menu menu{"LOG",
+                      {
+                          {"Backwards", [&](auto&) { ShowNodeLog(board, "b"); }, Role::kDefault},
+                          {"Forwards", [&](auto&) { ShowNodeLog(board, "f"); }},
+                          {"Delete",
+                           [&](auto&) {
+                             DeleteNodeLog(board);
+                             flush = true;
+                           }},
+                          {"Quit", {}, Role::kQuit},
+                      },
+                      2,
+                      io::Match::kFirstLetter};
   for (;;) {
-    FlushNodeLog(board, false);  // the file holds everything so far
-    for (;;) {
-      io::AskMenu(board, "LOG", "Backwards (CR), Forwards, Delete, Quit (ESC)");
-      const char command = in.answer.empty() ? '\0' : in.answer[0];
-      if (command == 'q' || in.abort) return;
-      if (command == 'd') {
-        DeleteNodeLog(board);
-        break;
-      }
-      if (command == 'f') {
-        ShowNodeLog(board, "f");
-      } else if (command == 'b' || in.answer.empty()) {
-        ShowNodeLog(board, "b");
-      }
-    }
+    if (flush) FlushNodeLog(board, false);
+    flush = false;
+    if (io::RunMenu(board, menu).quit()) return;
   }
 }
 
 void ShowNodeLog(Board& board, std::string_view direction) {
   platform::RecordFile file;
   const std::optional<std::filesystem::path> path = board.os.files.Resolve("node.log");
-  if (!path) throw session::BoardError(64);
-  if (int error = file.Open(*path, true); error != 0) throw session::BoardError(error);
+  if (!path) throw core::BoardError(64);
+  if (int error = file.Open(*path, true); error != 0) throw core::BoardError(error);
   const std::int64_t count = file.Length() / kNodeLogRecordSize;
 
   io::Out(board, "");
@@ -63,7 +67,7 @@ void ShowNodeLog(Board& board, std::string_view direction) {
     const std::int64_t number = forwards ? shown : count - shown + 1;
     if (int error = file.ReadAt((number - 1) * kNodeLogRecordSize, record.data(), record.size());
         error != 0) {
-      throw session::BoardError(error);
+      throw core::BoardError(error);
     }
     io::Out(board, io::RightTrim(record));
     io::AddOnLast(static_cast<int>(shown), static_cast<int>(count), line_counter, kLinesAfterLast);
@@ -79,11 +83,10 @@ void DeleteNodeLog(Board& board) {
     io::Out(board, "Only the SysOp can delete the NODE.LOG~n");
     return;
   }
-  io::YesNo(board, "Delete NODE.LOG");
-  if (board.input.answer != "y") return;
+  if (!io::YesNo(board, "Delete NODE.LOG")) return;
   // A NODE.LOG that is not there is deleted all the same.
   if (int error = board.os.files.Remove("node.log"); error != 0 && error != 53) {
-    throw session::BoardError(error);
+    throw core::BoardError(error);
   }
   io::Out(board, "");
   io::Out(board, "NODE.LOG deleted~n");

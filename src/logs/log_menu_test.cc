@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "logs/log_menu.h"
 #include "logs/node_log.h"
 #include "testing/test_board.h"
 

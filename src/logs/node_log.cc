@@ -4,16 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "core/board.h"
+#include "core/error_context.h"
 #include "io/dates.h"
+#include "io/error_line.h"
 #include "io/output.h"
 #include "io/text.h"
 #include "platform/file_system.h"
-#include "session/board.h"
-#include "session/errors.h"
 
 namespace logs {
 
-using session::Board;
+using core::Board;
 
 namespace {
 
@@ -121,9 +122,9 @@ void ShowWriteFailure(Board& board) {
   if (state.write_error == 0 || state.error_shown || state.flushing) return;
   state.error_shown = true;
   if (state.write_error == kNoBackupName) {
-    session::ShowErrorLine(board, "NODE.LOG full - NODE.001 to NODE.999 all in use", true);
+    io::ShowErrorLine(board, "NODE.LOG full - NODE.001 to NODE.999 all in use", true);
   } else {
-    session::ShowErrorLine(board, "NODE.LOG not written - " + session::ErrorText(state.write_error),
+    io::ShowErrorLine(board, "NODE.LOG not written - " + core::ErrorText(state.write_error),
                            true);
   }
 }
@@ -210,6 +211,11 @@ void WriteNodeLog(Board& board, std::string_view line) {
   const std::string text = StampedText(board, std::string(line.substr(0, tilde)), code);
   Accept(board, text, code);
   ShowWriteFailure(board);
+}
+
+void SetNodeLogBuffer(Board& board, int lines) {
+  board.node_log.capacity = lines;
+  board.node_log.kept_capacity = lines;
 }
 
 void FlushNodeLog(Board& board, bool final) {

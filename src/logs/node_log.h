@@ -1,5 +1,5 @@
 // NODE.LOG: the board's activity log of 80-byte records, its time stamps,
-// the optional buffer of NODE_LOG_BUFFER lines, and the SysOp's LOG menu.
+// and the optional buffer of NODE_LOG_BUFFER lines.
 //
 // NODE.LOG record layout: no header, no line ends; record n (from 1) lies at
 // byte (n - 1) * 80 and holds 80 bytes of text, the line left-justified and
@@ -23,7 +23,7 @@
 
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace logs {
 
@@ -34,12 +34,10 @@ inline constexpr int kNodeLogMaxRecords = 32767;
 // stamp the line; "f", "fr" are flush requests). Never fails toward the caller.
 // /NO stores nothing; /LP prints every line instead of writing NODE.LOG.
 // A line handed in while a flush is writing waits and is stored right after it.
-void WriteNodeLog(session::Board& board, std::string_view line);
+void WriteNodeLog(core::Board& board, std::string_view line);
+// Buffers up to `lines` lines from now on (NODE_LOG_BUFFER); 0 writes each at once.
+void SetNodeLogBuffer(core::Board& board, int lines);
 // Writes out the buffer; `final` leaves buffering off for the rest of the run.
-void FlushNodeLog(session::Board& board, bool final);
-
-void LogMenu(session::Board& board);
-void ShowNodeLog(session::Board& board, std::string_view direction);
-void DeleteNodeLog(session::Board& board);
+void FlushNodeLog(core::Board& board, bool final);
 
 }  // namespace logs

@@ -4,8 +4,8 @@
 // group needs no opening and its menu returns at once.
 namespace messages {
 
-void OpenGroup(session::Board&, std::string_view) {}
-void MessagesMenu(session::Board&) {}
-void ShowMailWaiting(session::Board&) {}
+void OpenGroup(core::Board&, std::string_view) {}
+void MessagesMenu(core::Board&) {}
+void ShowMailWaiting(core::Board&) {}
 
 }  // namespace messages

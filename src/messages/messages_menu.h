@@ -3,14 +3,14 @@
 
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace messages {
 
 // Opens a message group's files (the MAIN group at start-up).
-void OpenGroup(session::Board& board, std::string_view group);
-void MessagesMenu(session::Board& board);
+void OpenGroup(core::Board& board, std::string_view group);
+void MessagesMenu(core::Board& board);
 // The mail-waiting notice of log-on and of the "$" hot key.
-void ShowMailWaiting(session::Board& board);
+void ShowMailWaiting(core::Board& board);
 
 }  // namespace messages

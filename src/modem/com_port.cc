@@ -3,29 +3,28 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/board.h"
+#include "core/error_context.h"
+#include "core/events.h"
+#include "core/run_control.h"
 #include "io/text.h"
 #include "logs/node_log.h"
 #include "modem/modem_control.h"
-#include "platform/line_selector.h"
-#include "session/board.h"
-#include "session/errors.h"
-#include "session/events.h"
-#include "session/run_control.h"
 
 namespace modem {
 
-using session::Board;
+using core::Board;
 
 namespace {
 
 platform::LineSettings CurrentLineSettings(Board& board) {
   platform::LineSettings line;
-  line.speed = board.settings.baud_rate;
+  line.speed = board.call.line_speed;
   line.even_seven = board.Has("/E7");
-  line.receive_buffer = session::Clamp(board.switches.Value("/RX", ':'), 1, 9999, 1024);
-  const long long speed = io::RoundToInteger(io::ReadNumber(board.settings.baud_rate));
+  line.receive_buffer = core::Clamp(board.switches.Value("/RX", ':'), 1, 9999, 1024);
+  const long long speed = io::RoundToInteger(io::ReadNumber(board.call.line_speed));
   const int tenth = static_cast<int>(speed / 10);
-  line.transmit_buffer = session::Clamp(board.switches.Value("/TX", ':'), 1, tenth, tenth);
+  line.transmit_buffer = core::Clamp(board.switches.Value("/TX", ':'), 1, tenth, tenth);
   return line;
 }
 
@@ -38,19 +37,16 @@ bool LineInUse(const Board& board) {
 void OpenComPort(Board& board, bool connected) {
   if (board.settings.com_port == 0) return;
   platform::Port& port = board.os.port;
-  if (auto* selector = dynamic_cast<platform::LineSelector*>(&port)) {
-    const config::Settings& s = board.settings;
-    selector->Select({s.com_port == 2 ? s.com2_device : s.com1_device, s.telnet_speed, s.carrier_file});
-  }
+  const config::Settings& s = board.settings;
+  port.Choose({s.com_port == 2 ? s.com2_device : s.com1_device, s.telnet_speed, s.carrier_file});
   port.Close();
   board.call.port_open = false;
   if (!port.Open(CurrentLineSettings(board))) {
-    const config::Settings& s = board.settings;
     // Says on which device and why, before the error report that follows.
     logs::WriteNodeLog(board, "COM" + s.com_port_text + " (" +
                                   (s.com_port == 2 ? s.com2_device : s.com1_device) +
                                   "): " + std::strerror(errno));
-    throw session::BoardError(68, "COM" + s.com_port_text, 0);
+    throw core::BoardError(68, "COM" + s.com_port_text, 0);
   }
   board.call.port_open = true;
   board.call.remote = connected;
@@ -74,7 +70,7 @@ void FlushComInput(Board& board) {
   // second of it the rest waits for the next read.
   const double give_up = board.os.clock.Monotonic() + 1;
   while (!board.os.port.ReadAvailable().empty() && board.os.clock.Monotonic() < give_up) {
-    session::ServiceEvents(board);
+    core::ServiceEvents(board);
   }
 }
 
@@ -90,11 +86,11 @@ void ComWrite(Board& board, std::string_view text) {
     if (board.os.port.Write(bytes)) return;
     // /RE retries a failing write; give up after a minute of failures.
     if (board.Has("/RE") && attempt < 12000) {
-      session::IdleWait(board);
+      core::IdleWait(board);
       continue;
     }
     if (board.errors.context == 57) return;
-    throw session::BoardError(57, "COM" + board.settings.com_port_text, 0);
+    throw core::BoardError(57, "COM" + board.settings.com_port_text, 0);
   }
 }
 

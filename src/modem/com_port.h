@@ -5,23 +5,23 @@
 #include <string>
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace modem {
 
 // Closes and reopens the channel with the current settings; sets the remote
 // flag to `connected`. Does nothing when COM_PORT is 0.
-void OpenComPort(session::Board& board, bool connected);
+void OpenComPort(core::Board& board, bool connected);
 // True with /IG; else the carrier-detect line.
-bool CarrierPresent(session::Board& board);
+bool CarrierPresent(core::Board& board);
 // The carrier-detect line itself, whatever /IG says (the two call
 // synchronisation checks read this one).
-bool CarrierLine(session::Board& board);
+bool CarrierLine(core::Board& board);
 // Everything waiting at the port; ends the run with "DROPPED CARRIER" when the
 // carrier is gone during a remote call.
-std::string ReadComInput(session::Board& board);
-void FlushComInput(session::Board& board);
+std::string ReadComInput(core::Board& board);
+void FlushComInput(core::Board& board);
 // Sends text in text mode: a line feed follows every carriage return.
-void ComWrite(session::Board& board, std::string_view text);
+void ComWrite(core::Board& board, std::string_view text);
 
 }  // namespace modem

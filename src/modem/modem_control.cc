@@ -3,21 +3,21 @@
 #include <cctype>
 #include <string>
 
+#include "core/board.h"
+#include "core/error_context.h"
+#include "core/events.h"
+#include "io/error_line.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
+#include "io/prompts.h"
 #include "io/text.h"
 #include "logs/call_log.h"
 #include "logs/node_log.h"
 #include "modem/com_port.h"
-#include "session/board.h"
-#include "session/chat.h"
-#include "session/errors.h"
-#include "session/events.h"
-#include "session/program_end.h"
 
 namespace modem {
 
-using session::Board;
+using core::Board;
 
 namespace {
 
@@ -43,23 +43,23 @@ std::string ConnectSpeed(const std::string& message, std::size_t connect_at) {
 void ModemCommand(Board& board, std::string_view text) {
   const std::string command = io::Upper(text);
   if (board.Has("/NU") || board.settings.com_port == 0) return;
-  session::DebugTrace(board, "Modem command = " + command);
+  io::DebugTrace(board, "Modem command = " + command);
   const char escape = static_cast<char>(board.switches.EscapeCharacter());
   bool ok = false;
   for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
     if (command.find(escape) != std::string::npos) {
       if (!CarrierPresent(board)) return;  // nothing to escape from
-      session::Pause(board, 1, false);
+      io::Pause(board, 1, false);
       ComWrite(board, command);
     } else {
       ComWrite(board, command + "\r");
     }
-    session::Pause(board, board.settings.modem_timer, false);
+    io::Pause(board, board.settings.modem_timer, false);
     const std::string response = ReadComInput(board);
-    session::DebugTrace(board, "Modem response = " + response);
+    io::DebugTrace(board, "Modem response = " + response);
     ok = response.find("OK") != std::string::npos;
   }
-  if (!ok) session::ShowErrorLine(board, "[ " + command + " ] command failed", false);
+  if (!ok) io::ShowErrorLine(board, "[ " + command + " ] command failed", false);
   FlushComInput(board);
 }
 
@@ -79,7 +79,7 @@ void GoOffHook(Board& board) {
 }
 
 void AnswerCall(Board& board) {
-  if (CarrierLine(board)) throw session::BoardError(255);
+  if (CarrierLine(board)) throw core::BoardError(255);
   if (board.call.local_mode) return;
   logs::CallLogFile(board, 'o');
   io::Out(board, "");
@@ -91,26 +91,26 @@ void AnswerCall(Board& board) {
     }
   }
   FlushComInput(board);
-  session::StartSessionTimer(board, board.settings.carrier_detect_timer, false);
-  while (!CarrierPresent(board)) session::IdleWait(board);  // the timer ends it as NO CARRIER
-  session::StopSessionTimer(board);
+  core::StartSessionTimer(board, board.settings.carrier_detect_timer, false);
+  while (!CarrierPresent(board)) core::IdleWait(board);  // the timer ends it as NO CARRIER
+  core::StopSessionTimer(board);
 
   if (board.Has("/NU")) {
     io::Out(board, "");
-    io::Out(board, "CONNECT " + board.settings.baud_rate + " (Null modem)~n");
+    io::Out(board, "CONNECT " + board.call.line_speed + " (Null modem)~n");
   } else {
-    session::Pause(board, board.settings.modem_timer, false);
+    io::Pause(board, board.settings.modem_timer, false);
     const std::string message = ReadComInput(board);
-    session::DebugTrace(board, message);
+    io::DebugTrace(board, message);
     const std::size_t connect = message.find("CONNECT");
     if (connect == std::string::npos) {
-      if (CarrierLine(board)) throw session::BoardError(255);
+      if (CarrierLine(board)) throw core::BoardError(255);
       NoCarrier(board);
     }
     const std::string suffix = message.find("REL") != std::string::npos ? " RELIABLE" : "";
-    board.settings.baud_rate = ConnectSpeed(message, connect);
+    board.call.line_speed = ConnectSpeed(message, connect);
     io::Out(board, "");
-    io::Out(board, "CONNECT " + board.settings.baud_rate + suffix + "~n");
+    io::Out(board, "CONNECT " + board.call.line_speed + suffix + "~n");
   }
   OpenComPort(board, true);
   FlushComInput(board);
@@ -121,14 +121,14 @@ void NoCarrier(Board& board) {
   io::RemoveInputCursor(board);
   io::Out(board, "");
   io::Out(board, "NO CARRIER~n");
-  session::ProgramEnd(board, false, 0);
+  core::EndRun(board, false, 0);
 }
 
 void DroppedCarrier(Board& board) {
   io::RemoveInputCursor(board);
   io::Out(board, "");
   io::Out(board, "DROPPED CARRIER~n");
-  session::ProgramEnd(board, false, 0);
+  core::EndRun(board, false, 0);
 }
 
 void ReleaseModem(Board& board) {
@@ -136,7 +136,7 @@ void ReleaseModem(Board& board) {
   io::Out(board, "");
   io::Out(board, "Deinitializing modem...");
   {
-    session::ErrorContext device_errors_ignored(board, 57);
+    core::ErrorContext device_errors_ignored(board, 57);
     ComWrite(board, "\r");
     ModemCommand(board, std::string(3, static_cast<char>(board.switches.EscapeCharacter())));
     ModemInit(board, false);
@@ -147,12 +147,11 @@ void ReleaseModem(Board& board) {
           logs::WriteNodeLog(board, "Carrier still present after 30 seconds - going off hook");
           break;
         }
-        session::IdleWait(board);
+        core::IdleWait(board);
       }
     }
   }
   GoOffHook(board);
-  if (board.events.reservation) session::ReservationPage(board);
 }
 
 }  // namespace modem

@@ -4,17 +4,17 @@
 
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace modem {
 
-void ModemCommand(session::Board& board, std::string_view text);
-void ModemInit(session::Board& board, bool full);
-void GoOffHook(session::Board& board);
+void ModemCommand(core::Board& board, std::string_view text);
+void ModemInit(core::Board& board, bool full);
+void GoOffHook(core::Board& board);
 // Run when the READY menu returned because the modem sent something.
-void AnswerCall(session::Board& board);
-[[noreturn]] void NoCarrier(session::Board& board);
-[[noreturn]] void DroppedCarrier(session::Board& board);
-void ReleaseModem(session::Board& board);
+void AnswerCall(core::Board& board);
+[[noreturn]] void NoCarrier(core::Board& board);
+[[noreturn]] void DroppedCarrier(core::Board& board);
+void ReleaseModem(core::Board& board);
 
 }  // namespace modem

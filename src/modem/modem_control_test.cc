@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/run_control.h"
 #include "io/prompt_input.h"
 #include "modem/com_port.h"
-#include "session/run_control.h"
 #include "testing/test_board.h"
 
 namespace modem {
@@ -19,8 +19,10 @@ using ::testing::Not;
 using testing_support::TestBoard;
 
 void UseLine(TestBoard& t) {
-  t.board().settings.com_port = 1;
-  t.board().settings.modem_timer = 2;
+  t.ChangeSettings([](config::Settings& s) {
+    s.com_port = 1;
+    s.modem_timer = 2;
+  });
   t.board().call.port_open = true;
 }
 
@@ -63,9 +65,24 @@ TEST(ModemCommand, NullModemAndNoPortSendNothing) {
   nu.RunStep([&] { ModemInit(nu.board(), true); });
   EXPECT_EQ(nu.port().sent(), "");
   TestBoard none;
-  none.board().settings.com_port = 0;
+  none.ChangeSettings([](config::Settings& s) { s.com_port = 0; });
   none.RunStep([&] { ModemInit(none.board(), true); });
   EXPECT_EQ(none.port().sent(), "");
+}
+
+TEST(OpenComPort, TheNamedPortIsWhatVekoIniSaysAtItsSpeed) {
+  TestBoard t;
+  t.ChangeSettings([](config::Settings& s) {
+    s.com_port = 2;
+    s.com2_device = "telnet:2323";
+    s.telnet_speed = "57600";
+  });
+  t.board().call.line_speed = "2400";
+  t.RunStep([&] { OpenComPort(t.board(), false); });
+  EXPECT_EQ(t.port().choice.device, "telnet:2323");
+  EXPECT_EQ(t.port().choice.telnet_speed, "57600");
+  EXPECT_EQ(t.port().settings.speed, "2400");
+  EXPECT_FALSE(t.board().call.remote);
 }
 
 TEST(ModemInit, FullSetUpSequence) {
@@ -105,7 +122,7 @@ TEST(AnswerCall, ConnectSpeeds) {
     });
     EXPECT_EQ(t.RunStep([&] { AnswerCall(t.board()); }), -1) << c.message;
     EXPECT_THAT(t.console().transcript(), HasSubstr(std::string("\n") + c.shown + "\n"));
-    EXPECT_EQ(t.board().settings.baud_rate, c.speed);
+    EXPECT_EQ(t.board().call.line_speed, c.speed);
     EXPECT_TRUE(t.board().call.remote);
     EXPECT_EQ(t.port().settings.speed, c.speed);
     EXPECT_EQ(t.ReadFile("call.log"), "1\r\n");
@@ -116,7 +133,7 @@ TEST(AnswerCall, ConnectSpeeds) {
 TEST(AnswerCall, NoCarrierWithinTheTimer) {
   TestBoard t;
   UseLine(t);
-  t.board().settings.carrier_detect_timer = 10;
+  t.ChangeSettings([](config::Settings& s) { s.carrier_detect_timer = 10; });
   t.WriteFile("call.log", "41\r\n");
   t.board().call.call_number = 41;
   const double start = t.clock().Monotonic();
@@ -130,7 +147,7 @@ TEST(AnswerCall, NoConnectMessage) {
   TestBoard t;
   UseLine(t);
   t.dialogue().Expect("RING").Do([&] { t.port().carrier = true; });
-  EXPECT_THROW(t.RunStep([&] { AnswerCall(t.board()); }), session::BoardError);
+  EXPECT_THROW(t.RunStep([&] { AnswerCall(t.board()); }), core::BoardError);
 
   TestBoard gone;  // the carrier came and went again before the message
   UseLine(gone);
@@ -144,7 +161,7 @@ TEST(AnswerCall, NoConnectMessage) {
 TEST(AnswerCall, NullModemKeepsTheSpeed) {
   TestBoard t("/RU /NU");
   UseLine(t);
-  t.board().settings.baud_rate = "9600";
+  t.board().call.line_speed = "9600";
   t.dialogue().Expect("RING").Do([&] { t.port().carrier = true; });
   EXPECT_EQ(t.RunStep([&] { AnswerCall(t.board()); }), -1);
   EXPECT_THAT(t.console().transcript(), HasSubstr("CONNECT 9600 (Null modem)"));

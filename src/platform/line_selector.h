@@ -11,20 +11,14 @@
 
 namespace platform {
 
-struct LineChoice {
-  std::string device;        // COM1_DEVICE= or COM2_DEVICE=
-  std::string telnet_speed;  // the connect speed the telnet modem reports
-  std::string carrier_file;  // COM_CARRIER_FILE=
-};
-
 class LineSelector : public Port {
  public:
   using Factory = std::function<std::unique_ptr<Port>(const LineChoice&)>;
   explicit LineSelector(Factory factory) : factory_(std::move(factory)) {}
 
   // Chooses the backend; takes effect at the next open of a fresh selector.
-  void Select(LineChoice choice) {
-    if (!backend_) choice_ = std::move(choice);
+  void Choose(const LineChoice& choice) override {
+    if (!backend_) choice_ = choice;
   }
 
   bool Open(const LineSettings& settings) override {

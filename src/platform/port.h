@@ -15,9 +15,19 @@ struct LineSettings {
   int transmit_buffer = 30;   // bytes
 };
 
+// What a port is on this machine, from VEKO.INI.
+struct LineChoice {
+  std::string device;        // COM1_DEVICE= or COM2_DEVICE=
+  std::string telnet_speed;  // the connect speed the telnet modem reports
+  std::string carrier_file;  // COM_CARRIER_FILE=
+};
+
 class Port {
  public:
   virtual ~Port() = default;
+  // What the port is, known once VEKO.INI has been read, before its first
+  // open. A port that is what it is ignores it.
+  virtual void Choose(const LineChoice& choice) {}
   // (Re)opens the channel with these settings. Must not hang up a call in
   // progress: the board reopens the port at the connect speed. Returns false
   // when the device cannot be opened (errno tells why).

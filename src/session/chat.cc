@@ -1,8 +1,10 @@
 #include "session/chat.h"
 
+#include "core/events.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
+#include "io/status_line.h"
 #include "logs/node_log.h"
 #include "session/console_keys.h"
 #include "session/events.h"
@@ -18,8 +20,8 @@ constexpr int kChatLine = 78;
 // (an error included) the timer is armed again with the minutes left.
 class TimerStopped {
  public:
-  explicit TimerStopped(Board& board) : board_(board) { StopSessionTimer(board_); }
-  ~TimerStopped() { StartSessionTimer(board_, users::MinutesLeft(board_), true); }
+  explicit TimerStopped(Board& board) : board_(board) { core::StopSessionTimer(board_); }
+  ~TimerStopped() { core::StartSessionTimer(board_, users::MinutesLeft(board_), true); }
   TimerStopped(const TimerStopped&) = delete;
   TimerStopped& operator=(const TimerStopped&) = delete;
 
@@ -61,12 +63,12 @@ bool PageAnswered(Board& board) {
 
 void Chat(Board& board, bool forced) {
   if (board.events.chat_active) {
-    ShowStatus(board, "CHAT MODE is already ACTIVE");
+    io::ShowStatus(board, "CHAT MODE is already ACTIVE");
     return;
   }
   ChatActive active(board);
   if (forced) {
-    ClearStatus(board);
+    io::ClearStatus(board);
     io::RemoveInputCursor(board);
     io::Out(board, "");
     io::Out(board, "CHAT MODE is ACTIVE~b");
@@ -106,7 +108,7 @@ PageEnd PageSysop(Board& board, int beeps) {
     }
     io::Out(board, ".~;");
     io::Bell(board);
-    Pause(board, 1, false);
+    io::Pause(board, 1, false);
   }
   io::Out(board, "");
   return end;

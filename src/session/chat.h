@@ -2,9 +2,11 @@
 // a reserved call at the program end.
 #pragma once
 
-#include "session/board.h"
+#include "core/board.h"
 
 namespace session {
+
+using core::Board;
 
 // forced: started by F6 twice; else the caller's page from the MAIN menu.
 void Chat(Board& board, bool forced);

@@ -6,6 +6,7 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/status_file.h"
+#include "io/status_line.h"
 #include "io/text.h"
 #include "logs/node_log.h"
 #include "session/chat.h"
@@ -31,29 +32,12 @@ constexpr const char* kHelpLines[10] = {
     "F10:  Clears this message line",
 };
 
-void DrawStatus(Board& board, std::string_view text, bool with_text) {
-  platform::Console& console = board.os.console;
-  const io::Colours& colours = board.screen.colours;
-  const int row = console.Row(), column = console.Column();
-  console.MoveCursor(platform::kStatusRow, 1);
-  console.SetColour(colours.normal, colours.background);
-  console.Write(std::string(platform::kScreenColumns, ' '));
-  if (with_text) {
-    std::string shown(text.substr(0, 78));
-    console.MoveCursor(platform::kStatusRow, (78 - static_cast<int>(shown.size())) / 2 + 1);
-    console.SetColour(colours.background, colours.normal);
-    console.Write(" " + shown + " ");
-  }
-  console.SetColour(colours.normal, colours.background);
-  console.MoveCursor(row, column);
-}
-
 std::string CallerLine(Board& board, int position) {
-  const CallState& call = board.call;
+  const core::CallState& call = board.call;
   const users::UserRecord& user = call.user;
   switch (position) {
     case 1:
-      return "Caller number: " + BlankNum(call.call_number) + "  Baud rate:  " + board.settings.baud_rate;
+      return "Caller number: " + BlankNum(call.call_number) + "  Baud rate:  " + call.line_speed;
     case 2:
       return "Access level: " + BlankNum(user.access_level) + " minute(s)  Security level: " +
              BlankNum(user.security_level);
@@ -76,72 +60,51 @@ std::string CallerLine(Board& board, int position) {
 
 }  // namespace
 
-void ShowStatus(Board& board, std::string_view text) {
-  if (board.events.status_busy) return;
-  board.events.status_busy = true;
-  board.events.status_text = std::string(text);
-  DrawStatus(board, text, true);
-  board.events.status_busy = false;
-}
-
-void ClearStatus(Board& board) {
-  if (board.events.status_busy) return;
-  board.events.status_busy = true;
-  board.events.status_text.clear();
-  DrawStatus(board, "", false);
-  board.events.status_busy = false;
-}
-
-void RedrawStatus(Board& board) {
-  if (board.events.status_text.empty()) return;
-  DrawStatus(board, board.events.status_text, true);
-}
-
 void ConsoleNote(Board& board, std::string_view text, bool blank_first) {
   io::LocalNotice(board, text, blank_first);
 }
 
 void HandleFunctionKey(Board& board, int key) {
-  EventState& events = board.events;
-  CallState& call = board.call;
+  core::EventState& events = board.events;
+  core::CallState& call = board.call;
   const bool on_line = call.SomebodyOnLine();
   const bool logged_in = !call.last_on.empty();
   switch (key) {
     case 1:
       events.f1_position = events.f1_position % 10 + 1;
-      ShowStatus(board, std::string(kHelpLines[events.f1_position - 1]) + "  (Press F1 for MORE)");
+      io::ShowStatus(board, std::string(kHelpLines[events.f1_position - 1]) + "  (Press F1 for MORE)");
       break;
     case 2:
-      ShowStatus(board, on_line ? call.first_name + " " + call.last_name + " - " + call.calling_from
+      io::ShowStatus(board, on_line ? call.first_name + " " + call.last_name + " - " + call.calling_from
                                 : "Nobody's on line");
       break;
     case 3:
       board.screen.speaker_on = !board.screen.speaker_on;
-      ShowStatus(board, std::string("Speaker is ") + (board.screen.speaker_on ? "ON" : "OFF"));
+      io::ShowStatus(board, std::string("Speaker is ") + (board.screen.speaker_on ? "ON" : "OFF"));
       if (board.screen.speaker_on) board.os.console.Write("\a");
       io::WriteStatusFile(board, "speaker.log", board.screen.speaker_on);
       break;
     case 4:
       if (!on_line) {
-        ShowStatus(board, "Nobody's on line");
+        io::ShowStatus(board, "Nobody's on line");
       } else if (!logged_in) {
-        ShowStatus(board, "Caller is not logged in");
+        io::ShowStatus(board, "Caller is not logged in");
       } else {
         events.f4_position = events.f4_position % 8 + 1;
-        ShowStatus(board, CallerLine(board, events.f4_position) + "  (Press F4 for MORE)");
+        io::ShowStatus(board, CallerLine(board, events.f4_position) + "  (Press F4 for MORE)");
       }
       break;
     case 5:
-      ShowStatus(board, "Screen is " + io::SwitchScreen(board, board.screen.screen_on));
+      io::ShowStatus(board, "Screen is " + io::SwitchScreen(board, board.screen.screen_on));
       break;
     case 6:
       if (!on_line) {
-        ShowStatus(board, "Can't CHAT - Nobody's on line!");
+        io::ShowStatus(board, "Can't CHAT - Nobody's on line!");
       } else if (!logged_in) {
-        ShowStatus(board, "Can't CHAT - Caller is not logged in");
+        io::ShowStatus(board, "Can't CHAT - Caller is not logged in");
       } else if (!events.chat_armed) {
         events.chat_armed = true;
-        ShowStatus(board, "Press F6 again to CHAT or F10 to CANCEL");
+        io::ShowStatus(board, "Press F6 again to CHAT or F10 to CANCEL");
       } else {
         events.chat_armed = false;
         Chat(board, true);
@@ -149,37 +112,37 @@ void HandleFunctionKey(Board& board, int key) {
       break;
     case 7:
       if (!call.remote) {
-        ShowStatus(board, "Can't RESERVE system - Nobody's on line!");
+        io::ShowStatus(board, "Can't RESERVE system - Nobody's on line!");
       } else {
         events.reservation = true;
-        ShowStatus(board, "Next call RESERVED for local SysOp - Press F10 to CANCEL reservation");
+        io::ShowStatus(board, "Next call RESERVED for local SysOp - Press F10 to CANCEL reservation");
       }
       break;
     case 8:
       if (!call.remote) {
-        ShowStatus(board, "Can't DISCONNECT - Nobody's on line!");
+        io::ShowStatus(board, "Can't DISCONNECT - Nobody's on line!");
         break;
       }
       ++events.disconnect_count;
       if (events.disconnect_count == 1) {
-        ShowStatus(board, "Press F8 again to DISCONNECT caller or F10 to CANCEL");
+        io::ShowStatus(board, "Press F8 again to DISCONNECT caller or F10 to CANCEL");
         break;
       }
-      ShowStatus(board, "DISCONNECTING caller");
+      io::ShowStatus(board, "DISCONNECTING caller");
       logs::WriteNodeLog(board, "Local SysOp DISCONNECTED CALLER via F8");
       io::RemoveInputCursor(board);
       ProgramEnd(board, false, 0);
     case 9:
-      ShowStatus(board, io::DateTimeText(board));
+      io::ShowStatus(board, io::DateTimeText(board));
       break;
     case 10:
       if (events.disconnect_count > 0 || events.chat_armed || events.reservation) {
         events.disconnect_count = 0;
         events.chat_armed = false;
         events.reservation = false;
-        ShowStatus(board, "All pending F key actions CANCELLED - Press F10 again to clear this line");
+        io::ShowStatus(board, "All pending F key actions CANCELLED - Press F10 again to clear this line");
       } else {
-        ClearStatus(board);
+        io::ClearStatus(board);
       }
       break;
     default:

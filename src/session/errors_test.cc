@@ -19,8 +19,8 @@ using testing_support::TestBoard;
 int RaiseIn(TestBoard& t, const char* unit, int number) {
   return t.RunStep([&] {
     try {
-      RunUnit(t.board(), unit, [&] { throw BoardError(number); });
-    } catch (const BoardError& error) {
+      RunUnit(t.board(), unit, [&] { throw core::BoardError(number); });
+    } catch (const core::BoardError& error) {
       ReportError(t.board(), error, "main");
     }
   });
@@ -61,7 +61,7 @@ TEST(Errors, TenthErrorOfTheMainLineEndsTheRun) {
   TestBoard t;
   t.LogOnForTest();
   auto main_error = [&] {
-    return t.RunStep([&] { ReportError(t.board(), BoardError(5), "main"); });
+    return t.RunStep([&] { ReportError(t.board(), core::BoardError(5), "main"); });
   };
   for (int i = 0; i < 9; ++i) ASSERT_EQ(main_error(), -1) << i;
   EXPECT_EQ(main_error(), 0);
@@ -87,32 +87,32 @@ TEST(Errors, DetailLineWithDebugAndPrinter) {
 }
 
 TEST(Errors, TextTable) {
-  EXPECT_EQ(ErrorText(53), "File not found");
-  EXPECT_EQ(ErrorText(255), "Call synchronization failure");
-  EXPECT_EQ(ErrorText(21), "Unassigned error");
-  EXPECT_EQ(ErrorText(1000), "Unassigned error");
+  EXPECT_EQ(core::ErrorText(53), "File not found");
+  EXPECT_EQ(core::ErrorText(255), "Call synchronization failure");
+  EXPECT_EQ(core::ErrorText(21), "Unassigned error");
+  EXPECT_EQ(core::ErrorText(1000), "Unassigned error");
 }
 
 TEST(Errors, AgreedRecoveries) {
   TestBoard t;
   Board& b = t.board();
-  EXPECT_TRUE(AbsorbError(b, 6));
-  EXPECT_FALSE(AbsorbError(b, 9));
+  EXPECT_TRUE(core::AbsorbError(b, 6));
+  EXPECT_FALSE(core::AbsorbError(b, 9));
   {
-    ErrorContext chat(b, 9);
-    EXPECT_TRUE(AbsorbError(b, 9));
+    core::ErrorContext chat(b, 9);
+    EXPECT_TRUE(core::AbsorbError(b, 9));
   }
   b.errors.file_ok = true;
-  EXPECT_TRUE(AbsorbError(b, 53));
+  EXPECT_TRUE(core::AbsorbError(b, 53));
   EXPECT_FALSE(b.errors.file_ok);
-  EXPECT_FALSE(AbsorbError(b, 76));
+  EXPECT_FALSE(core::AbsorbError(b, 76));
   {
-    ErrorContext display(b, 64);
-    EXPECT_TRUE(AbsorbError(b, 75));
+    core::ErrorContext display(b, 64);
+    EXPECT_TRUE(core::AbsorbError(b, 75));
     EXPECT_EQ(b.errors.context, 1);
   }
   EXPECT_EQ(b.errors.context, 0);
-  EXPECT_FALSE(AbsorbError(b, 70));
+  EXPECT_FALSE(core::AbsorbError(b, 70));
 }
 
 // The line is out of step when the READY menu begins: error 255, reported,

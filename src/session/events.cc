@@ -1,5 +1,6 @@
 #include "session/events.h"
 
+#include "core/events.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "modem/modem_control.h"
@@ -19,7 +20,7 @@ void SessionTimerExpired(Board& board) {
   if (!board.call.one_minute_warned) {
     board.call.one_minute_warned = true;
     io::Out(board, "ONE MINUTE LEFT~b");
-    StartSessionTimer(board, 1, true);
+    core::StartSessionTimer(board, 1, true);
     return;
   }
   io::Out(board, "TIME LIMIT EXPIRED~n");
@@ -28,9 +29,9 @@ void SessionTimerExpired(Board& board) {
 
 }  // namespace
 
-void ServiceEvents(Board& board) {
+void HandleEvents(Board& board) {
   platform::Console& console = board.os.console;
-  EventState& events = board.events;
+  core::EventState& events = board.events;
   while (std::optional<platform::Key> key = console.ReadKey()) {
     if (key->kind == platform::Key::Kind::kFunction) {
       if (events.keys_enabled) events.pending_keys.push_back(key->function);
@@ -41,37 +42,12 @@ void ServiceEvents(Board& board) {
   while (!events.pending_keys.empty()) {
     int key = events.pending_keys.front();
     events.pending_keys.pop_front();
+    io::ResultsKept kept(board);
     HandleFunctionKey(board, key);
   }
   if (events.timer_armed && board.os.clock.Monotonic() >= events.timer_deadline) {
     events.timer_armed = false;
     SessionTimerExpired(board);
-  }
-}
-
-void IdleWait(Board& board) {
-  ServiceEvents(board);
-  board.os.clock.Sleep(5);
-}
-
-void StartSessionTimer(Board& board, int amount, bool in_minutes) {
-  double seconds = in_minutes ? amount * 60.0 : amount;
-  if (seconds < 1) seconds = 5;
-  board.events.timer_armed = true;
-  board.events.timer_deadline = board.os.clock.Monotonic() + seconds;
-}
-
-void StopSessionTimer(Board& board) { board.events.timer_armed = false; }
-
-void Pause(Board& board, double seconds, bool interruptible) {
-  const double target = board.os.clock.Monotonic() + seconds;
-  while (board.os.clock.Monotonic() < target) {
-    if (interruptible) {
-      if (!io::PollKey(board, false).empty()) return;
-    } else {
-      ServiceEvents(board);
-    }
-    board.os.clock.Sleep(5);
   }
 }
 

@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/events.h"
 #include "io/prompt_input.h"
+#include "io/prompts.h"
 #include "session/console_keys.h"
 #include "testing/test_board.h"
 
@@ -26,7 +28,7 @@ TEST(SessionTimer, WarnsAfterTheMinutesAndCutsOffOneMinuteLater) {
   for (int i = 0; i < 5; ++i) t.dialogue().Wait(100).Type("x\r");
   t.dialogue().Wait(99).Do([&] { EXPECT_FALSE(warned()); }).Wait(2).Do([&] { EXPECT_TRUE(warned()); });
   t.dialogue().Wait(50).Type("x\r").Wait(100).Type("x\r");
-  StartSessionTimer(t.board(), 10, true);
+  core::StartSessionTimer(t.board(), 10, true);
   int code = t.RunStep([&] {
     for (;;) io::PromptInput(t.board(), 2);
   });
@@ -41,9 +43,9 @@ TEST(SessionTimer, WarnsAfterTheMinutesAndCutsOffOneMinuteLater) {
 TEST(SessionTimer, ZeroFiresAfterFiveSecondsAndNobodyOnLineIsNoCarrier) {
   TestBoard t;
   const double start = t.clock().Monotonic();
-  StartSessionTimer(t.board(), 0, true);
+  core::StartSessionTimer(t.board(), 0, true);
   EXPECT_EQ(t.RunStep([&] {
-    for (;;) IdleWait(t.board());
+    for (;;) core::IdleWait(t.board());
   }), 0);
   EXPECT_NEAR(t.clock().Monotonic() - start, 5, 0.1);
   EXPECT_THAT(t.NodeLog(), Contains("NO CARRIER"));
@@ -53,7 +55,7 @@ TEST(Pause, AcrossMidnight) {
   TestBoard t;
   t.clock().Set("12-31-2026", "23:59:59");
   const double start = t.clock().Monotonic();
-  Pause(t.board(), 3, false);
+  io::Pause(t.board(), 3, false);
   EXPECT_NEAR(t.clock().Monotonic() - start, 3, 0.05);
   EXPECT_EQ(t.clock().Now().date, "01-01-2027");
 }
@@ -62,7 +64,7 @@ TEST(Pause, InterruptedByAKey) {
   TestBoard t;
   t.dialogue().Wait(2).Type("x");
   const double start = t.clock().Monotonic();
-  Pause(t.board(), 10, true);
+  io::Pause(t.board(), 10, true);
   EXPECT_NEAR(t.clock().Monotonic() - start, 2, 0.05);
 }
 
@@ -145,7 +147,7 @@ TEST(FunctionKeys, CallerLines) {
   t.board().events.keys_enabled = true;
   t.LogOnForTest(false);
   t.board().call.call_number = 42;
-  t.board().settings.baud_rate = "38400";
+  t.board().call.line_speed = "38400";
   t.board().call.user.security_level = 10;
   t.board().call.user.last_on_time = "09:30:00";
   EXPECT_EQ(StatusAfter(t, {2}), "Test Caller - Testville, TS");
@@ -161,7 +163,7 @@ TEST(FunctionKeys, StatusLineNeverReachesTheCaller) {
   TestBoard t;
   t.board().events.keys_enabled = true;
   t.LogOnForTest(false);
-  t.board().settings.com_port = 1;
+  t.ChangeSettings([](config::Settings& s) { s.com_port = 1; });
   t.board().call.port_open = true;
   t.port().carrier = true;
   StatusAfter(t, {1, 2, 4, 9});

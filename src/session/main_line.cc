@@ -4,15 +4,19 @@
 #include <string>
 
 #include "config/system_settings.h"
+#include "core/run_control.h"
 #include "extras/extras_menus.h"
 #include "files/files_menu.h"
 #include "info/info_screens.h"
 #include "io/dates.h"
 #include "io/display_file.h"
+#include "io/error_line.h"
+#include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/status_file.h"
+#include "io/status_line.h"
 #include "io/text.h"
 #include "logs/call_log.h"
 #include "logs/maintenance.h"
@@ -29,6 +33,7 @@
 #include "session/syntax_screen.h"
 #include "users/logon.h"
 #include "users/settings_menu.h"
+#include "users/system_menu.h"
 
 namespace session {
 
@@ -51,7 +56,7 @@ void CheckFileVersion(Board& board, std::string_view name) {
   file.Close();
   const std::int16_t version = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
   if (version != 2) {
-    ShowErrorLine(board, "Bad or outdated " + io::Upper(name) + " file", true);
+    io::ShowErrorLine(board, "Bad or outdated " + io::Upper(name) + " file", true);
     ProgramEnd(board, true, 0);
   }
 }
@@ -63,14 +68,14 @@ void ShowBanner(Board& board, bool clear) {
   io::Out(board, "VEKO for Linux - single-line bulletin board system");
   io::Out(board, "Written and kept by the VEKO developers");
   if (board.Has("/SY")) {
-    ShowStatus(board, "WARNING:  /SYSOP switch ACTIVE - the first local caller becomes SysOp");
+    io::ShowStatus(board, "WARNING:  /SYSOP switch ACTIVE - the first local caller becomes SysOp");
   }
 }
 
 void StartUp(Board& board) {
   platform::Console& console = board.os.console;
   // The stack reserve of /ST is read and checked; the host needs none.
-  (void)Clamp(board.switches.Value("/ST", ':'), 1024, 10240, 1024);
+  (void)core::Clamp(board.switches.Value("/ST", ':'), 1024, 10240, 1024);
   console.SetColour(7, 0);
   console.ShowHardwareCursor(false);
   while (console.ReadKey()) {
@@ -87,12 +92,12 @@ void StartUp(Board& board) {
   logs::WriteNodeLog(board, "");
   logs::WriteNodeLog(board, "Run started~ndc");
 
-  DebugTrace(board, board.switches.tail());
+  io::DebugTrace(board, board.switches.tail());
   const platform::MemoryFigures memory = platform::ReadMemoryFigures();
-  DebugTrace(board, io::NumStr(memory.string_space) + " bytes temporary string space available");
-  DebugTrace(board, io::NumStr(memory.far_memory) + " bytes far memory available");
-  DebugTrace(board, io::NumStr(memory.stack_space) + " bytes stack space available");
-  DebugTrace(board, io::NumStr(memory.far_heap) + " bytes far heap space available");
+  io::DebugTrace(board, io::NumStr(memory.string_space) + " bytes temporary string space available");
+  io::DebugTrace(board, io::NumStr(memory.far_memory) + " bytes far memory available");
+  io::DebugTrace(board, io::NumStr(memory.stack_space) + " bytes stack space available");
+  io::DebugTrace(board, io::NumStr(memory.far_heap) + " bytes far heap space available");
 
   const std::string& tail = board.switches.tail();
   if (tail.empty() || board.Has("/?") || board.Has("/HE")) {
@@ -101,8 +106,17 @@ void StartUp(Board& board) {
   }
 }
 
+void ApplySettings(Board& board) {
+  const config::Settings& settings = board.settings;
+  logs::SetNodeLogBuffer(board, settings.node_log_buffer);
+  const std::string printer = settings.printer.empty() ? config::Settings().printer : settings.printer;
+  if (auto path = board.os.files.Resolve(printer)) board.os.printer.SetDestination(*path);
+  board.call.line_speed = settings.baud_rate;
+}
+
 void PrepareSystem(Board& board) {
   config::LoadSystemSettings(board);
+  ApplySettings(board);
   modem::OpenComPort(board, false);
   CheckFileVersion(board, "user.log");
   CheckFileVersion(board, "main.hdr");
@@ -114,32 +128,37 @@ void PrepareSystem(Board& board) {
 }
 
 void ReadyMenu(Board& board) {
+  using Role = io::Command::Role;
   // A carrier before any call was answered means the line is out of step.
-  if (modem::CarrierLine(board)) throw BoardError(255);
+  if (modem::CarrierLine(board)) throw core::BoardError(255);
   const std::string waiting = "Waiting for call # " + io::NumStr(board.call.call_number + 1LL);
   logs::WriteNodeLog(board, waiting);
-  for (;;) {
+  bool local = false;
+  const io::Menu menu{"READY",
+                      {
+                          {"Local", [&](auto&) { local = true; }, Role::kDefault},
+                          {"Quit",
+                           [&](auto&) {
+                             logs::WriteNodeLog(board, "Quit to DOS from READY menu");
+                             modem::GoOffHook(board);
+                             ProgramEnd(board, true, 1);
+                           },
+                           Role::kQuit},
+                      }};
+  while (!local) {
     io::PollKey(board, true);
     ShowBanner(board, true);
     for (const char* line : {"", "READY", ""}) io::Out(board, line);
     io::Out(board, waiting);
     io::Out(board, "");
-    io::Out(board, "Local (CR), Quit (ESC)~:");
-    io::PromptInput(board, 2);
-    const io::InputState& in = board.input;
-    if (!in.local_key) return;  // the modem rang
-    if (in.answer == "q" || in.abort) {
-      logs::WriteNodeLog(board, "Quit to DOS from READY menu");
-      modem::GoOffHook(board);
-      ProgramEnd(board, true, 1);
-    }
-    if (in.answer == "l" || in.answer.empty()) {
-      board.call.local_mode = true;
-      logs::WriteNodeLog(board, "LOCAL~ndc");
-      modem::GoOffHook(board);
-      return;
-    }
+    io::Out(board, io::PromptLine(menu) + "~:");
+    const io::Reply reply = io::PromptInput(board, menu.max_length);
+    if (!reply.local_key) return;  // the modem rang
+    if (const io::Command* command = io::Choose(menu, reply)) command->run(reply);
   }
+  board.call.local_mode = true;
+  logs::WriteNodeLog(board, "LOCAL~ndc");
+  modem::GoOffHook(board);
 }
 
 void ShowLogonFiles(Board& board) {
@@ -166,32 +185,31 @@ void ShowLogonFiles(Board& board) {
 }
 
 void MainMenu(Board& board) {
-  io::AskMenu(board, "MAIN",
-              "Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)");
-  const std::string answer = board.input.answer;
-  if (answer == "q" || answer == "g" || board.input.abort) {
-    if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {
-      RunUnit(board, "sub6", [&] { users::SystemMenu(board); });
-    } else {
-      users::ConfirmLogOff(board);
-    }
-  } else if (answer == "i") {
-    RunUnit(board, "sub8", [&] { info::InfoMenu(board); });
-  } else if (answer == "s") {
-    RunUnit(board, "sub5", [&] { users::SettingsMenu(board); });
-  } else if (answer == "c") {
-    Chat(board, false);
-  } else if (answer == "d") {
-    RunUnit(board, "sub4", [&] { extras::DoorsMenu(board); });
-  } else if (answer == "p") {
-    RunUnit(board, "sub3", [&] { extras::PollsMenu(board); });
-  } else if (answer == "b") {
-    RunUnit(board, "sub3", [&] { extras::BulletinsMenu(board); });
-  } else if (answer == "f") {
-    RunUnit(board, "sub2", [&] { files::FilesMenu(board); });
-  } else if (answer == "m" || answer.empty()) {
-    RunUnit(board, "sub1", [&] { messages::MessagesMenu(board); });
-  }
+  using Role = io::Command::Role;
+  const io::Menu menu{
+      "MAIN",
+      {
+          {"Messages", [&](auto&) { RunUnit(board, "sub1", [&] { messages::MessagesMenu(board); }); },
+           Role::kDefault},
+          {"Files", [&](auto&) { RunUnit(board, "sub2", [&] { files::FilesMenu(board); }); }},
+          {"Bulletins", [&](auto&) { RunUnit(board, "sub3", [&] { extras::BulletinsMenu(board); }); }},
+          {"Polls", [&](auto&) { RunUnit(board, "sub3", [&] { extras::PollsMenu(board); }); }},
+          {"Doors", [&](auto&) { RunUnit(board, "sub4", [&] { extras::DoorsMenu(board); }); }},
+          {"Chat", [&](auto&) { Chat(board, false); }},
+          {"Settings", [&](auto&) { RunUnit(board, "sub5", [&] { users::SettingsMenu(board); }); }},
+          {"Info", [&](auto&) { RunUnit(board, "sub8", [&] { info::InfoMenu(board); }); }},
+          // "g" (goodbye) quits too; the SysOp and CoSysOp get the SYSTEM menu instead.
+          {"Quit",
+           [&](auto&) {
+             if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {
+               RunUnit(board, "sub6", [&] { users::SystemMenu(board); });
+             } else {
+               users::ConfirmLogOff(board);
+             }
+           },
+           Role::kQuit, "qg"},
+      }};
+  io::RunMenu(board, menu);
 }
 
 namespace {
@@ -199,12 +217,12 @@ namespace {
 // The recovery point of the main line. An error raised while an error is
 // being reported is reported in its turn; the error counter ends the run
 // after ten at the most.
-void Recover(Board& board, BoardError error) {
+void Recover(Board& board, core::BoardError error) {
   for (;;) {
     try {
       ReportError(board, error, "main");
       return;
-    } catch (const BoardError& next) {
+    } catch (const core::BoardError& next) {
       error = next;
     }
   }
@@ -221,21 +239,21 @@ int RunBoard(Board& board) {
       modem::AnswerCall(board);
       users::LogInAndAdmit(board);
       ShowBanner(board, false);
-      Pause(board, 1, false);
+      io::Pause(board, 1, false);
       ShowLogonFiles(board);
       messages::ShowMailWaiting(board);
       users::AnnounceLogon(board);
-    } catch (const BoardError& error) {
+    } catch (const core::BoardError& error) {
       Recover(board, error);  // before the caller is admitted this ends the run
     }
     for (;;) {
       try {
         MainMenu(board);
-      } catch (const BoardError& error) {
+      } catch (const core::BoardError& error) {
         Recover(board, error);
       }
     }
-  } catch (const RunEnded& ended) {
+  } catch (const core::RunEnded& ended) {
     return ended.exit_code;
   }
 }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "config/system_settings.h"
 #include "testing/test_board.h"
 
 namespace session {
@@ -201,6 +202,31 @@ TEST(MainLine, DebugTraceAtStartUp) {
   std::vector<std::string> log = t.NodeLog();
   EXPECT_THAT(log, Contains("DEBUG:  /RU /DE"));
   EXPECT_THAT(log, Contains(::testing::EndsWith(" bytes far heap space available")));
+}
+
+TEST(ApplySettings, BufferSizeReachesTheNodeLogWriter) {
+  TestBoard t;
+  t.WriteFile("VEKO.INI", "NODE_LOG_BUFFER=12\r\n");
+  config::LoadSystemSettings(t.board());
+  ApplySettings(t.board());
+  EXPECT_EQ(t.board().node_log.capacity, 12);
+}
+
+TEST(ApplySettings, PrinterFollowsThePrinterKey) {
+  TestBoard files_owner;  // only for its temporary directory
+  platform::FileSystem files(files_owner.dir(), files_owner.dir());
+  testing_support::FakeClock clock;
+  testing_support::FakeConsole console;
+  testing_support::ScriptedPort port;
+  platform::FilePrinter printer(files_owner.dir() / "printer.log");
+  core::Board board(core::Platform{console, clock, port, printer, files});
+  files_owner.WriteFile("PRINTS.TXT", "");
+  files_owner.WriteFile("veko.ini", "PRINTER=prints.txt\r\n");
+  config::LoadSystemSettings(board);
+  ApplySettings(board);
+  printer.PrintLine("first line");
+  EXPECT_EQ(files_owner.ReadFile("PRINTS.TXT"), "first line\r\n");  // found case-blind
+  EXPECT_FALSE(files_owner.Exists("printer.log"));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "session/program_end.h"
 
+#include "core/events.h"
+#include "core/run_control.h"
 #include "info/info_screens.h"
+#include "io/error_line.h"
 #include "io/output.h"
 #include "logs/node_log.h"
 #include "modem/modem_control.h"
+#include "session/chat.h"
 #include "session/errors.h"
 #include "session/events.h"
-#include "session/run_control.h"
 #include "users/logon.h"
 
 namespace session {
@@ -20,9 +23,9 @@ template <typename Step>
 void EndStep(Board& board, Step&& step) {
   try {
     step();
-  } catch (const BoardError& error) {
-    if (++board.errors.counter > 10) throw RunEnded{0};
-    ShowErrorLine(board, ErrorText(error.number()), true);
+  } catch (const core::BoardError& error) {
+    if (++board.errors.counter > 10) throw core::RunEnded{0};
+    io::ShowErrorLine(board, core::ErrorText(error.number()), true);
     logs::WriteNodeLog(board, ErrorDetail(board, error.number(), error.line(),
                                           error.device_code(), error.device(), "main"));
   }
@@ -33,11 +36,11 @@ void EndStep(Board& board, Step&& step) {
 void ProgramEnd(Board& board, bool farewell, int exit_code) {
   // A handler that fires while the end is under way (a key, the carrier)
   // does not start it again.
-  if (board.errors.ending) throw RunEnded{exit_code};
+  if (board.errors.ending) throw core::RunEnded{exit_code};
   board.errors.ending = true;
-  StopSessionTimer(board);
+  core::StopSessionTimer(board);
 
-  CallState& call = board.call;
+  core::CallState& call = board.call;
   const bool was_remote = call.remote;
   if (call.SomebodyOnLine()) {
     call.local_mode = false;
@@ -53,7 +56,12 @@ void ProgramEnd(Board& board, bool farewell, int exit_code) {
       EndStep(board, [&] { users::StoreDailyAccounting(board); });
     }
   }
-  if (was_remote) EndStep(board, [&] { modem::ReleaseModem(board); });
+  if (was_remote) {
+    EndStep(board, [&] {
+      modem::ReleaseModem(board);
+      if (board.events.reservation) ReservationPage(board);
+    });
+  }
   call.remote = false;
   board.events.keys_enabled = false;
   EndStep(board, [&] {
@@ -61,7 +69,7 @@ void ProgramEnd(Board& board, bool farewell, int exit_code) {
     logs::WriteNodeLog(board, "Run completed~ndc");
   });
   EndStep(board, [&] { info::ShowVersionBanner(board, false, true); });
-  throw RunEnded{exit_code};
+  throw core::RunEnded{exit_code};
 }
 
 }  // namespace session

@@ -2,9 +2,11 @@
 // NODE.LOG flushed, the version line, and the exit code.
 #pragma once
 
-#include "session/board.h"
+#include "core/board.h"
 
 namespace session {
+
+using core::Board;
 
 // Never returns: throws RunEnded for main to exit with the code.
 [[noreturn]] void ProgramEnd(Board& board, bool farewell, int exit_code);

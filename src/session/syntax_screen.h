@@ -2,9 +2,11 @@
 // display-file commands, five pages on the local console.
 #pragma once
 
-#include "session/board.h"
+#include "core/board.h"
 
 namespace session {
+
+using core::Board;
 
 void ShowSyntaxScreen(Board& board);
 

@@ -84,6 +84,7 @@ class FakeConsole : public platform::Console {
 
 class ScriptedPort : public platform::Port {
  public:
+  void Choose(const platform::LineChoice& line) override { choice = line; }
   bool Open(const platform::LineSettings& settings) override;
   void Close() override { open = false; }
   bool Write(std::string_view bytes) override;
@@ -102,6 +103,7 @@ class ScriptedPort : public platform::Port {
   bool fail_writes = false;
   int opens = 0;
   platform::LineSettings settings;
+  platform::LineChoice choice;
 
  private:
   std::string incoming_;
@@ -112,7 +114,9 @@ class ScriptedPort : public platform::Port {
 class RecordingPrinter : public platform::Printer {
  public:
   void PrintLine(std::string_view line) override { lines.emplace_back(line); }
+  void SetDestination(const std::filesystem::path& path) override { destination = path; }
   std::vector<std::string> lines;
+  std::filesystem::path destination;
 };
 
 }  // namespace testing_support

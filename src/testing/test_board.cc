@@ -6,9 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/run_control.h"
 #include "logs/node_log.h"
+#include "session/board_hooks.h"
 #include "session/main_line.h"
-#include "session/run_control.h"
 
 namespace testing_support {
 
@@ -111,9 +112,10 @@ TestBoard::TestBoard(std::string tail) {
   const char* made = ::mkdtemp(pattern);
   dir_ = made != nullptr ? made : "/tmp";
   files_ = std::make_unique<platform::FileSystem>(dir_, dir_);
-  board_ = std::make_unique<session::Board>(
-      session::Platform{console_, clock_, port_, printer_, *files_});
-  board_->switches = session::Switches(tail);
+  board_ = std::make_unique<core::Board>(
+      core::Platform{console_, clock_, port_, printer_, *files_});
+  board_->switches = core::Switches(tail);
+  hooks_ = std::make_unique<session::BoardHooks>(*board_);
   dialogue_.clock_ = &clock_;
   dialogue_.console_ = &console_;
   dialogue_.port_ = &port_;
@@ -173,13 +175,19 @@ int TestBoard::RunStep(const std::function<void()>& operation) {
   try {
     operation();
     return -1;
-  } catch (const session::RunEnded& ended) {
+  } catch (const core::RunEnded& ended) {
     return ended.exit_code;
   }
 }
 
+void TestBoard::ChangeSettings(const std::function<void(config::Settings&)>& change) {
+  config::Settings settings = board_->settings;
+  change(settings);
+  board_->LoadSettings(settings);
+}
+
 void TestBoard::LogOnForTest(bool local) {
-  session::CallState& call = board_->call;
+  core::CallState& call = board_->call;
   call.local_mode = local;
   call.remote = !local;
   call.last_on = "Today";
@@ -192,7 +200,7 @@ void TestBoard::LogOnForTest(bool local) {
   call.logon_recorded = call.admitted = true;
   if (!local) {
     // A remote caller is on an open line with its carrier up.
-    board_->settings.com_port = 1;
+    ChangeSettings([](config::Settings& s) { s.com_port = 1; });
     call.port_open = true;
     port_.open = true;
     port_.carrier = true;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/board.h"
 #include "platform/file_system.h"
-#include "session/board.h"
 #include "testing/fakes.h"
 
 namespace testing_support {
@@ -77,7 +77,7 @@ class TestBoard {
   explicit TestBoard(std::string tail = "/RU");
   ~TestBoard();
 
-  session::Board& board() { return *board_; }
+  core::Board& board() { return *board_; }
   FakeConsole& console() { return console_; }
   FakeClock& clock() { return clock_; }
   ScriptedPort& port() { return port_; }
@@ -98,6 +98,9 @@ class TestBoard {
   // the exit code when the operation ended the run, -1 when it returned.
   int RunStep(const std::function<void()>& operation);
 
+  // Settings as VEKO.INI would have given them.
+  void ChangeSettings(const std::function<void(config::Settings&)>& change);
+
   // Puts a caller on line without going through the modem: the local-mode
   // flag, or (local false) the remote flag on an open line with its carrier
   // up; and the last-on text "Today".
@@ -110,7 +113,8 @@ class TestBoard {
   ScriptedPort port_;
   RecordingPrinter printer_;
   std::unique_ptr<platform::FileSystem> files_;
-  std::unique_ptr<session::Board> board_;
+  std::unique_ptr<core::Board> board_;
+  std::unique_ptr<core::SessionHooks> hooks_;
   Dialogue dialogue_;
   double stuck_after_ = -1;
 };

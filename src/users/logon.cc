@@ -4,23 +4,23 @@
 #include <string>
 
 #include "config/text_file.h"
+#include "core/board.h"
+#include "core/error_context.h"
+#include "core/events.h"
 #include "io/display_file.h"
+#include "io/error_line.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/text.h"
 #include "logs/node_log.h"
-#include "session/board.h"
-#include "session/errors.h"
-#include "session/events.h"
-#include "session/program_end.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
 #include "users/user_file.h"
 
 namespace users {
 
-using session::Board;
+using core::Board;
 
 namespace {
 
@@ -44,33 +44,33 @@ bool ReadEntry(Board& board, std::string_view prompt, bool masked, std::string& 
 // The log-in dialogue: returns with the caller found (record number above 0)
 // or registering (record number 0, names and place filled in).
 void LogInDialogue(Board& board) {
-  session::CallState& call = board.call;
+  core::CallState& call = board.call;
   for (;;) {
-    session::StartSessionTimer(board, 1, true);
+    core::StartSessionTimer(board, 1, true);
     io::Out(board, "");
     if (!ReadEntry(board, "First name:  ", false, call.first_name)) continue;
     if (!ReadEntry(board, " Last name:  ", false, call.last_name)) continue;
     logs::WriteNodeLog(board, "LOGGED IN as:  [ " + call.first_name + " " + call.last_name + " ]");
     if (!ReadEntry(board, "  Password:  ", true, call.password)) continue;
-    session::StopSessionTimer(board);
+    core::StopSessionTimer(board);
     FindUser(board, call.first_name, call.last_name, call.password);
     if (call.user_number > 0) return;
 
     logs::WriteNodeLog(board, "NOT FOUND in USER.LOG");
-    session::StartSessionTimer(board, 1, true);
+    core::StartSessionTimer(board, 1, true);
     io::YesNo(board, "Are you a NEW user");
     if (board.input.answer != "y") continue;
     io::Out(board, "");
     const std::string place = board.Has("/CA") ? "Province" : "State";
     if (!ReadEntry(board, "Calling from (City & " + place + "):  ", false, call.calling_from)) continue;
     logs::WriteNodeLog(board, "Registered NEW user");
-    session::StopSessionTimer(board);
+    core::StopSessionTimer(board);
     return;
   }
 }
 
 void UpdateLogonRecord(Board& board) {
-  session::CallState& call = board.call;
+  core::CallState& call = board.call;
   UserRecord& user = call.user;
   if (board.settings.node_log_buffer == 0) {
     io::Out(board, "");
@@ -102,11 +102,11 @@ void UpdateLogonRecord(Board& board) {
 
   if (sysop_rule) {
     if (user.times_on != 1) {
-      session::ShowErrorLine(board, "/SYSOP switch ACTIVE", true);
+      io::ShowErrorLine(board, "/SYSOP switch ACTIVE", true);
     } else {
       io::Out(board, "");
       io::Out(board, "*** /SYSOP switch ACTIVE - Registered user as SYSOP ***~b");
-      session::ProgramEnd(board, true, 0);
+      core::EndRun(board, true, 0);
     }
   }
 }
@@ -125,7 +125,7 @@ void CheckLogonAllowed(Board& board) {
   const UserRecord& user = board.call.user;
   if (board.Has("/DO") && !HasLevel(board, LevelTest::kPlain, 998)) {
     ShowOrSay(board, "down.blt", "The system is DOWN temporarily - Please try your call again later~n");
-    session::ProgramEnd(board, false, 0);
+    core::EndRun(board, false, 0);
   }
   if (user.access_level == 0) {
     if (board.settings.new_user_access == 0) {
@@ -133,15 +133,15 @@ void CheckLogonAllowed(Board& board) {
     } else {
       logs::WriteNodeLog(board, "DISCONNECTED LOCKED-OUT USER");
     }
-    session::ProgramEnd(board, false, 0);
+    core::EndRun(board, false, 0);
   }
   const int left = user.access_level - user.minutes_today;
   if (left <= 0) {
     io::Out(board, "");
     io::Out(board, "TIME LIMIT EXPIRED~n");
-    session::ProgramEnd(board, true, 0);
+    core::EndRun(board, true, 0);
   }
-  session::StartSessionTimer(board, left, true);
+  core::StartSessionTimer(board, left, true);
 }
 
 }  // namespace
@@ -190,10 +190,10 @@ void ConfirmLogOff(Board& board) {
   if (board.input.answer != "y") return;
   io::ShowDisplayFile(board, "", "goodbye.blt", false, 0);
   if (!board.call.last_on.empty()) {
-    session::ErrorContext absent_is_fine(board, 64);
+    core::ErrorContext absent_is_fine(board, 64);
     board.os.files.Remove("waiting\\" + io::Trim(board.call.user.user_id) + ".wtg");
   }
-  session::ProgramEnd(board, true, 0);
+  core::EndRun(board, true, 0);
 }
 
 int SessionMinutes(Board& board) {
@@ -257,7 +257,7 @@ bool PasswordGate(Board& board, std::string_view kind, std::string_view name, st
   if (failures >= 3) {
     io::Out(board, "");
     io::Out(board, "SECURITY VIOLATION~b");
-    session::ProgramEnd(board, false, 0);
+    core::EndRun(board, false, 0);
   }
   return correct;
 }

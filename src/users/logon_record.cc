@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "core/board.h"
 #include "io/text.h"
 #include "logs/node_log.h"
-#include "session/board.h"
 
 namespace users {
 
-void LogUserRecord(session::Board& board) {
+void LogUserRecord(core::Board& board) {
   using io::BlankNum;
-  const session::CallState& call = board.call;
+  const core::CallState& call = board.call;
   const UserRecord& user = call.user;
   const std::string lines[] = {
       "        Caller:  " + call.first_name + " " + call.last_name,

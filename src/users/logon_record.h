@@ -2,10 +2,10 @@
 // SETTINGS menu saved changes. The password is never among its lines.
 #pragma once
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace users {
 
-void LogUserRecord(session::Board& board);
+void LogUserRecord(core::Board& board);
 
 }  // namespace users

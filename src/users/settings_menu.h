@@ -1,11 +1,10 @@
-// The caller's SETTINGS menu and the SysOp's SYSTEM menu.
+// The caller's SETTINGS menu.
 #pragma once
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace users {
 
-void SettingsMenu(session::Board& board);
-void SystemMenu(session::Board& board);
+void SettingsMenu(core::Board& board);
 
 }  // namespace users

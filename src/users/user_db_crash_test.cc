@@ -51,7 +51,7 @@ Database Read(const testing_support::TestBoard& t) {
   return {t.ReadFile("USER.LOG"), t.ReadFile("INDEX.LOG"), t.ReadFile("USER.BAK"), t.ReadFile("INDEX.BAK")};
 }
 
-void RunMaintenance(session::Board& board) {
+void RunMaintenance(core::Board& board) {
   RebuildUserIndex(board);
   SortUserLog(board);
 }

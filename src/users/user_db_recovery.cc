@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "core/board.h"
+#include "core/run_control.h"
 #include "platform/file_system.h"
-#include "session/board.h"
-#include "session/run_control.h"
 
 namespace users {
 
@@ -22,7 +22,7 @@ int ErrorNumber(const std::error_code& error) {
 void RemoveIfPresent(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::remove(path, error);
-  if (error) throw session::BoardError(ErrorNumber(error));
+  if (error) throw core::BoardError(ErrorNumber(error));
 }
 
 // Makes `backup` a second name of `live` (a copy where links are not possible).
@@ -35,27 +35,27 @@ void BackUp(const std::filesystem::path& live, const std::filesystem::path& back
   if (error) {
     error.clear();
     std::filesystem::copy_file(live, backup, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) throw session::BoardError(ErrorNumber(error));
+    if (error) throw core::BoardError(ErrorNumber(error));
   }
   UserDbStep();
 }
 
 void Replace(const std::filesystem::path& replacement, const std::filesystem::path& target) {
   if (int error = platform::ReplaceFile(replacement, target); error != 0) {
-    throw session::BoardError(error);
+    throw core::BoardError(error);
   }
   UserDbStep();
 }
 
 }  // namespace
 
-std::filesystem::path UserDbPath(session::Board& board, std::string_view name) {
+std::filesystem::path UserDbPath(core::Board& board, std::string_view name) {
   auto path = board.os.files.Resolve(name);
-  if (!path) throw session::BoardError(64);
+  if (!path) throw core::BoardError(64);
   return *path;
 }
 
-void RecoverUserDatabase(session::Board& board) {
+void RecoverUserDatabase(core::Board& board) {
   const auto user_new = UserDbPath(board, kUserNewName);
   const auto index_new = UserDbPath(board, kIndexNewName);
   std::error_code error;

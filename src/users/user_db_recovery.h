@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace users {
 
@@ -24,7 +24,7 @@ inline constexpr std::string_view kUserNewName = "user.new";
 inline constexpr std::string_view kUserTmpName = "user.tmp";
 
 // The host path of a board file name; a malformed name is board error 64.
-std::filesystem::path UserDbPath(session::Board& board, std::string_view name);
+std::filesystem::path UserDbPath(core::Board& board, std::string_view name);
 
 // Brings the user database to a complete state after any interruption:
 //   - USER.NEW present (a rebuild committed): finish it. INDEX.LOG, when
@@ -36,7 +36,7 @@ std::filesystem::path UserDbPath(session::Board& board, std::string_view name);
 //   - otherwise: the interrupted pass had not finished writing; INDEX.NEW
 //     and USER.TMP are dropped and the old files stay as they were.
 // OpenUserLog calls it first; the rebuild calls it to put its files in place.
-void RecoverUserDatabase(session::Board& board);
+void RecoverUserDatabase(core::Board& board);
 
 // Test hook: called at every point of the maintenance passes and of the
 // recovery where a file is written, synced, linked or renamed, so that a

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "core/board.h"
+#include "core/run_control.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/text.h"
-#include "session/board.h"
-#include "session/run_control.h"
 #include "users/password_hash.h"
 #include "users/user_db_recovery.h"
 
@@ -16,10 +16,10 @@ namespace {
 
 constexpr int kSearchChunk = 128;  // records read at once by the search
 
-UserLog OpenRecordFile(session::Board& board, std::string_view name) {
+UserLog OpenRecordFile(core::Board& board, std::string_view name) {
   platform::RecordFile file;
   if (int error = file.Open(UserDbPath(board, name), true); error != 0) {
-    throw session::BoardError(error);
+    throw core::BoardError(error);
   }
   return UserLog(std::move(file));
 }
@@ -66,29 +66,29 @@ UserLog::UserLog(platform::RecordFile file)
     : file_(std::move(file)), count_(static_cast<int>(file_.Length() / kUserRecordSize)) {}
 
 void UserLog::ReadRaw(int first, int how_many, unsigned char* out) const {
-  if (first < 1) throw session::BoardError(63);  // Bad record number
+  if (first < 1) throw core::BoardError(63);  // Bad record number
   const std::int64_t offset = static_cast<std::int64_t>(first - 1) * kUserRecordSize;
   if (int error = file_.ReadAt(offset, out, static_cast<std::size_t>(how_many) * kUserRecordSize);
       error != 0) {
-    throw session::BoardError(error);
+    throw core::BoardError(error);
   }
 }
 
 void UserLog::WriteRaw(int number, const unsigned char record[kUserRecordSize]) {
-  if (number < 1) throw session::BoardError(63);
+  if (number < 1) throw core::BoardError(63);
   const std::int64_t offset = static_cast<std::int64_t>(number - 1) * kUserRecordSize;
   if (int error = file_.WriteAt(offset, record, kUserRecordSize); error != 0) {
-    throw session::BoardError(error);
+    throw core::BoardError(error);
   }
   count_ = std::max(count_, number);
 }
 
-UserLog OpenUserLog(session::Board& board) {
+UserLog OpenUserLog(core::Board& board) {
   RecoverUserDatabase(board);
   return OpenRecordFile(board, kUserLogName);
 }
 
-UserLog OpenUserBak(session::Board& board) { return OpenRecordFile(board, kUserBakName); }
+UserLog OpenUserBak(core::Board& board) { return OpenRecordFile(board, kUserBakName); }
 
 UserRecord ReadUser(const UserLog& log, int number) {
   unsigned char raw[kUserRecordSize];
@@ -102,8 +102,8 @@ void WriteUser(UserLog& log, int number, const UserRecord& record) {
   log.WriteRaw(number, raw);
 }
 
-void SaveCurrentUser(session::Board& board, UserLog& log, bool moved) {
-  session::CallState& call = board.call;
+void SaveCurrentUser(core::Board& board, UserLog& log, bool moved) {
+  core::CallState& call = board.call;
   if (call.user_number < 1) return;
   if (moved) {
     UserRecord old_slot = call.user;
@@ -115,7 +115,7 @@ void SaveCurrentUser(session::Board& board, UserLog& log, bool moved) {
   WriteUser(log, call.user_number, call.user);
 }
 
-void SaveCurrentUser(session::Board& board, bool moved) {
+void SaveCurrentUser(core::Board& board, bool moved) {
   UserLog log = OpenUserLog(board);
   SaveCurrentUser(board, log, moved);
 }
@@ -161,7 +161,7 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
   return {};
 }
 
-FoundUser FindUser(session::Board& board, std::string_view first, std::string_view last,
+FoundUser FindUser(core::Board& board, std::string_view first, std::string_view last,
                    std::string_view password, SearchDisplay display) {
   const bool shown = display == SearchDisplay::kShown;
   UserLog log = OpenUserLog(board);
@@ -191,7 +191,7 @@ FoundUser FindUser(session::Board& board, std::string_view first, std::string_vi
   return found;
 }
 
-void ShowUserTags(session::Board& board, const UserRecord& record) {
+void ShowUserTags(core::Board& board, const UserRecord& record) {
   if (record.deleted != 0) io::Out(board, " (Deleted)~;");
   if (record.access_level == 0) io::Out(board, " (Locked out)~;");
   switch (record.security_level) {

@@ -11,12 +11,12 @@
 #include "users/user_index.h"
 #include "users/user_record.h"
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace users {
 
 // USER.LOG or USER.BAK, open for one operation and closed when it goes.
-// Errors reading or writing throw session::BoardError.
+// Errors reading or writing throw core::BoardError.
 class UserLog {
  public:
   UserLog() = default;
@@ -36,9 +36,9 @@ class UserLog {
 
 // Opens USER.LOG, creating it empty when it is missing, after finishing or
 // undoing an interrupted rebuild or sort (RecoverUserDatabase).
-UserLog OpenUserLog(session::Board& board);
+UserLog OpenUserLog(core::Board& board);
 // Opens USER.BAK the same way.
-UserLog OpenUserBak(session::Board& board);
+UserLog OpenUserBak(core::Board& board);
 
 // Record n (from 1); a number below 1 is board error 63.
 UserRecord ReadUser(const UserLog& log, int number);
@@ -48,8 +48,8 @@ void WriteUser(UserLog& log, int number, const UserRecord& record);
 // caller is not in USER.LOG). With `moved` (the initial of the first name
 // changed) the old slot gets the record marked deleted and the record lives
 // on appended at the end, which becomes the current record number.
-void SaveCurrentUser(session::Board& board, bool moved);
-void SaveCurrentUser(session::Board& board, UserLog& log, bool moved);
+void SaveCurrentUser(core::Board& board, bool moved);
+void SaveCurrentUser(core::Board& board, UserLog& log, bool moved);
 
 struct FoundUser {
   int number = 0;                // 0: not found
@@ -71,10 +71,10 @@ enum class SearchDisplay { kShown, kQuiet };
 // number, or the unknown caller and 0. kQuiet shows nothing and polls no key.
 // A found record with a plain password reports needs_rehash: the log-on then
 // stores the password hashed.
-FoundUser FindUser(session::Board& board, std::string_view first, std::string_view last,
+FoundUser FindUser(core::Board& board, std::string_view first, std::string_view last,
                    std::string_view password, SearchDisplay display = SearchDisplay::kShown);
 
 // " (Deleted)", " (Locked out)" and the level tag of the record, then the line end.
-void ShowUserTags(session::Board& board, const UserRecord& record);
+void ShowUserTags(core::Board& board, const UserRecord& record);
 
 }  // namespace users

@@ -107,7 +107,7 @@ TEST(UserFileTest, EmptyOrMissingFileAnnouncesNoUsers) {
 
 TEST_F(UserSearchTest, SaveWritesBackAndAMoveAppendsAndDeletesTheOldSlot) {
   ASSERT_EQ(FindUser(t_.board(), "john", "smith", "secret", SearchDisplay::kQuiet).number, 6);
-  session::CallState& call = t_.board().call;
+  core::CallState& call = t_.board().call;
   call.user.times_on = 7;
   SaveCurrentUser(t_.board(), false);
   EXPECT_EQ(fixture::Records(t_.ReadFile("USER.LOG"))[5].times_on, 7);

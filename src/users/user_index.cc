@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/board.h"
 #include "io/text.h"
 #include "platform/file_system.h"
-#include "session/board.h"
 #include "users/user_db_recovery.h"
 
 namespace users {
@@ -41,7 +41,7 @@ std::string FormatUserIndex(const UserIndex& index) {
   return text;
 }
 
-UserIndex LoadUserIndex(session::Board& board) {
+UserIndex LoadUserIndex(core::Board& board) {
   auto path = board.os.files.Resolve(kIndexLogName);
   if (!path) return WholeFileIndex();
   platform::TextFile file;
@@ -63,11 +63,11 @@ IndexRange LookUpUserIndex(const UserIndex& index, std::string_view name) {
   return {index.entry[k - 1] - 1, index.entry[next - 1] + 1, index.entry[25]};
 }
 
-IndexRange LookUpUserIndex(session::Board& board, std::string_view name) {
+IndexRange LookUpUserIndex(core::Board& board, std::string_view name) {
   return LookUpUserIndex(LoadUserIndex(board), name);
 }
 
-int FirstRecordForLetter(session::Board& board, std::string_view name, int record_count) {
+int FirstRecordForLetter(core::Board& board, std::string_view name, int record_count) {
   const int first = LoadUserIndex(board).entry[IndexLetter(name) - 1];
   return first >= 1 && first <= record_count ? first : 1;
 }

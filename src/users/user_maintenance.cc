@@ -6,12 +6,12 @@
 #include <set>
 #include <vector>
 
+#include "core/board.h"
+#include "core/run_control.h"
 #include "io/output.h"
 #include "io/text.h"
 #include "logs/node_log.h"
 #include "platform/file_system.h"
-#include "session/board.h"
-#include "session/run_control.h"
 #include "users/user_db_recovery.h"
 #include "users/user_file.h"
 #include "users/user_index.h"
@@ -34,11 +34,11 @@ std::string_view NameField(const unsigned char* record, int offset) {
 bool IsDeleted(const unsigned char* record) { return record[2] == 0xFF && record[3] == 0xFF; }
 
 void Check(int error) {
-  if (error != 0) throw session::BoardError(error);
+  if (error != 0) throw core::BoardError(error);
 }
 
 // A new, empty file beside USER.LOG, written front to back and synced.
-platform::RecordFile CreateEmpty(session::Board& board, std::string_view name) {
+platform::RecordFile CreateEmpty(core::Board& board, std::string_view name) {
   platform::RecordFile file;
   Check(file.Open(UserDbPath(board, name), true));
   Check(file.Truncate(0));
@@ -90,10 +90,10 @@ void SyncAndClose(platform::RecordFile& file) {
 }
 
 // Drops what an unfinished pass left; a committed rebuild is finished instead.
-void CleanUpAfterFailure(session::Board& board) {
+void CleanUpAfterFailure(core::Board& board) {
   try {
     RecoverUserDatabase(board);
-  } catch (const session::BoardError&) {
+  } catch (const core::BoardError&) {
     // The error being reported matters more; the next open tries again.
   }
 }
@@ -115,7 +115,7 @@ std::string UserSortKey(const unsigned char* record) {
          io::Upper(NameField(record, kLastNameOffset));
 }
 
-void RebuildUserIndex(session::Board& board) {
+void RebuildUserIndex(core::Board& board) {
   RecoverUserDatabase(board);
   if (!board.os.files.Exists(kUserLogName)) return;
   io::Out(board, "");
@@ -184,7 +184,7 @@ void RebuildUserIndex(session::Board& board) {
   logs::WriteNodeLog(board, "Updated INDEX.LOG");
 }
 
-void SortUserLog(session::Board& board) {
+void SortUserLog(core::Board& board) {
   RecoverUserDatabase(board);
   if (!board.os.files.Exists(kUserLogName)) return;
   io::Out(board, "");

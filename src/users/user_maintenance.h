@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace session { struct Board; }
+namespace core { struct Board; }
 
 namespace users {
 
@@ -33,11 +33,11 @@ std::string UserSortKey(const unsigned char* record);
 // their order; deleted ones are dropped together with their WAITING\<id>.WTG
 // unless an active record has the same UserId. The old USER.LOG and
 // INDEX.LOG become USER.BAK and INDEX.BAK. Nothing happens without USER.LOG.
-void RebuildUserIndex(session::Board& board);
+void RebuildUserIndex(core::Board& board);
 // "Sorting USER.LOG...": a stable sort by key within each block of INDEX.LOG
 // (records appended since the rebuild are sorted with the Z block), the
 // order an exchange sort that never swaps equal keys would leave. Nothing
 // happens without USER.LOG.
-void SortUserLog(session::Board& board);
+void SortUserLog(core::Board& board);
 
 }  // namespace users

@@ -1,10 +1,10 @@
 // Switches in the command-line tail: presence, values with their ranges,
 // the escape character and the date switch of the test mode.
-#include "session/switches.h"
+#include "core/switches.h"
 
 #include <gtest/gtest.h>
 
-namespace session {
+namespace core {
 namespace {
 
 TEST(Switches, TailIsUpperCasedWithoutLeadingBlanks) {
@@ -83,4 +83,4 @@ TEST(Switches, DateSwitchOnlyForToday) {
 }
 
 }  // namespace
-}  // namespace session
+}  // namespace core

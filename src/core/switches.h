@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace session {
+namespace core {
 
 class Switches {
  public:
@@ -30,4 +30,4 @@ class Switches {
 // The value when min <= value <= max, else the default (never the nearer bound).
 int Clamp(long long value, long long min, long long max, int default_value);
 
-}  // namespace session
+}  // namespace core

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace session {
+namespace core {
 
 // Thrown by ProgramEnd once its steps are done; main exits with the code.
 struct RunEnded {
@@ -37,4 +37,4 @@ class BoardError : public std::runtime_error {
   int device_code_;
 };
 
-}  // namespace session
+}  // namespace core

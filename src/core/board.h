@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/system_settings.h"
+#include "core/switches.h"
 #include "io/input_state.h"
 #include "io/screen_state.h"
 #include "logs/node_log_state.h"
@@ -16,10 +17,11 @@
 #include "platform/file_system.h"
 #include "platform/port.h"
 #include "platform/printer.h"
-#include "session/switches.h"
 #include "users/user_record.h"
 
-namespace session {
+namespace core {
+
+class SessionHooks;
 
 struct Platform {
   platform::Console& console;
@@ -35,6 +37,7 @@ struct CallState {
   bool local_mode = false;  // the SysOp uses the board at the console
   std::int32_t call_number = 0;       // CALL.LOG
   std::int32_t stored_call_count = 0; // what CALL.LOG held when it was last read
+  std::string line_speed = "300";     // BAUD_RATE at start-up, the connect speed once answered
   std::string last_on;      // empty before log-on, then "Today" or the previous LastOnDate
   std::string first_name, last_name, password, calling_from;  // as entered at log-in
   users::UserRecord user;   // the current user record
@@ -76,20 +79,30 @@ struct ErrorState {
 
 struct Board {
   explicit Board(Platform os_in) : os(os_in) {}
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
 
   Platform os;
   Switches switches;
-  config::Settings settings;
+  // The VEKO.INI settings: read once at start-up (LoadSettings), then fixed
+  // for the run.
+  const config::Settings& settings = settings_;
   io::ScreenState screen;
   io::InputState input;
   logs::NodeLogState node_log;
   CallState call;
   EventState events;
   ErrorState errors;
+  // The session's side of the board, installed before the run starts.
+  SessionHooks* hooks = nullptr;
 
   // Today's date and the time now, as the clock gives them.
   std::string Today() { return os.clock.Now().date; }
   bool Has(std::string_view s) const { return switches.Has(s); }
+  void LoadSettings(const config::Settings& settings) { settings_ = settings; }
+
+ private:
+  config::Settings settings_;
 };
 
-}  // namespace session
+}  // namespace core

@@ -1,10 +1,10 @@
-#include "session/switches.h"
+#include "core/switches.h"
 
 #include <climits>
 
 #include "io/text.h"
 
-namespace session {
+namespace core {
 
 // "/SU" is listed on the syntax screen as suppressing NODE.LOG, but the
 // switch that does so is "/NO": "/SU" is deliberately left without effect,
@@ -61,4 +61,4 @@ int Clamp(long long value, long long min, long long max, int default_value) {
   return static_cast<int>(value);
 }
 
-}  // namespace session
+}  // namespace core

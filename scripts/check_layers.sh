@@ -1,0 +1,44 @@
+#!/bin/sh
+# Fails when an include runs back up the board's layers. From the bottom:
+#   platform/   the host: includes only platform/
+#   core/       the run-wide state, hooks, errors: platform/ and the leaves
+#               (the state headers of the subsystems that own them, and the
+#               text helpers, none of which includes anything of the board)
+#   lower       io/, config/, modem/ and the NODE.LOG and CALL.LOG writers:
+#               core/, platform/ and each other, never a menu, the console
+#               keys, the chat or the program end (they reach the session
+#               through core/session_hooks.h)
+#   features    users/, messages/, files/, extras/, info/, the LOG menu and
+#               the daily maintenance: anything below, never session/
+#   session/    the main line and the hooks' implementation: anything
+# Tests and the test support in testing/ are not checked.
+cd "$(dirname "$0")/../src" || exit 1
+
+leaves='config/system_settings.h|io/input_state.h|io/screen_state.h|io/text.h|logs/node_log_state.h|users/user_record.h'
+lower='core/|platform/|io/|config/|modem/|logs/node_log\.h|logs/node_log_state\.h|logs/call_log\.h|'"$leaves"
+
+status=0
+check() {  # check FILES... -- ALLOWED-PATTERN DESCRIPTION
+  allowed=$1; what=$2; shift 2
+  for file in "$@"; do
+    case $file in *_test.cc|*_fuzz.cc) continue ;; esac
+    grep -n '^#include "' "$file" | sed 's/^\([0-9]*\):#include "\(.*\)".*/\1 \2/' |
+      while read -r line header; do
+        if ! printf '%s\n' "$header" | grep -Eq "^($allowed)"; then
+          echo "$file:$line: $what must not include \"$header\""
+          echo x >> "$failures"
+        fi
+      done
+  done
+}
+
+failures=$(mktemp)
+check 'platform/' 'the platform layer' platform/*
+check "core/|platform/|$leaves" 'core' core/*
+check "$lower" 'the lower layers' io/* config/* modem/* logs/node_log* logs/call_log*
+check "$lower|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
+  users/* messages/* files/* extras/* info/* logs/log_menu* logs/maintenance*
+[ -s "$failures" ] && status=1
+rm -f "$failures"
+[ $status -eq 0 ] && echo "layers: no include runs back up"
+exit $status

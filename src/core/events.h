@@ -1,0 +1,24 @@
+// The session timer's arming, the idle pass of every wait loop, and the
+// lower layers' door to the session hooks (see session_hooks.h): the event
+// service and the end of the run.
+#pragma once
+
+#include <string_view>
+
+#include "core/board.h"
+
+namespace core {
+
+// Runs the console keys and the session timer (nothing without hooks).
+void ServiceEvents(Board& board);
+// One pass of a wait loop: the event service, then a short sleep.
+void IdleWait(Board& board);
+// Ends the run through the session (ProgramEnd); without hooks it unwinds
+// straight to the caller of the run with the exit code.
+[[noreturn]] void EndRun(Board& board, bool farewell, int exit_code);
+
+// Arms the one session timer; an amount below 1 second becomes 5 seconds.
+void StartSessionTimer(Board& board, int amount, bool in_minutes);
+void StopSessionTimer(Board& board);
+
+}  // namespace core

@@ -1,0 +1,53 @@
+#include "session/board_hooks.h"
+
+#include "extras/questionnaire.h"
+#include "info/info_screens.h"
+#include "io/dates.h"
+#include "io/output.h"
+#include "io/prompts.h"
+#include "io/text.h"
+#include "messages/messages_menu.h"
+#include "session/events.h"
+#include "session/program_end.h"
+#include "users/logon.h"
+
+namespace session {
+
+BoardHooks::BoardHooks(core::Board& board) : board_(board) { board_.hooks = this; }
+
+BoardHooks::~BoardHooks() {
+  if (board_.hooks == this) board_.hooks = nullptr;
+}
+
+void BoardHooks::ServiceEvents() { HandleEvents(board_); }
+
+void BoardHooks::HotKey(char key) {
+  switch (key) {
+    case '@':
+      io::Out(board_, "");
+      io::Out(board_, io::DateTimeText(board_) + "~n");
+      break;
+    case '$':
+      messages::ShowMailWaiting(board_);
+      break;
+    case '%':
+      io::Out(board_, "");
+      io::Out(board_, io::NumStr(users::MinutesLeft(board_)) + " minute(s) left~n");
+      break;
+    case '?':
+      info::ShowKeysHelp(board_);
+      break;
+    default:
+      break;
+  }
+}
+
+void BoardHooks::Questionnaire(std::string_view poll, int lines) {
+  extras::QuestionnaireInput(board_, poll, lines);
+}
+
+bool BoardHooks::AskRetryLocked(std::string_view question) { return io::YesNo(board_, question); }
+
+void BoardHooks::EndRun(bool farewell, int exit_code) { ProgramEnd(board_, farewell, exit_code); }
+
+}  // namespace session

@@ -1,0 +1,24 @@
+#include "users/system_menu.h"
+
+#include "io/menu.h"
+#include "logs/log_menu.h"
+#include "users/logon.h"
+
+namespace users {
+
+void SystemMenu(core::Board& board) {
+  using Role = io::Command::Role;
+  bool leave = false;
+  const io::Menu menu{"SYSTEM",
+                      {
+                          {"Main", [&](auto&) { leave = true; }, Role::kDefault},
+                          {"Log", [&](auto&) { logs::LogMenu(board); }},
+                          {"Users", {}},
+                          {"Hold", {}},
+                          {"DOS", {}},
+                          {"Quit", [&](auto&) { ConfirmLogOff(board); }, Role::kQuit},
+                      }};
+  while (!leave) io::RunMenu(board, menu);
+}
+
+}  // namespace users
