@@ -23,7 +23,7 @@
 #include "platform/file_system.h"
 #include "platform/port.h"
 #include "platform/printer.h"
-#include "session/board.h"
+#include "core/board.h"
 #include "users/password_hash.h"
 #include "users/user_file.h"
 #include "users/user_maintenance.h"
@@ -57,13 +57,13 @@ class NullPrinter : public platform::Printer {
 // A board in a directory of its own, headless.
 struct BenchBoard {
   explicit BenchBoard(const fs::path& dir)
-      : files(dir, dir), board(session::Platform{console, clock, port, printer, files}) {}
+      : files(dir, dir), board(core::Platform{console, clock, port, printer, files}) {}
   NullConsole console;
   platform::SystemClock clock;
   platform::NoPort port;
   NullPrinter printer;
   platform::FileSystem files;
-  session::Board board;
+  core::Board board;
 };
 
 fs::path BenchRoot() {
