@@ -66,6 +66,8 @@ struct EventState {
   bool status_busy = false;
   std::string status_text;  // what the status line shows now
 
+  int held = 0;  // EventsHeld guards in force: F-keys and the timer wait
+
   bool timer_armed = false;
   double timer_deadline = 0;  // monotonic seconds
 };

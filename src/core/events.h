@@ -17,6 +17,21 @@ void IdleWait(Board& board);
 // straight to the caller of the run with the exit code.
 [[noreturn]] void EndRun(Board& board, bool farewell, int exit_code);
 
+// While one lives, the function keys and the session timer wait: a write of
+// several records (a message's text and its header) is never cut between its
+// records by F8, the time limit or a chat. Keys still reach the input queue,
+// so a question asked meanwhile (the lock retry) can be answered.
+class EventsHeld {
+ public:
+  explicit EventsHeld(Board& board) : board_(board) { ++board_.events.held; }
+  ~EventsHeld() { --board_.events.held; }
+  EventsHeld(const EventsHeld&) = delete;
+  EventsHeld& operator=(const EventsHeld&) = delete;
+
+ private:
+  Board& board_;
+};
+
 // Arms the one session timer; an amount below 1 second becomes 5 seconds.
 void StartSessionTimer(Board& board, int amount, bool in_minutes);
 void StopSessionTimer(Board& board);

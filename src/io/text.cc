@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "users/user_record.h"
-
 namespace io {
 
 std::string NumStr(long long n) { return std::to_string(n); }
@@ -152,14 +150,6 @@ long long CeilDivide(long long a, int b) {
   double q = static_cast<double>(a) / b;
   if (q != std::trunc(q) || q == 0) q += 1;
   return static_cast<long long>(std::trunc(q));
-}
-
-long long UserRatio(const users::UserRecord& user) {
-  const long long downloads = static_cast<long long>(user.downloads) + 1;
-  long long uploads = static_cast<long long>(user.uploads) + 1;
-  if (uploads <= 0) uploads = 1;  // a damaged record must not divide by zero
-  const long long ratio = downloads / uploads;
-  return ratio < 1 ? 1 : ratio;
 }
 
 }  // namespace io

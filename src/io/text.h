@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-namespace users { struct UserRecord; }
-
 namespace io {
 
 std::string NumStr(long long n);   // without blank: "12", "-3"
@@ -28,7 +26,5 @@ long long RoundToInteger(double value);
 // Below 60: " 45 second(s)"; else whole minutes " 1 minute(s)".
 std::string ElapsedText(long long seconds);
 long long CeilDivide(long long a, int b);
-// (Downloads + 1) / (Uploads + 1), at least 1.
-long long UserRatio(const users::UserRecord& user);
 
 }  // namespace io

@@ -5,7 +5,6 @@
 
 #include <climits>
 
-#include "users/user_record.h"
 
 namespace io {
 namespace {
@@ -83,19 +82,6 @@ TEST(TextHelpers, CeilDivide) {
   } cases[] = {{0, 5, 1}, {10, 5, 2}, {11, 5, 3}, {1, 128, 1}, {128, 128, 1}, {129, 128, 2},
                {2147483647, 1024, 2097152}, {5, 0, 1}};
   for (const Case& c : cases) EXPECT_EQ(CeilDivide(c.a, c.b), c.result) << c.a << "/" << c.b;
-}
-
-TEST(TextHelpers, UserRatio) {
-  struct Case {
-    int downloads, uploads;
-    long long ratio;
-  } cases[] = {{0, 5, 1}, {9, 1, 5}, {0, 0, 1}, {10, 0, 11}, {5, -1, 6}};
-  for (const Case& c : cases) {
-    users::UserRecord user;
-    user.downloads = c.downloads;
-    user.uploads = c.uploads;
-    EXPECT_EQ(UserRatio(user), c.ratio) << c.downloads << "/" << c.uploads;
-  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ std::string CallerLine(Board& board, int position) {
       return "DLs: " + BlankNum(user.downloads) + "  ULs: " + BlankNum(user.uploads);
     case 4:
       return "System DL/UL ratio: " + BlankNum(board.settings.download_upload_ratio) +
-             ":1  Caller DL/UL ratio: " + BlankNum(io::UserRatio(user)) + ":1";
+             ":1  Caller DL/UL ratio: " + BlankNum(users::UserRatio(user)) + ":1";
     case 5:
       return "Registered:  " + user.registered_date + "  Last on:  " + call.last_on;
     case 6:

@@ -39,6 +39,7 @@ void HandleEvents(Board& board) {
       board.input.local_keys.push_back(key->ch);
     }
   }
+  if (events.held > 0) return;  // serviced once the records are written
   while (!events.pending_keys.empty()) {
     int key = events.pending_keys.front();
     events.pending_keys.pop_front();

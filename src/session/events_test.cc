@@ -119,6 +119,24 @@ TEST(FunctionKeys, DisconnectNeedsTwoPressesAndTenCancels) {
   EXPECT_THAT(t.console().transcript(), Not(HasSubstr("Thanks for calling!")));
 }
 
+TEST(FunctionKeys, HeldWhileRecordsAreWrittenThenServiced) {
+  TestBoard t;
+  t.board().events.keys_enabled = true;
+  t.LogOnForTest(false);
+  core::StartSessionTimer(t.board(), 0, true);
+  t.console().PressFunctionKey(8);
+  t.console().PressFunctionKey(8);
+  t.console().Type("y");
+  {
+    core::EventsHeld held(t.board());
+    t.clock().Advance(10);  // the timer is due too
+    EXPECT_EQ(t.RunStep([&] { ServiceEvents(t.board()); }), -1);
+    EXPECT_EQ(t.board().input.local_keys.size(), 1u);  // keys still come in
+  }
+  EXPECT_EQ(t.RunStep([&] { ServiceEvents(t.board()); }), 0);
+  EXPECT_THAT(t.NodeLog(), Contains("Local SysOp DISCONNECTED CALLER via F8"));
+}
+
 TEST(FunctionKeys, ReservationOnlyForARemoteCaller) {
   TestBoard t;
   t.board().events.keys_enabled = true;

@@ -94,7 +94,7 @@ void UpdateLogonRecord(Board& board) {
   ++user.times_on;
   // A record from an older USER.LOG holds the password in the clear: store its hash now.
   if (!IsHashed(user.password)) user.password = HashPassword(call.password);
-  WriteUser(log, call.user_number, user);
+  log.Write(call.user_number, user);
   log.Close();
   LogUserRecord(board);
   call.logon_time = now.seconds_since_midnight;
@@ -212,10 +212,10 @@ void StoreDailyAccounting(Board& board) {
   const int minutes = SessionMinutes(board);
   logs::WriteNodeLog(board, "Time used: " + io::BlankNum(minutes) + " minute(s)");
   UserLog log = OpenUserLog(board);
-  UserRecord stored = ReadUser(log, board.call.user_number);
+  UserRecord stored = log.Read(board.call.user_number);
   const int today = stored.last_on_date == board.Today() ? stored.minutes_today : 0;
   stored.minutes_today = static_cast<std::int16_t>(today + minutes);
-  WriteUser(log, board.call.user_number, stored);
+  log.Write(board.call.user_number, stored);
   board.call.user.minutes_today = stored.minutes_today;
 }
 

@@ -19,7 +19,7 @@ void LogUserRecord(core::Board& board) {
       "Security level: " + BlankNum(user.security_level),
       "     Downloads: " + BlankNum(user.downloads),
       "       Uploads: " + BlankNum(user.uploads),
-      "         Ratio: " + BlankNum(io::UserRatio(user)) + ":1",
+      "         Ratio: " + BlankNum(users::UserRatio(user)) + ":1",
       " Screen length: " + BlankNum(user.screen_length) + " lines per screen",
       std::string("   Backspacing:  ") + (user.backspacing != 0 ? "ON" : "OFF"),
       "   Tab setting: " + BlankNum(user.tab_setting) + " character(s)",

@@ -17,11 +17,7 @@ namespace {
 constexpr int kSearchChunk = 128;  // records read at once by the search
 
 UserLog OpenRecordFile(core::Board& board, std::string_view name) {
-  platform::RecordFile file;
-  if (int error = file.Open(UserDbPath(board, name), true); error != 0) {
-    throw core::BoardError(error);
-  }
-  return UserLog(std::move(file));
+  return UserLog::Open(UserDbPath(board, name), true);
 }
 
 bool IsDeleted(const unsigned char* raw) { return raw[2] == 0xFF && raw[3] == 0xFF; }
@@ -62,27 +58,6 @@ class RecordWindow {
 
 }  // namespace
 
-UserLog::UserLog(platform::RecordFile file)
-    : file_(std::move(file)), count_(static_cast<int>(file_.Length() / kUserRecordSize)) {}
-
-void UserLog::ReadRaw(int first, int how_many, unsigned char* out) const {
-  if (first < 1) throw core::BoardError(63);  // Bad record number
-  const std::int64_t offset = static_cast<std::int64_t>(first - 1) * kUserRecordSize;
-  if (int error = file_.ReadAt(offset, out, static_cast<std::size_t>(how_many) * kUserRecordSize);
-      error != 0) {
-    throw core::BoardError(error);
-  }
-}
-
-void UserLog::WriteRaw(int number, const unsigned char record[kUserRecordSize]) {
-  if (number < 1) throw core::BoardError(63);
-  const std::int64_t offset = static_cast<std::int64_t>(number - 1) * kUserRecordSize;
-  if (int error = file_.WriteAt(offset, record, kUserRecordSize); error != 0) {
-    throw core::BoardError(error);
-  }
-  count_ = std::max(count_, number);
-}
-
 UserLog OpenUserLog(core::Board& board) {
   RecoverUserDatabase(board);
   return OpenRecordFile(board, kUserLogName);
@@ -90,29 +65,17 @@ UserLog OpenUserLog(core::Board& board) {
 
 UserLog OpenUserBak(core::Board& board) { return OpenRecordFile(board, kUserBakName); }
 
-UserRecord ReadUser(const UserLog& log, int number) {
-  unsigned char raw[kUserRecordSize];
-  log.ReadRaw(number, 1, raw);
-  return DecodeUserRecord(raw);
-}
-
-void WriteUser(UserLog& log, int number, const UserRecord& record) {
-  unsigned char raw[kUserRecordSize];
-  EncodeUserRecord(record, raw);
-  log.WriteRaw(number, raw);
-}
-
 void SaveCurrentUser(core::Board& board, UserLog& log, bool moved) {
   core::CallState& call = board.call;
   if (call.user_number < 1) return;
   if (moved) {
     UserRecord old_slot = call.user;
     old_slot.deleted = -1;
-    WriteUser(log, call.user_number, old_slot);
+    log.Write(call.user_number, old_slot);
     call.user.deleted = 0;
     call.user_number = log.count() + 1;
   }
-  WriteUser(log, call.user_number, call.user);
+  log.Write(call.user_number, call.user);
 }
 
 void SaveCurrentUser(core::Board& board, bool moved) {

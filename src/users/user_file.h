@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "config/record_log.h"
 #include "users/user_index.h"
 #include "users/user_record.h"
 
@@ -17,32 +17,13 @@ namespace users {
 
 // USER.LOG or USER.BAK, open for one operation and closed when it goes.
 // Errors reading or writing throw core::BoardError.
-class UserLog {
- public:
-  UserLog() = default;
-  explicit UserLog(platform::RecordFile file);
-
-  // The number of whole records in the file.
-  int count() const { return count_; }
-  // Records first .. first + how_many - 1 as raw bytes, in one read.
-  void ReadRaw(int first, int how_many, unsigned char* out) const;
-  void WriteRaw(int number, const unsigned char record[kUserRecordSize]);
-  void Close() { file_.Close(); }
-
- private:
-  platform::RecordFile file_;
-  int count_ = 0;
-};
+using UserLog = config::RecordLog<UserRecordCodec>;
 
 // Opens USER.LOG, creating it empty when it is missing, after finishing or
 // undoing an interrupted rebuild or sort (RecoverUserDatabase).
 UserLog OpenUserLog(core::Board& board);
 // Opens USER.BAK the same way.
 UserLog OpenUserBak(core::Board& board);
-
-// Record n (from 1); a number below 1 is board error 63.
-UserRecord ReadUser(const UserLog& log, int number);
-void WriteUser(UserLog& log, int number, const UserRecord& record);
 
 // Writes the current user record to its record number (nothing while the
 // caller is not in USER.LOG). With `moved` (the initial of the first name

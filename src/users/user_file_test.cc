@@ -133,7 +133,7 @@ TEST(UserFileTest, ReservedBytesAndUnknownFieldsSurviveAReadAndWrite) {
   t.WriteFile("USER.LOG", bytes);
   UserLog log = OpenUserLog(t.board());
   EXPECT_EQ(log.count(), 1);
-  WriteUser(log, 1, ReadUser(log, 1));
+  log.Write(1, log.Read(1));
   log.Close();
   EXPECT_EQ(t.ReadFile("USER.LOG"), bytes);
 }

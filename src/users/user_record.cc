@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "config/record_fields.h"
 #include "io/safe_file_name.h"
 #include "io/text.h"
 #include "users/password_hash.h"
@@ -12,42 +13,19 @@ namespace users {
 
 namespace {
 
+using config::GetInt16;
+using config::GetInt32;
+using config::GetText;
+using config::PutInt16;
+using config::PutInt32;
+using config::PutText;
+
 constexpr int kNameWidth = 26;  // 25 characters and the CR
-
-void PutInt16(unsigned char* at, std::int16_t value) {
-  const auto v = static_cast<std::uint16_t>(value);
-  at[0] = static_cast<unsigned char>(v & 0xFF);
-  at[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void PutInt32(unsigned char* at, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-
-std::int16_t GetInt16(const unsigned char* at) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
-}
-
-std::int32_t GetInt32(const unsigned char* at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
-  return static_cast<std::int32_t>(v);
-}
-
-void PutText(unsigned char* at, int width, std::string_view text) {
-  std::memset(at, ' ', static_cast<std::size_t>(width));
-  std::memcpy(at, text.data(), std::min(text.size(), static_cast<std::size_t>(width)));
-}
 
 void PutName(unsigned char* at, std::string_view text) {
   text = text.substr(0, kNameWidth - 1);
   PutText(at, kNameWidth, text);
   at[text.size()] = '\r';
-}
-
-std::string GetText(const unsigned char* at, int width) {
-  return io::RightTrim(std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(width)));
 }
 
 std::string GetName(const unsigned char* at) {
@@ -104,6 +82,14 @@ UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]) {
   r.minutes_today = GetInt16(in + 173);
   std::memcpy(r.reserved.data(), in + 175, r.reserved.size());
   return r;
+}
+
+long long UserRatio(const UserRecord& user) {
+  const long long downloads = static_cast<long long>(user.downloads) + 1;
+  long long uploads = static_cast<long long>(user.uploads) + 1;
+  if (uploads <= 0) uploads = 1;  // a damaged record must not divide by zero
+  const long long ratio = downloads / uploads;
+  return ratio < 1 ? 1 : ratio;
 }
 
 std::string FormUserId(std::string_view first, std::string_view last, std::string_view third,

@@ -65,6 +65,17 @@ struct UserRecord {
 void EncodeUserRecord(const UserRecord& record, unsigned char out[kUserRecordSize]);
 UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]);
 
+// The record's codec for config::RecordLog.
+struct UserRecordCodec {
+  using Record = UserRecord;
+  static constexpr int kSize = kUserRecordSize;
+  static void Encode(const UserRecord& record, unsigned char* out) { EncodeUserRecord(record, out); }
+  static UserRecord Decode(const unsigned char* in) { return DecodeUserRecord(in); }
+};
+
+// The caller's DL/UL ratio: (Downloads + 1) / (Uploads + 1), at least 1.
+long long UserRatio(const UserRecord& user);
+
 // The UserId of a new record: the initials of first name, last name, `third`
 // and calling-from, then the number (1111-9999), upper-cased and made usable
 // as a file name. The third initial is taken from the stored password hash's

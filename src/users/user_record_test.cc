@@ -162,5 +162,18 @@ TEST(UserRecordTest, UnknownCallerKeepsTheFieldsItDoesNotName) {
   EXPECT_EQ(r.reserved, Sample().reserved);
 }
 
+TEST(UserRecord, Ratio) {
+  struct Case {
+    int downloads, uploads;
+    long long ratio;
+  } cases[] = {{0, 5, 1}, {9, 1, 5}, {0, 0, 1}, {10, 0, 11}, {5, -1, 6}};
+  for (const Case& c : cases) {
+    users::UserRecord user;
+    user.downloads = c.downloads;
+    user.uploads = c.uploads;
+    EXPECT_EQ(UserRatio(user), c.ratio) << c.downloads << "/" << c.uploads;
+  }
+}
+
 }  // namespace
 }  // namespace users
