@@ -8,11 +8,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
 #include "platform/line_selector.h"
 #include "platform/process_runner.h"
+#include "platform/telnet_codec.h"
 #include "platform/telnet_modem_port.h"
 #include "testing/process_runner_support.h"
 #include "testing/pty_process.h"
@@ -138,6 +140,47 @@ TEST(TelnetRun, ATransferIsEightBitCleanBothWaysAndHasNoEscape) {
   EXPECT_TRUE(caller.ReadUntil("after", 5));
   caller.Send("a\r\0"s);
   EXPECT_EQ(board.ReadFor("\r", 5), "a\r");
+}
+
+TEST(TelnetRun, ABigTransferPassesByteForByteThroughBoundedBuffers) {
+  Board board;
+  TcpCaller caller(board.tcp_port());
+  board.Answer();
+  std::mt19937 random(7);
+  const auto noise = [&](std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() % 4 == 0 ? 0xff : random() & 0xff);
+    return bytes;
+  };
+  const std::string download = noise(1 << 20), upload = noise(1 << 18);
+  ScriptDir dir;
+  dir.Write("big.bin", download);
+  // The caller reads nothing until the whole download has been sent: the
+  // child waits on a full terminal meanwhile, and the board keeps no more
+  // than its bounded buffers.
+  dir.Write("FTX.BAT", "cat big.bin\nprintf 'END-OF-DATA'\nhead -c 262144 > got.bin\n");
+  std::thread caller_side([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    caller.ReadUntil("END-OF-DATA", 60);
+    TelnetCodec encoder;
+    encoder.FromBoard(upload);
+    caller.Send(encoder.TakeNetwork());
+  });
+  ChildSpec spec = dir.Spec("FTX.BAT", {});
+  spec.binary = true;
+  PosixProcessRunner runner;
+  ChildOutcome outcome;
+  std::string error;
+  const bool ran = runner.Run(spec, &board.port, &outcome, &error);
+  caller_side.join();
+  ASSERT_TRUE(ran) << error;
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_TRUE(dir.Read("got.bin") == upload) << "the upload differs";
+
+  TelnetCodec decoder;  // the caller's end of the telnet protocol
+  decoder.SetBinary(true);
+  decoder.FromNetwork(caller.received());
+  EXPECT_TRUE(decoder.TakeData() == download + "END-OF-DATA") << "the download differs";
 }
 
 TEST(TelnetRun, WhileAChildRunsTheLineIsBusyAndItsTerminalIsItsOwn) {
