@@ -1,12 +1,36 @@
 // The serial line as the board sees it: a channel opened with line settings,
-// written and read without waiting, and the carrier-detect line. Backends: a
-// real serial port with a Hayes modem, and the built-in telnet modem.
+// written and read without waiting, the carrier-detect line, and lent to a
+// child program for a door or a transfer. Backends: a real serial port with a
+// Hayes modem, and the built-in telnet modem.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// The caller's line lent to a child program (a door, a transfer) for the
+// length of its run; the process runner drives it. Destroying the loan gives
+// the line back to the board as it was before: its settings, the modem's
+// state, the call.
+class LineLoan {
+ public:
+  virtual ~LineLoan() = default;
+  // The descriptor the child gets as its standard input, output and error;
+  // -1 when the line cannot be handed over as it is: then the child gets a
+  // pseudo-terminal of its own, whose master the runner passes to Serve.
+  virtual int ChildDescriptor() const = 0;
+  // One turn of the run: waits at most timeout_ms, or until `wake` (a
+  // descriptor, or -1) is readable, and meanwhile moves the bytes between the
+  // caller and `terminal` (the non-blocking master of the child's
+  // pseudo-terminal, or -1).
+  virtual void Serve(int terminal, int wake, int timeout_ms) = 0;
+  // The child has ended: what it left in `terminal` goes to the caller.
+  virtual void Drain(int terminal) = 0;
+  // The caller is still there.
+  virtual bool Carrier() = 0;
+};
 
 struct LineSettings {
   std::string speed = "300";  // bits per second, as text
@@ -39,6 +63,10 @@ class Port {
   virtual std::string ReadAvailable() = 0;
   // The carrier-detect line.
   virtual bool Carrier() = 0;
+  // Lends the line to a child program; `binary` asks for an 8-bit clean path
+  // both ways (a file transfer). Nullptr when there is no line to lend: the
+  // child then runs on the board's own terminal.
+  virtual std::unique_ptr<LineLoan> LendToChild(bool binary) { return nullptr; }
 };
 
 // COM_PORT 0: no line at all.

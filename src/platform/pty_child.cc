@@ -2,15 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+
+#include "platform/child_process.h"
 
 namespace platform {
 
@@ -25,49 +24,30 @@ PtyChild::~PtyChild() {
 }
 
 bool PtyChild::Start(const PtyChildOptions& options, std::string* error) {
-  // Everything the child needs is made before fork: after it only
-  // async-signal-safe calls are allowed (the test binary may run threads).
-  std::vector<std::string> argv_text{options.program};
-  argv_text.insert(argv_text.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) {
-    std::string_view entry(*e);
-    bool replaced = false;
-    for (const auto& [name, value] : options.environment) {
-      if (entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=') {
-        replaced = true;
-      }
-    }
-    if (!replaced) env_text.emplace_back(entry);
+  TerminalPair terminal;
+  if (!OpenTerminalPair(options.rows, options.columns, &terminal, error)) return false;
+  ChildStart start;
+  start.program = options.program;
+  start.arguments = options.arguments;
+  start.directory = options.working_directory;
+  start.environment = options.environment;
+  start.input = terminal.slave;
+  start.output = terminal.slave;
+  start.session = ChildSession::kOwnWithTerminal;
+  int null_input = -1;
+  if (options.stdin_from_null) {
+    null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_input >= 0) start.input = null_input;
   }
-  for (const auto& [name, value] : options.environment) env_text.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  size.ws_col = static_cast<unsigned short>(options.columns);
-  const pid_t pid = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid < 0) {
-    if (error) *error = std::string("forkpty: ") + std::strerror(errno);
+  pid_ = StartChild(start, error);
+  if (null_input >= 0) close(null_input);
+  // Only the program holds the terminal now: its end shows as EIO here.
+  close(terminal.slave);
+  if (pid_ < 0) {
+    close(terminal.master);
     return false;
   }
-  if (pid == 0) {
-    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
-    if (options.stdin_from_null) {
-      const int null_fd = open("/dev/null", O_RDONLY);
-      if (null_fd >= 0) dup2(null_fd, 0);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  pid_ = pid;
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  master_ = terminal.master;
   return true;
 }
 
@@ -121,11 +101,7 @@ bool PtyChild::Signal(int signal_number) { return pid_ > 0 && !status_ && kill(p
 std::optional<int> PtyChild::Poll() {
   if (status_ || pid_ <= 0) return status_;
   int status = 0;
-  const pid_t done = waitpid(pid_, &status, WNOHANG);
-  if (done == pid_) {
-    if (WIFEXITED(status)) status_ = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) status_ = 128 + WTERMSIG(status);
-  }
+  if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = ExitStatusOf(status);
   return status_;
 }
 

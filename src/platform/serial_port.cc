@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/child_process.h"
 #include "platform/clock.h"
 
 namespace platform {
@@ -53,6 +54,39 @@ void ShortWait(int fd, short events) {
   pollfd p{fd, events, 0};
   ::poll(&p, 1, 5);
 }
+
+// The device as a child has it: it reads and writes the device itself, so
+// the runner only waits and watches the carrier.
+class SerialLoan : public LineLoan {
+ public:
+  SerialLoan(SerialPort& port, int fd, bool binary) : port_(port), fd_(fd) {
+    saved_ = ::tcgetattr(fd_, &board_modes_) == 0;
+    // The file status flags belong to the open device, which the child
+    // shares: a non-blocking read would end a shell's `read` at once.
+    board_flags_ = ::fcntl(fd_, F_GETFL);
+    if (board_flags_ >= 0) ::fcntl(fd_, F_SETFL, board_flags_ & ~O_NONBLOCK);
+    SetChildLineModes(fd_, binary);
+  }
+  ~SerialLoan() override {
+    if (saved_) ::tcsetattr(fd_, TCSANOW, &board_modes_);
+    if (board_flags_ >= 0) ::fcntl(fd_, F_SETFL, board_flags_);
+  }
+
+  int ChildDescriptor() const override { return fd_; }
+  void Serve(int, int wake, int timeout_ms) override {
+    pollfd p{wake, POLLIN, 0};
+    ::poll(&p, wake >= 0 ? 1 : 0, timeout_ms);
+  }
+  void Drain(int) override {}
+  bool Carrier() override { return port_.Carrier(); }
+
+ private:
+  SerialPort& port_;
+  int fd_;
+  termios board_modes_{};
+  bool saved_ = false;
+  int board_flags_ = -1;
+};
 
 }  // namespace
 
@@ -154,6 +188,11 @@ std::string SerialPort::ReadAvailable() {
     }
   }
   return bytes;
+}
+
+std::unique_ptr<LineLoan> SerialPort::LendToChild(bool binary) {
+  if (fd_ < 0) return nullptr;
+  return std::make_unique<SerialLoan>(*this, fd_, binary);
 }
 
 bool SerialPort::Carrier() {

@@ -2,6 +2,7 @@
 // board's line settings, non-blocking reads and writes, the carrier from DCD.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ void ApplyLineSettings(termios& t, const LineSettings& settings);
 // discipline behind 64 KiB of flip buffers) cannot be set from user space; it
 // is never smaller than the 1 to 9999 bytes the board may ask for, so the
 // size asked is met as a lower bound.
+//
+// Lent to a child program, the device itself becomes the child's standard
+// input, output and error, blocking and in the modes a child expects of its
+// line (see SetChildLineModes); the board's settings and its non-blocking use
+// come back with the loan. The carrier is watched as above.
 class SerialPort : public Port {
  public:
   SerialPort(std::string device, std::string carrier_file);
@@ -46,6 +52,7 @@ class SerialPort : public Port {
   bool Write(std::string_view bytes) override;
   std::string ReadAvailable() override;
   bool Carrier() override;
+  std::unique_ptr<LineLoan> LendToChild(bool binary) override;
 
   int fd() const { return fd_; }
 

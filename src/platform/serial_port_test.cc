@@ -2,19 +2,17 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "testing/socat_line.h"
 
 namespace platform {
 namespace {
@@ -29,64 +27,24 @@ double Seconds() {
 class SerialPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "socat is not installed";
-    char pattern[] = "/tmp/veko-serial-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    const std::string modem_link = "pty,raw,echo=0,link=" + dir_ + "/modem";
-    const std::string board_link = "pty,raw,echo=0,link=" + dir_ + "/board";
-    socat_ = ::fork();
-    ASSERT_GE(socat_, 0);
-    if (socat_ == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execl("/usr/bin/socat", "socat", "-d", "-d", modem_link.c_str(), board_link.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    const double until = Seconds() + 10;
-    while ((::access(Board().c_str(), F_OK) != 0 || ::access((dir_ + "/modem").c_str(), F_OK) != 0) &&
-           Seconds() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    modem_ = ::open((dir_ + "/modem").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(modem_, 0) << "socat made no pty pair";
+    if (!testing_support::SocatLine::Available()) GTEST_SKIP() << "socat is not installed";
+    line_ = std::make_unique<testing_support::SocatLine>();
+    ASSERT_TRUE(line_->ok()) << "socat made no pty pair";
   }
 
-  void TearDown() override {
-    if (modem_ >= 0) ::close(modem_);
-    if (socat_ > 0) {
-      ::kill(socat_, SIGTERM);
-      ::waitpid(socat_, nullptr, 0);
-    }
-    if (!dir_.empty()) {
-      ::unlink(CarrierFile().c_str());
-      ::rmdir(dir_.c_str());
-    }
-  }
-
-  std::string Board() const { return dir_ + "/board"; }
-  std::string CarrierFile() const { return dir_ + "/carrier"; }
+  std::string Board() const { return line_->board_device(); }
+  std::string CarrierFile() const { return line_->dir() + "/carrier"; }
 
   // The modem's turn: reads what came (for a moment at most) and answers
   // every AT command line with OK.
   std::string ModemTurn(std::string_view text) {
-    std::string got;
-    const double until = Seconds() + 2;
-    while (got.find(text) == std::string::npos && Seconds() < until) {
-      pollfd p{modem_, POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0) continue;
-      char buffer[512];
-      const ssize_t n = ::read(modem_, buffer, sizeof buffer);
-      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
-    }
+    std::string got = line_->ModemReads(text, 2);
     if (got.size() >= 2 && (got.compare(0, 2, "AT") == 0 || got.compare(0, 2, "at") == 0)) {
-      ::write(modem_, "\r\nOK\r\n", 6);
+      line_->ModemSends("\r\nOK\r\n");
     }
     return got;
   }
-  void ModemSends(std::string_view bytes) { ::write(modem_, bytes.data(), bytes.size()); }
+  void ModemSends(std::string_view bytes) { line_->ModemSends(bytes); }
 
   std::string BoardReads(SerialPort& port, std::string_view text) {
     std::string got;
@@ -98,9 +56,7 @@ class SerialPortTest : public ::testing::Test {
     return got;
   }
 
-  std::string dir_;
-  pid_t socat_ = -1;
-  int modem_ = -1;
+  std::unique_ptr<testing_support::SocatLine> line_;
 };
 
 termios Settings(int fd) {

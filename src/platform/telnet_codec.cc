@@ -49,6 +49,14 @@ void TelnetCodec::FromBoard(std::string_view bytes) {
   telnet_send(telnet_, bytes.data(), bytes.size());
 }
 
+void TelnetCodec::SetBinary(bool on) {
+  if (telnet_ == nullptr || on == binary_) return;
+  binary_ = on;
+  after_cr_ = false;
+  telnet_negotiate(telnet_, on ? TELNET_WILL : TELNET_WONT, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, on ? TELNET_DO : TELNET_DONT, TELNET_TELOPT_BINARY);
+}
+
 std::string TelnetCodec::TakeData() {
   std::string out;
   out.swap(data_);
@@ -85,7 +93,7 @@ void TelnetCodec::Handle(const telnet_event_t& event) {
     case TELNET_EV_IAC:
       if (event.iac.cmd == TELNET_SE) {
         skipping_subnegotiation_ = false;
-      } else if (!skipping_subnegotiation_ && !compressed_) {
+      } else if (!skipping_subnegotiation_ && !compressed_ && !binary_) {
         if (event.iac.cmd == TELNET_IP) CallerBytes("\x03", 1);
         if (event.iac.cmd == TELNET_EC) CallerBytes("\b", 1);
       }
@@ -105,6 +113,10 @@ void TelnetCodec::Handle(const telnet_event_t& event) {
 }
 
 void TelnetCodec::CallerBytes(const char* bytes, std::size_t size) {
+  if (binary_) {
+    data_.append(bytes, size);
+    return;
+  }
   for (std::size_t i = 0; i < size; ++i) {
     const char c = bytes[i];
     if (after_cr_) {

@@ -46,6 +46,14 @@ class TelnetCodec {
   // The client agreed to leave the echo to the board (it sent DO ECHO).
   bool EchoByBoard() const { return echo_by_board_; }
 
+  // A file transfer: asks for TRANSMIT-BINARY both ways (WILL and DO) and
+  // passes the caller's bytes on as they come: CR NUL, CR LF and NUL stay,
+  // IP and EC are no keys (IAC IAC is still one 0xFF). Off gives BINARY up
+  // again (WONT, DONT) and goes back to folding line ends. A client that
+  // refuses BINARY is still read unfolded while it is on.
+  void SetBinary(bool on);
+  bool Binary() const { return binary_; }
+
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void Handle(const telnet_event_t& event);
@@ -59,6 +67,7 @@ class TelnetCodec {
   bool skipping_subnegotiation_ = false;
   bool compressed_ = false;          // the client started a compressed stream
   bool echo_by_board_ = false;
+  bool binary_ = false;
 };
 
 }  // namespace platform

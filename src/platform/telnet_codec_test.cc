@@ -70,6 +70,30 @@ TEST(TelnetCodec, IacIsDoubledOutAndUndoubledIn) {
   EXPECT_EQ(Feed(codec, {run}), std::string(100000, '\xff'));
 }
 
+TEST(TelnetCodec, BinaryForATransferAndBackToLineEnds) {
+  TelnetCodec codec;
+  codec.Start();
+  codec.TakeNetwork();
+  codec.SetBinary(true);
+  EXPECT_EQ(codec.TakeNetwork(), IAC + WILL + BINARY + IAC + DO + BINARY);
+  codec.FromNetwork(IAC + DO + BINARY + IAC + WILL + BINARY);
+  EXPECT_EQ(codec.TakeNetwork(), "");  // agreed, nothing more to say
+  // Every byte as it came, across reads too; IAC IAC is one 0xFF.
+  EXPECT_EQ(Feed(codec, {"a\r\0b\r\n\0"s + IAC + IAC + "\r", "\n" + IAC + "\xf4" + IAC + "\xf7"}),
+            "a\r\0b\r\n\0\xff\r\n"s);
+  codec.FromBoard("\xff\r\0"s);
+  EXPECT_EQ(codec.TakeNetwork(), "\xff\xff\r\0"s);
+
+  codec.SetBinary(false);
+  EXPECT_EQ(codec.TakeNetwork(), IAC + WONT + BINARY + IAC + DONT + BINARY);
+  codec.FromNetwork(IAC + DONT + BINARY + IAC + WONT + BINARY);
+  EXPECT_EQ(codec.TakeNetwork(), "");
+  EXPECT_EQ(Feed(codec, {"a\r\0b\r"s, "\n"}), "a\rb\r");
+  // Asked by the client on its own, BINARY is refused again.
+  codec.FromNetwork(IAC + DO + BINARY);
+  EXPECT_EQ(codec.TakeNetwork(), IAC + WONT + BINARY);
+}
+
 TEST(TelnetCodec, RefusesOtherOptionsOncePerRequest) {
   struct Case {
     std::string from_client, reply;

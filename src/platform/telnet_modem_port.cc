@@ -26,6 +26,12 @@ constexpr int kAcceptsPerPump = 16;
 constexpr std::size_t kMaxFarewells = 8;
 constexpr double kHangUpDrainSeconds = 5;
 constexpr double kTurnAwaySeconds = 2;
+// A child's output waiting for the caller's socket, past which its terminal
+// is not read.
+constexpr std::size_t kRelayBacklog = 64 * 1024;
+// After the child's end, how long its last output may wait for more of it.
+constexpr int kDrainQuietMs = 50;
+constexpr double kListenerRestSeconds = 0.05;
 
 constexpr std::string_view kBusyText = "\r\nThe line is busy. Please call again later.\r\n";
 constexpr std::string_view kNoAnswerText = "\r\nNo answer. Please call again later.\r\n";
@@ -285,6 +291,160 @@ void TelnetModemPort::PumpFarewells(double now) {
       ++i;
     }
   }
+}
+
+// The relay: the caller's bytes go through the codec to the child's terminal,
+// the child's output through the codec to the caller. The modem sees none of
+// it. Once the caller is gone, the child's output is read and dropped, so
+// that it never blocks on a full terminal while it is being ended.
+class TelnetModemPort::ChildLine : public LineLoan {
+ public:
+  ChildLine(TelnetModemPort& port, bool binary) : port_(port), binary_(binary) {
+    connected_ = port_.call_.fd >= 0 && port_.modem_.Carrier(Now());
+    if (connected_ && binary_) {
+      port_.codec_->SetBinary(true);
+      ToCaller();
+    }
+  }
+  ~ChildLine() override {
+    if (connected_ && binary_) {
+      port_.codec_->SetBinary(false);
+      ToCaller();
+    }
+  }
+
+  int ChildDescriptor() const override { return -1; }
+  bool Carrier() override { return connected_; }
+
+  void Serve(int terminal, int wake, int timeout_ms) override {
+    pollfd fds[4];
+    nfds_t count = 0;
+    if (connected_) {
+      short events = POLLRDHUP;
+      if (to_child_.size() < kInputLimit) events |= POLLIN;
+      if (!port_.call_.out.empty()) events |= POLLOUT;
+      fds[count++] = {port_.call_.fd, events, 0};
+    }
+    // Left out while its output waits for the caller: a terminal whose
+    // child side is closed would else wake the poll at once, again and again.
+    if (terminal >= 0 && !terminal_ended_ && !Backlogged()) {
+      fds[count++] = {terminal, static_cast<short>(to_child_.empty() ? POLLIN : POLLIN | POLLOUT), 0};
+    }
+    const bool watch_listener = port_.listener_ >= 0 && Now() >= listener_rest_until_;
+    if (watch_listener) fds[count++] = {port_.listener_, POLLIN, 0};
+    if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
+    ::poll(fds, count, timeout_ms);
+
+    FromCaller();
+    FromChild(terminal);
+    ToChild(terminal);
+    ToCaller();
+    const double now = Now();
+    port_.AcceptCallers(now);
+    port_.PumpFarewells(now);
+    // Callers the accept could not take (out of descriptors, or more than
+    // one pump takes) would wake every poll at once: look again in a moment.
+    pollfd listener{port_.listener_, POLLIN, 0};
+    if (watch_listener && ::poll(&listener, 1, 0) > 0) listener_rest_until_ = now + kListenerRestSeconds;
+  }
+
+  void Drain(int terminal) override {
+    // Linux hands out what the child wrote before it tells (EIO) that the
+    // child's side is closed; a grandchild may still hold it open, so a
+    // quiet moment ends the drain too.
+    const double until = Now() + kHangUpDrainSeconds;
+    while (connected_ && !terminal_ended_ && Now() < until) {
+      const std::size_t before = from_child_;
+      Serve(terminal, -1, kDrainQuietMs);
+      if (from_child_ == before && !Backlogged()) break;
+    }
+  }
+
+ private:
+  bool Backlogged() const { return connected_ && port_.call_.out.size() >= kRelayBacklog; }
+
+  void FromCaller() {
+    char buffer[kReadChunk];
+    for (int i = 0; i < kReadsPerPump && connected_; ++i) {
+      if (to_child_.size() >= kInputLimit) {
+        // The child is not reading: leave the rest in the socket, but notice
+        // a caller who has hung up.
+        if (PeerGone(port_.call_.fd)) Lose();
+        return;
+      }
+      const ssize_t got = ::recv(port_.call_.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) {
+        port_.codec_->FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
+        to_child_ += port_.codec_->TakeData();
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
+      } else {
+        Lose();
+      }
+    }
+  }
+
+  void FromChild(int terminal) {
+    if (terminal < 0) return;
+    char buffer[kReadChunk];
+    for (int i = 0; i < kReadsPerPump && !terminal_ended_ && !Backlogged(); ++i) {
+      const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+      if (got > 0) {
+        from_child_ += static_cast<std::size_t>(got);
+        if (!connected_) continue;
+        port_.codec_->FromBoard(std::string_view(buffer, static_cast<std::size_t>(got)));
+        port_.call_.out += port_.codec_->TakeNetwork();
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
+      } else {
+        terminal_ended_ = true;  // EIO: nobody holds the child's side any more
+      }
+    }
+  }
+
+  void ToChild(int terminal) {
+    if (!connected_ || terminal_ended_ || terminal < 0) to_child_.clear();
+    while (!to_child_.empty()) {
+      const ssize_t put = ::write(terminal, to_child_.data(), to_child_.size());
+      if (put > 0) {
+        to_child_.erase(0, static_cast<std::size_t>(put));
+      } else if (put < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) to_child_.clear();
+        return;
+      }
+    }
+  }
+
+  void ToCaller() {
+    if (!connected_) return;
+    port_.call_.out += port_.codec_->TakeNetwork();
+    if (!SendSome(port_.call_.fd, port_.call_.out)) Lose();
+  }
+
+  void Lose() {
+    port_.LoseCall();
+    connected_ = false;
+    to_child_.clear();
+  }
+
+  TelnetModemPort& port_;
+  const bool binary_;
+  bool connected_ = false;
+  bool terminal_ended_ = false;
+  std::size_t from_child_ = 0;  // bytes read from the child's terminal
+  double listener_rest_until_ = 0;
+  std::string to_child_;
+};
+
+std::unique_ptr<LineLoan> TelnetModemPort::LendToChild(bool binary) {
+  if (listener_ < 0) return nullptr;
+  return std::make_unique<ChildLine>(*this, binary);
 }
 
 }  // namespace platform

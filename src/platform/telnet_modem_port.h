@@ -33,6 +33,14 @@ namespace platform {
 // call stay, so that the board can reopen the port at the connect speed.
 // The connection is closed on ATH0 or ATZ (after the last output has gone
 // out, for a few seconds at most), and when the port is destroyed.
+//
+// Lent to a child program, the call is relayed between the caller and the
+// child's pseudo-terminal through the codec, past the modem: its escape
+// sequence is not watched ("+++" inside a transfer is data) and its state
+// stays as it was. 0xFF is escaped both ways; a binary run has BINARY
+// negotiated for its length. The listener is served meanwhile (a second
+// caller still hears the line is busy), and the child's terminal is not read
+// while 64 KiB wait for the caller's socket.
 class TelnetModemPort : public Port {
  public:
   // `host` is a numeric address or a name; `port` 0 takes a free port.
@@ -47,11 +55,14 @@ class TelnetModemPort : public Port {
   bool Write(std::string_view bytes) override;
   std::string ReadAvailable() override;
   bool Carrier() override;
+  std::unique_ptr<LineLoan> LendToChild(bool binary) override;
 
   // The TCP port listened on (the one chosen when 0 was asked), or 0.
   int BoundPort() const;
 
  private:
+  class ChildLine;  // the call lent to a child program
+
   struct Connection {
     int fd = -1;
     std::string out;          // bytes not yet taken by the socket

@@ -1,10 +1,6 @@
 #include "platform/telnet_modem_port.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +12,7 @@
 
 #include "platform/line_port.h"
 #include "testing/pty_process.h"
+#include "testing/tcp_caller.h"
 
 namespace platform {
 namespace {
@@ -36,55 +33,7 @@ bool PollUntil(const std::function<bool()>& done, double seconds) {
   return done();
 }
 
-// A caller speaking plain TCP.
-class Client {
- public:
-  explicit Client(int port, int receive_buffer = 0) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receive_buffer > 0) {
-      ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~Client() { Hangup(); }
-  bool connected() const { return connected_; }
-  void Send(std::string_view bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  void Hangup() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  // Reads for at most `seconds`, until `text` has come or the server closed.
-  bool ReadUntil(std::string_view text, double seconds) {
-    const double until = Seconds() + seconds;
-    while (received_.find(text) == std::string::npos && !closed_ && Seconds() < until) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0) continue;
-      char buffer[4096];
-      const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (got <= 0) {
-        closed_ = true;
-      } else {
-        received_.append(buffer, static_cast<std::size_t>(got));
-      }
-    }
-    return received_.find(text) != std::string::npos;
-  }
-  bool ClosedByServer(double seconds) {
-    ReadUntil("\x01never\x02", seconds);
-    return closed_;
-  }
-  const std::string& received() const { return received_; }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-  bool closed_ = false;
-  std::string received_;
-};
+using Client = testing_support::TcpCaller;
 
 // The board's side: what modem_control does, in short.
 class TelnetModemPortTest : public ::testing::Test {
