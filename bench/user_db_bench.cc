@@ -23,6 +23,7 @@
 #include "platform/file_system.h"
 #include "platform/port.h"
 #include "platform/printer.h"
+#include "platform/process_runner.h"
 #include "core/board.h"
 #include "users/password_hash.h"
 #include "users/user_file.h"
@@ -57,12 +58,13 @@ class NullPrinter : public platform::Printer {
 // A board in a directory of its own, headless.
 struct BenchBoard {
   explicit BenchBoard(const fs::path& dir)
-      : files(dir, dir), board(core::Platform{console, clock, port, printer, files}) {}
+      : files(dir, dir), board(core::Platform{console, clock, port, printer, files, runner}) {}
   NullConsole console;
   platform::SystemClock clock;
   platform::NoPort port;
   NullPrinter printer;
   platform::FileSystem files;
+  platform::PosixProcessRunner runner;
   core::Board board;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/line_port.h"
 #include "platform/line_selector.h"
 #include "platform/printer.h"
+#include "platform/process_runner.h"
 #include "platform/terminal_console.h"
 #include "session/board_hooks.h"
 #include "session/main_line.h"
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
   });
   platform::FilePrinter printer("printer.log");
   platform::FileSystem files(".");
+  platform::PosixProcessRunner runner;
 
-  core::Board board(core::Platform{*console, clock, line, printer, files});
+  core::Board board(core::Platform{*console, clock, line, printer, files, runner});
   board.switches = core::Switches(tail);
   session::BoardHooks hooks(board);
   const int exit_code = session::RunBoard(board);

@@ -17,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/port.h"
 #include "platform/printer.h"
+#include "platform/process_runner.h"
 #include "users/user_record.h"
 
 namespace core {
@@ -29,6 +30,7 @@ struct Platform {
   platform::Port& port;
   platform::Printer& printer;
   platform::FileSystem& files;
+  platform::ProcessRunner& runner;  // batch files and the programs they start
 };
 
 // Who is on line and what the log-in established.

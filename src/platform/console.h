@@ -50,6 +50,11 @@ class Console {
   virtual std::optional<Key> ReadKey() = 0;
   // A tone on the PC speaker; only the bell has a sound here.
   virtual void Tone(int frequency, double ticks) {}
+  // Lends the terminal to a program the SysOp runs at the console (a door or
+  // the DOS shell in a local session): the terminal's own modes come back
+  // until Resume takes it again for the board.
+  virtual void Suspend() {}
+  virtual void Resume() {}
 };
 
 }  // namespace platform

@@ -178,6 +178,13 @@ class TerminalConsole : public Console {
     Flush();
   }
   bool HasColourAdapter() const override { return colour_; }
+  void Suspend() override { RestoreTerminal(); }
+  void Resume() override {
+    if (EnterRawMode()) {
+      output_.StartUp();
+      Flush();
+    }
+  }
 
   std::optional<Key> ReadKey() override {
     const double now = MonotonicSeconds();

@@ -16,19 +16,6 @@ namespace {
 
 constexpr int kChatLine = 78;
 
-// While the chat runs the session timer stands still; however the chat ends
-// (an error included) the timer is armed again with the minutes left.
-class TimerStopped {
- public:
-  explicit TimerStopped(Board& board) : board_(board) { core::StopSessionTimer(board_); }
-  ~TimerStopped() { core::StartSessionTimer(board_, users::MinutesLeft(board_), true); }
-  TimerStopped(const TimerStopped&) = delete;
-  TimerStopped& operator=(const TimerStopped&) = delete;
-
- private:
-  Board& board_;
-};
-
 class ChatActive {
  public:
   explicit ChatActive(Board& board) : board_(board) { board_.events.chat_active = true; }
@@ -83,7 +70,7 @@ void Chat(Board& board, bool forced) {
   const bool echo_mask = in.echo_mask;
   in.echo_mask = false;
   {
-    TimerStopped timer(board);
+    users::SessionTimerStopped timer(board);
     logs::WriteNodeLog(board, "CHAT STARTED~ndc");
     do {
       bool wrap = true;

@@ -219,7 +219,8 @@ TEST(ApplySettings, PrinterFollowsThePrinterKey) {
   testing_support::FakeConsole console;
   testing_support::ScriptedPort port;
   platform::FilePrinter printer(files_owner.dir() / "printer.log");
-  core::Board board(core::Platform{console, clock, port, printer, files});
+  testing_support::FakeProcessRunner runner;
+  core::Board board(core::Platform{console, clock, port, printer, files, runner});
   files_owner.WriteFile("PRINTS.TXT", "");
   files_owner.WriteFile("veko.ini", "PRINTER=prints.txt\r\n");
   config::LoadSystemSettings(board);

@@ -51,6 +51,8 @@ class FakeConsole : public platform::Console {
   bool HasColourAdapter() const override { return colour_adapter; }
   std::optional<platform::Key> ReadKey() override;
   void Tone(int frequency, double ticks) override { tones.push_back(frequency); }
+  void Suspend() override { ++suspended; lent = true; }
+  void Resume() override { lent = false; }
 
   // Keys the SysOp types; "\x1b" is ESC.
   void Type(std::string_view keys);
@@ -69,6 +71,8 @@ class FakeConsole : public platform::Console {
   bool cursor_visible = true;
   int foreground = 7, background = 0;
   int bells = 0;
+  int suspended = 0;  // times the terminal was lent to a local program
+  bool lent = false;  // lent now
   std::vector<int> tones;
   std::vector<std::string> ansi_lines;  // what went through WriteAnsi
 

@@ -113,7 +113,7 @@ TestBoard::TestBoard(std::string tail) {
   dir_ = made != nullptr ? made : "/tmp";
   files_ = std::make_unique<platform::FileSystem>(dir_, dir_);
   board_ = std::make_unique<core::Board>(
-      core::Platform{console_, clock_, port_, printer_, *files_});
+      core::Platform{console_, clock_, port_, printer_, *files_, runner_});
   board_->switches = core::Switches(tail);
   hooks_ = std::make_unique<session::BoardHooks>(*board_);
   dialogue_.clock_ = &clock_;

@@ -17,6 +17,7 @@
 
 #include "core/board.h"
 #include "platform/file_system.h"
+#include "testing/fake_process_runner.h"
 #include "testing/fakes.h"
 
 namespace testing_support {
@@ -82,6 +83,7 @@ class TestBoard {
   FakeClock& clock() { return clock_; }
   ScriptedPort& port() { return port_; }
   RecordingPrinter& printer() { return printer_; }
+  FakeProcessRunner& runner() { return runner_; }
   Dialogue& dialogue() { return dialogue_; }
   const std::filesystem::path& dir() const { return dir_; }
 
@@ -112,6 +114,7 @@ class TestBoard {
   FakeConsole console_;
   ScriptedPort port_;
   RecordingPrinter printer_;
+  FakeProcessRunner runner_;
   std::unique_ptr<platform::FileSystem> files_;
   std::unique_ptr<core::Board> board_;
   std::unique_ptr<core::SessionHooks> hooks_;

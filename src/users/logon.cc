@@ -208,6 +208,14 @@ int MinutesLeft(Board& board) {
   return left >= 0 && left <= 1440 ? left : 0;
 }
 
+SessionTimerStopped::SessionTimerStopped(Board& board) : board_(board) {
+  core::StopSessionTimer(board_);
+}
+
+SessionTimerStopped::~SessionTimerStopped() {
+  core::StartSessionTimer(board_, MinutesLeft(board_), true);
+}
+
 void StoreDailyAccounting(Board& board) {
   const int minutes = SessionMinutes(board);
   logs::WriteNodeLog(board, "Time used: " + io::BlankNum(minutes) + " minute(s)");

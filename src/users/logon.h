@@ -21,6 +21,19 @@ void ConfirmLogOff(core::Board& board);
 int SessionMinutes(core::Board& board);
 // AccessLevel - SessionMinutes - MinutesToday, within 0 to 1440 (else 0).
 int MinutesLeft(core::Board& board);
+// While one lives the session timer stands still (a chat, a batch file);
+// however it ends, an error included, the timer is armed again with the
+// minutes left.
+class SessionTimerStopped {
+ public:
+  explicit SessionTimerStopped(core::Board& board);
+  ~SessionTimerStopped();
+  SessionTimerStopped(const SessionTimerStopped&) = delete;
+  SessionTimerStopped& operator=(const SessionTimerStopped&) = delete;
+
+ private:
+  core::Board& board_;
+};
 // At program end: "Time used: " and MinutesToday written back to USER.LOG.
 void StoreDailyAccounting(core::Board& board);
 

@@ -1,0 +1,106 @@
+#include "files/batch_runner.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "info/info_screens.h"
+#include "io/error_line.h"
+#include "io/output.h"
+#include "io/status_line.h"
+#include "io/text.h"
+#include "logs/node_log.h"
+#include "modem/modem_control.h"
+#include "users/logon.h"
+
+namespace files {
+
+namespace {
+
+std::vector<std::string> SplitAtBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// The SysOp's terminal, lent to a program run in a local session.
+class ConsoleLent {
+ public:
+  explicit ConsoleLent(platform::Console& console) : console_(console) { console_.Suspend(); }
+  ~ConsoleLent() { console_.Resume(); }
+  ConsoleLent(const ConsoleLent&) = delete;
+  ConsoleLent& operator=(const ConsoleLent&) = delete;
+
+ private:
+  platform::Console& console_;
+};
+
+BatchResult Run(core::Board& board, const std::vector<std::string>& words) {
+  BatchResult result;
+  const std::optional<std::filesystem::path> script =
+      words.empty() ? std::nullopt : board.os.files.Resolve(words[0]);
+  std::string error;
+  platform::ChildOutcome outcome;
+  bool started = false;
+  if (script && std::filesystem::is_regular_file(*script)) {
+    platform::ChildSpec spec;
+    spec.program = "/bin/sh";
+    spec.args.push_back(script->string());
+    spec.args.insert(spec.args.end(), words.begin() + 1, words.end());
+    spec.directory = board.os.files.board_dir();
+    if (board.call.remote) {
+      started = board.os.runner.Run(spec, &board.os.port, &outcome, &error);
+    } else {
+      ConsoleLent lent(board.os.console);
+      started = board.os.runner.Run(spec, nullptr, &outcome, &error);
+    }
+  } else {
+    error = "not found";
+  }
+  if (!started) {
+    result.failed = true;
+    io::ShowErrorLine(board, "Cannot run " + (words.empty() ? std::string("batch file") : words[0]) +
+                                 ": " + error, true);
+    return result;
+  }
+  result.ran = true;
+  result.exit_status = outcome.exit_status;
+  if (outcome.carrier_lost) modem::DroppedCarrier(board);
+  return result;
+}
+
+}  // namespace
+
+BatchResult RunBatch(core::Board& board, std::string_view command_line, bool with_timer) {
+  if (board.screen.screen_on) {
+    io::ClearStatus(board);
+  } else {
+    info::ShowVersionBanner(board, false, false);
+  }
+  BatchResult result;
+  {
+    std::optional<users::SessionTimerStopped> timer;
+    if (with_timer) timer.emplace(board);
+    if (!board.switches.DateSwitchGiven(board.Today())) result = Run(board, SplitAtBlanks(command_line));
+  }
+  io::ClearScreen(board);
+  return result;
+}
+
+TransferTimer::TransferTimer(core::Board& board)
+    : board_(board), start_(board.os.clock.Now().seconds_since_midnight) {}
+
+void TransferTimer::Stop() {
+  double elapsed = board_.os.clock.Now().seconds_since_midnight - start_;
+  if (elapsed < 0) elapsed += 86400;
+  logs::WriteNodeLog(board_, "Elapsed time: " + io::ElapsedText(io::RoundToInteger(elapsed)));
+}
+
+}  // namespace files
