@@ -3,6 +3,7 @@
 #include "io/menu.h"
 #include "logs/log_menu.h"
 #include "users/logon.h"
+#include "users/user_editor.h"
 
 namespace users {
 
@@ -13,7 +14,7 @@ void SystemMenu(core::Board& board) {
                       {
                           {"Main", [&](auto&) { leave = true; }, Role::kDefault},
                           {"Log", [&](auto&) { logs::LogMenu(board); }},
-                          {"Users", {}},
+                          {"Users", [&](auto&) { UsersEditor(board); }},
                           {"Hold", {}},
                           {"DOS", {}},
                           {"Quit", [&](auto&) { ConfirmLogOff(board); }, Role::kQuit},

@@ -1,0 +1,298 @@
+#include "users/mass_maintenance.h"
+
+#include <functional>
+#include <string>
+
+#include "core/board.h"
+#include "core/switches.h"
+#include "info/info_screens.h"
+#include "io/date_check.h"
+#include "io/dates.h"
+#include "io/menu.h"
+#include "io/output.h"
+#include "io/prompt_input.h"
+#include "io/prompts.h"
+#include "io/text.h"
+#include "users/user_editor.h"
+
+namespace users {
+
+namespace {
+
+using io::BlankNum;
+using io::NumStr;
+using Role = io::Command::Role;
+
+// The kind the LEVELS selection chose last; it lives for the run.
+LevelKind last_selected_kind = LevelKind::kSecurity;
+
+std::string KindName(LevelKind kind) { return kind == LevelKind::kAccess ? "ACCESS" : "SECURITY"; }
+
+void ShowHelp(core::Board& board, LevelKind kind) {
+  info::ShowLevelsHelp(board, kind == LevelKind::kAccess ? "a" : "s");
+}
+
+// One pass over every record: a dot each, ESC stops it. `change` alters
+// the record and returns true when it is to be written back.
+void RecordPass(core::Board& board, UserLog& log, const std::function<bool(UserRecord&)>& change) {
+  const int count = log.count();
+  for (int n = 1; n <= count; ++n) {
+    io::PollKey(board, false);
+    if (board.input.abort) break;
+    io::Out(board, ".~;");
+    UserRecord user = log.Read(n);
+    if (change(user)) log.Write(n, user);
+  }
+  io::Out(board, "");
+  io::Out(board, "");
+}
+
+// The answer to a level question.
+struct LevelAnswer {
+  enum Outcome { kLevel, kQuit, kEscape } outcome = kQuit;
+  int level = 0;
+  bool has_level() const { return outcome == kLevel; }
+};
+
+LevelAnswer AskLevel(core::Board& board, LevelKind kind, std::string_view purpose) {
+  const int max = kind == LevelKind::kAccess ? 1440 : 999;
+  for (;;) {
+    io::Out(board, "");
+    io::Out(board, "Enter " + KindName(kind) + " level to " + std::string(purpose) + " (0 -" +
+                       BlankNum(max) + "), View (CR), Quit (ESC)~:");
+    const io::Reply reply = io::PromptInput(board, 5);
+    if (reply.abort) return {LevelAnswer::kEscape};
+    if (reply.Is("q")) return {LevelAnswer::kQuit};
+    if (reply.Is("v") || reply.cr) {
+      ShowHelp(board, kind);
+      continue;
+    }
+    return {LevelAnswer::kLevel, core::Clamp(reply.value, 0, max, 0)};
+  }
+}
+
+void ShowSecurityProtection(core::Board& board, const ExpelProtection& protection) {
+  io::Out(board, "");
+  io::Out(board, "Levels [" + BlankNum(protection.level) +
+                     " ] and higher are protected from expelling~n");
+}
+
+void SecurityQuestion(core::Board& board, ExpelProtection& protection) {
+  for (;;) {
+    const io::Reply reply = io::AskMenu(
+        board, "SECURITY",
+        "Enter level to begin protection at (1 - 999), Unprotect, View (CR), Quit (ESC)", 4);
+    if (reply.Is("q") || reply.abort) return;
+    if (reply.Is("v") || reply.cr) {
+      ShowHelp(board, LevelKind::kSecurity);
+    } else if (reply.Is("u")) {
+      protection.level = 999;
+    } else {
+      protection.level = core::Clamp(reply.value, 1, 999, 995);
+    }
+    ShowSecurityProtection(board, protection);
+  }
+}
+
+void TimesOnQuestion(core::Board& board, ExpelProtection& protection) {
+  for (;;) {
+    const io::Reply reply = io::AskMenu(
+        board, "TIMES ON",
+        "Enter number of times on to protect (2 - 99), Unprotect, View (CR), Quit (ESC)", 3);
+    if (reply.Is("q") || reply.abort) return;
+    if (reply.Is("u")) {
+      protection.times_on = 0;
+    } else if (!reply.Is("v") && !reply.cr) {
+      protection.times_on = core::Clamp(reply.value, 2, 99, 0);
+    }
+    io::Out(board, "");
+    if (protection.times_on == 0) {
+      io::Out(board, "No users are protected by number of times on~n");
+    } else {
+      io::Out(board, "Users who have called [" + BlankNum(protection.times_on) +
+                         " ] or more times are protected from expelling~n");
+    }
+  }
+}
+
+void LockoutQuestion(core::Board& board, ExpelProtection& protection) {
+  protection.lockouts = io::YesNo(board, "Protect locked-out users");
+  io::Out(board, "");
+  io::Out(board, std::string("Locked-out users are") + (protection.lockouts ? "" : " not") +
+                     " protected from expelling~n");
+}
+
+void ProtectMenu(core::Board& board, ExpelProtection& protection) {
+  bool leave = false;
+  const io::Menu menu{
+      "PROTECT",
+      {
+          {"Security", [&](auto&) { SecurityQuestion(board, protection); }, Role::kDefault},
+          {"Times on", [&](auto&) { TimesOnQuestion(board, protection); }},
+          {"Lockouts", [&](auto&) { LockoutQuestion(board, protection); }},
+          {"Quit", [&](auto&) { leave = true; }, Role::kQuit},
+      }};
+  while (!leave) io::RunMenu(board, menu);
+}
+
+void ExpelUsers(core::Board& board, UserLog& log) {
+  ExpelProtection protection;
+  for (;;) {
+    const io::Reply reply = io::AskMenu(
+        board, "EXPEL",
+        "Enter last-on date to begin at (MM-DD-YY), Protect (CR), List, Quit (ESC)", 9);
+    if (reply.Is("q") || reply.abort) return;
+    if (reply.Is("l")) {
+      ListUsers(board, log);
+      continue;
+    }
+    if (reply.Is("p") || reply.cr) {
+      ProtectMenu(board, protection);
+      continue;
+    }
+    const std::optional<std::string> date = io::CheckDate(board, reply.typed);
+    if (!date) continue;
+
+    io::Out(board, "");
+    io::Out(board, "     Expel users who haven't called since:  " + *date);
+    io::Out(board, "Protect users at and above security level: " + BlankNum(protection.level));
+    if (protection.times_on == 0) {
+      io::Out(board, "      Protect users by number of times on:  NO");
+    } else {
+      io::Out(board, "   Protect users who have called at least: " +
+                         BlankNum(protection.times_on) + " times");
+    }
+    io::Out(board, std::string("                 Protect locked-out users:  ") +
+                       (protection.lockouts ? "YES" : "NO"));
+    if (!io::YesNo(board, "Is this correct")) continue;
+
+    io::Out(board, "");
+    io::Out(board, "Expelling users...~;");
+    int expelled = 0;
+    RecordPass(board, log, [&](UserRecord& user) {
+      if (!ShouldExpel(user, *date, protection)) return false;
+      user.deleted = -1;
+      ++expelled;
+      return true;
+    });
+    io::Out(board, NumStr(expelled) + " user(s) expelled~n");
+  }
+}
+
+void UnexpelUsers(core::Board& board, UserLog& log) {
+  if (!io::YesNo(board, "Unexpel users")) return;
+  io::Out(board, "");
+  io::Out(board, "Unexpelling users...~;");
+  int unexpelled = 0;
+  RecordPass(board, log, [&](UserRecord& user) {
+    if (user.deleted == 0) return false;
+    user.deleted = 0;
+    ++unexpelled;
+    return true;
+  });
+  io::Out(board, NumStr(unexpelled) + " user(s) unexpelled~n");
+}
+
+void ResetRatios(core::Board& board, UserLog& log) {
+  if (!io::YesNo(board, "Reset all DL/UL ratios to 1:1")) return;
+  io::Out(board, "");
+  io::Out(board, "Resetting ratios...~;");
+  int reset = 0;
+  RecordPass(board, log, [&](UserRecord& user) {
+    if (user.downloads == 0 && user.uploads == 0) return false;
+    user.downloads = user.uploads = 0;
+    ++reset;
+    return true;
+  });
+  io::Out(board, NumStr(reset) + " DL/UL ratio(s) reset~n");
+}
+
+void MassLevelChange(core::Board& board, UserLog& log) {
+  for (;;) {
+    io::Out(board, "");
+    io::Out(board, "LEVELS");
+    const LevelAnswer access_search = AskLevel(board, LevelKind::kAccess, "search for");
+    if (!access_search.has_level()) return;
+    const LevelAnswer access_replace = AskLevel(board, LevelKind::kAccess, "replace with");
+    if (!access_replace.has_level()) continue;
+    const LevelAnswer security_search = AskLevel(board, LevelKind::kSecurity, "search for");
+    if (!security_search.has_level()) continue;
+    const LevelAnswer security_replace = AskLevel(board, LevelKind::kSecurity, "replace with");
+    if (!security_replace.has_level()) continue;
+
+    io::Out(board, "");
+    io::Out(board, "    Search for ACCESS level: " + BlankNum(access_search.level));
+    io::Out(board, "  Replace with ACCESS level: " + BlankNum(access_replace.level));
+    io::Out(board, "");
+    io::Out(board, "  Search for SECURITY level: " + BlankNum(security_search.level));
+    io::Out(board, "Replace with SECURITY level: " + BlankNum(security_replace.level));
+    if (!io::YesNo(board, "Is this correct")) continue;
+
+    io::Out(board, "");
+    io::Out(board, "Replacing levels...~;");
+    int access_changes = 0, security_changes = 0, updated = 0;
+    RecordPass(board, log, [&](UserRecord& user) {
+      bool changed = false;
+      if (user.access_level == access_search.level &&
+          user.access_level != access_replace.level) {
+        user.access_level = static_cast<std::int16_t>(access_replace.level);
+        ++access_changes;
+        changed = true;
+      }
+      if (user.security_level == security_search.level &&
+          user.security_level != security_replace.level) {
+        user.security_level = static_cast<std::int16_t>(security_replace.level);
+        ++security_changes;
+        changed = true;
+      }
+      if (changed) ++updated;
+      return changed;
+    });
+    io::Out(board, NumStr(access_changes) + " access level(s) replaced~n");
+    io::Out(board, NumStr(security_changes) + " security level(s) replaced~n");
+    io::Out(board, NumStr(updated) + " user record(s) updated~n");
+  }
+}
+
+}  // namespace
+
+bool ShouldExpel(const UserRecord& user, std::string_view expel_date,
+                 const ExpelProtection& protection) {
+  if (user.deleted != 0) return false;
+  if (io::DateOnOrAfter(user.last_on_date, expel_date)) return false;
+  if (user.security_level >= protection.level) return false;
+  if (protection.times_on != 0 && user.times_on >= protection.times_on) return false;
+  return user.access_level != 0 || !protection.lockouts;
+}
+
+std::optional<SelectedLevel> SelectLevel(core::Board& board) {
+  for (;;) {
+    const io::Reply reply = io::AskMenu(board, "LEVELS", "Security (CR), Access, Quit (ESC)", 4);
+    if (reply.Is("q") || reply.abort) return std::nullopt;
+    LevelKind kind = last_selected_kind;
+    if (reply.Is("a")) kind = LevelKind::kAccess;
+    if (reply.Is("s") || reply.cr) kind = LevelKind::kSecurity;
+    last_selected_kind = kind;
+    const LevelAnswer answer = AskLevel(board, kind, "list");
+    if (answer.outcome == LevelAnswer::kEscape) continue;
+    if (answer.outcome == LevelAnswer::kQuit) return std::nullopt;
+    io::Out(board, "");
+    io::Out(board, "Listing " + KindName(kind) + " level" + BlankNum(answer.level) + " users~n");
+    return SelectedLevel{kind, answer.level};
+  }
+}
+
+void MassMenu(core::Board& board, UserLog& log) {
+  bool leave = false;
+  const io::Menu menu{"MASS",
+                      {
+                          {"Expel", [&](auto&) { ExpelUsers(board, log); }, Role::kDefault},
+                          {"Unexpel", [&](auto&) { UnexpelUsers(board, log); }},
+                          {"Levels", [&](auto&) { MassLevelChange(board, log); }},
+                          {"Ratios", [&](auto&) { ResetRatios(board, log); }},
+                          {"Quit", [&](auto&) { leave = true; }, Role::kQuit},
+                      }};
+  while (!leave) io::RunMenu(board, menu);
+}
+
+}  // namespace users
