@@ -8,7 +8,7 @@
 
 #include "io/date_check.h"
 #include "testing/test_board.h"
-#include "users/sysop_fixture.h"
+#include "testing/user_scenario.h"
 #include "users/user_editor.h"
 
 namespace users {

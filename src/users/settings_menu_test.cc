@@ -9,7 +9,7 @@
 #include "testing/test_board.h"
 #include "io/text.h"
 #include "users/password_hash.h"
-#include "users/sysop_fixture.h"
+#include "testing/user_scenario.h"
 #include "users/user_info.h"
 
 namespace users {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/test_board.h"
-#include "users/sysop_fixture.h"
+#include "testing/user_scenario.h"
 #include "users/system_menu.h"
 
 namespace users {

@@ -1,6 +1,6 @@
 // Scenario set-up for the SETTINGS, USERS and MASS tests: a USER.LOG built
 // from records, the caller on line as one of them, and the file read back.
-// Used by the users tests only.
+// Used by the users tests.
 #pragma once
 
 #include <string>
