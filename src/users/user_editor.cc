@@ -153,13 +153,9 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
               const std::optional<SelectedLevel>& filter) {
   int listed = 0;
   int line_counter = 0;
-  bool escaped = false;
   for (int n = start; n <= log.count(); ++n) {
     io::PollKey(board, false);
-    if (board.input.abort) {
-      escaped = true;
-      break;
-    }
+    if (board.input.abort) break;
     const UserRecord user = log.Read(n);
     if (filter) {
       const int level =
@@ -179,7 +175,9 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
   } else {
     logs::WriteNodeLog(board, count);
   }
-  if (listed > 0 && !escaped) io::PressAnyKey(board);
+  // An escape, also one at the More prompt after the last line, ends the
+  // list without the pause.
+  if (listed > 0 && !board.input.abort) io::PressAnyKey(board);
 }
 
 }  // namespace

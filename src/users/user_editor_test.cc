@@ -191,6 +191,26 @@ TEST(UsersEditor, ListsFromANumberOrOneLevel) {
   EXPECT_THAT(log, Contains("Listing ACCESS level 7 users"));
 }
 
+TEST(UsersEditor, ListPagesWithTheSysOpsScreenLength) {
+  TestBoard t;
+  std::vector<UserRecord> users = Board4();
+  users[0].screen_length = 2;
+  users.push_back(Leveled("Bea", "Boss", 1440, 999));
+  PutCallerIn(t, users, 1);
+  Dialogue& d = t.dialogue();
+  Shows(d, 1, 5, " (SysOp)").Expect(kUsersPrompt).Type("l\r").Expect(kListPrompt).Type("1\r")
+      .Expect("User # 2:  Ann Able\n")
+      .Expect("More (CR), Nonstop (SPACE), Abort (ESC) ").Type("\r")
+      .Expect("User # 4:  Zoe Zed (CoSysOp)\n")
+      .Expect("More (CR), Nonstop (SPACE), Abort (ESC) ").Type("a");
+  // Aborted at the More prompt: no pause, straight back to the editor.
+  Shows(d, 1, 5, " (SysOp)").Expect(kUsersPrompt).Type("\x1b");
+  EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
+  EXPECT_TRUE(t.dialogue().done());
+  EXPECT_THAT(t.console().transcript(), Not(HasSubstr("Press any key")));
+  EXPECT_THAT(t.NodeLog(), Contains("4 user(s) listed"));
+}
+
 TEST(UsersEditor, LeavingReadsTheCallersOwnRecordBack) {
   TestBoard t;
   PutCallerIn(t, Board4(), 1);
