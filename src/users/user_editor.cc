@@ -27,8 +27,9 @@ int MinutesLeftAtLogon(const UserRecord& user) {
 
 std::string FullName(const UserRecord& user) { return user.first_name + " " + user.last_name; }
 
-// Reads the caller's own record back however the editor is left: the
-// record may have been changed in the editor or by a MASS pass.
+// Reads the caller's own record back however the editor is left (the way
+// out, an error reported, the end of the run): the record may have been
+// changed in the editor or by a MASS pass.
 class OwnRecordReloaded {
  public:
   explicit OwnRecordReloaded(core::Board& board) : board_(board) {}
@@ -38,8 +39,8 @@ class OwnRecordReloaded {
     try {
       UserLog log = OpenUserLog(board_);
       if (call.user_number <= log.count()) call.user = log.Read(call.user_number);
-    } catch (const core::BoardError&) {
-      // The record in memory stays as the log-in left it.
+    } catch (...) {
+      // Unreadable now: the record in memory stays as the log-in left it.
     }
   }
   OwnRecordReloaded(const OwnRecordReloaded&) = delete;
