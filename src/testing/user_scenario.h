@@ -24,13 +24,14 @@ inline UserRecord Leveled(std::string first, std::string last, int access, int s
   return r;
 }
 
-// USER.LOG holds `records`; the caller on line is record `own` (from 1),
-// logged on today with the password `typed_password`.
+// USER.LOG holds `records`; the caller on line (at the console, or with
+// `local` false over the line) is record `own` (from 1), logged on today
+// with the password `typed_password`.
 inline void PutCallerIn(testing_support::TestBoard& t, std::vector<UserRecord> records, int own,
-                        const std::string& typed_password = "pw") {
+                        const std::string& typed_password = "pw", bool local = true) {
   records[own - 1].last_on_date = kToday;
   t.WriteFile("USER.LOG", Bytes(records));
-  t.LogOnForTest();
+  t.LogOnForTest(local);
   core::CallState& call = t.board().call;
   call.user = records[own - 1];
   call.user_number = own;

@@ -247,7 +247,13 @@ TEST(MassPasses, LevelsChangeReplacesBothPairs) {
   d.Type("l\r")
       .Expect("\nLEVELS\n" + std::string(kAccessSearch)).Type("\r")
       .Expect("ACCESS LEVELS")
-      .Expect(kAccessSearch).Type("2000\r")
+      .Expect(kAccessSearch).Type("2000\r")  // out of range: 0
+      .Expect(kAccessReplace).Type("0\r")
+      .Expect(kSecuritySearch).Type("0\r")
+      .Expect(kSecurityReplace).Type("0\r")
+      .Expect("\n    Search for ACCESS level:  0\n")
+      .Expect("Is this correct (y/N)?  ").Type("n\r")
+      .Expect("\nLEVELS\n" + std::string(kAccessSearch)).Type("1\r")
       .Expect(kAccessReplace).Type("\x1b")  // a new cycle
       .Expect("\nLEVELS\n" + std::string(kAccessSearch)).Type("30\r")
       .Expect(kAccessReplace).Type("60\r")

@@ -142,6 +142,23 @@ TEST(SettingsMenu, DeclinedOrQuitChangesNothingAndNothingIsWritten) {
   EXPECT_THAT(t.NodeLog(), Not(Contains("*** CHANGED SETTING(S) ***")));
 }
 
+TEST(SettingsMenu, ACallersNewPasswordIsEchoedAsStarsOnBothSides) {
+  TestBoard t;
+  PutCallerIn(t, {User("Ada", "Lovelace")}, 1, "engine", false);
+  t.dialogue()
+      .ExpectCaller("Tabs, Quit (ESC)\r\n: ").Call("p\r")
+      .ExpectCaller("Current PASSWORD setting:  ********").Call("babbage\r")
+      .ExpectCaller("*******")
+      .ExpectCaller("Change setting to [ ******** ] (y/N)?  ").Call("y\r")
+      .ExpectCaller("Tabs, Quit (ESC)\r\n: ").Call("q\r");
+  EXPECT_EQ(t.RunStep([&] { SettingsMenu(t.board()); }), -1);
+  EXPECT_TRUE(t.dialogue().done());
+  EXPECT_TRUE(VerifyPassword(StoredUsers(t)[0].password, "babbage"));
+  EXPECT_THAT(t.port().sent(), Not(HasSubstr("babbage")));
+  EXPECT_THAT(t.port().sent(), Not(HasSubstr("engine")));
+  EXPECT_THAT(t.console().transcript(), Not(HasSubstr("babbage")));
+}
+
 TEST(SettingsMenu, CanadianBoardsAskForTheProvince) {
   TestBoard t("/RU /CA");
   PutCallerIn(t, {User("Ada", "Lovelace")}, 1);
