@@ -212,19 +212,24 @@ TEST(UsersEditor, ListPagesWithTheSysOpsScreenLength) {
 }
 
 TEST(UsersEditor, LeavingReadsTheCallersOwnRecordBack) {
-  TestBoard t;
-  PutCallerIn(t, Board4(), 1);
-  Dialogue& d = t.dialogue();
-  Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("a\r")
-      .Expect("Enter new access level (0 - 1440)").Type("1000\r")
-      .Expect("(y/N)?  ").Type("y\r");
-  Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("2\r");
-  Shows(d, 2, 4).Expect(kUsersPrompt).Type("\x1b");
-  EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
-  const core::CallState& call = t.board().call;
-  EXPECT_EQ(call.user.first_name, "Sam");
-  EXPECT_EQ(call.user.access_level, 1000);
-  EXPECT_EQ(call.user_number, 1);
+  // Left by escape, or by the end of the run when the input time runs out.
+  for (const bool escape : {true, false}) {
+    TestBoard t;
+    PutCallerIn(t, Board4(), 1);
+    Dialogue& d = t.dialogue();
+    Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("a\r")
+        .Expect("Enter new access level (0 - 1440)").Type("1000\r")
+        .Expect("(y/N)?  ").Type("y\r");
+    Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("2\r");
+    Shows(d, 2, 4).Expect(kUsersPrompt);
+    if (escape) d.Type("\x1b");
+    EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), escape ? -1 : 0);
+    const core::CallState& call = t.board().call;
+    EXPECT_EQ(call.user.first_name, "Sam") << escape;
+    EXPECT_EQ(call.user.access_level, 1000) << escape;
+    EXPECT_EQ(call.user_number, 1);
+    EXPECT_EQ(StoredUsers(t)[0].access_level, 1000);
+  }
 }
 
 }  // namespace
