@@ -40,12 +40,10 @@ void SettingsMenu(core::Board& board) {
   auto show_info = [&] { ShowUserInfo(board, user, MinutesLeft(board)); };
   auto change = [&](std::string name, std::string request, bool numeric, std::string& value,
                     bool secret = false) {
-    if (ChangeSetting(board, {std::move(name), std::move(request), numeric, secret, show_info},
-                      value)) {
-      changed = true;
-      return true;
-    }
-    return false;
+    const bool confirmed = ChangeSetting(
+        board, {std::move(name), std::move(request), numeric, secret, show_info}, value);
+    changed = changed || confirmed;
+    return confirmed;
   };
 
   auto tabs = [&](auto&) {
