@@ -10,6 +10,9 @@
 #include <csignal>
 #include <memory>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +122,13 @@ struct Session {
   const DoorsBoard& board_;
 };
 
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 bool GroupGone(int leader) { return kill(-leader, 0) == -1 && errno == ESRCH; }
 
 TEST(DoorsE2eTest, ADoorReadsTheCallersKeysAndItsBytesReachHimUntouched) {
@@ -144,6 +154,50 @@ TEST(DoorsE2eTest, ADoorReadsTheCallersKeysAndItsBytesReachHimUntouched) {
   const auto log = e2e::NodeLogLines(board.dir.Read("node.log"));
   EXPECT_GE(e2e::FindLine(log, "Selected ECHO DOOR door"), 0) << e2e::Joined(log);
   EXPECT_GE(e2e::FindLine(log, "Closed DOOR on "), 0) << e2e::Joined(log);
+}
+
+// The demo board's own doors: the guessing game on the caller's keys in
+// ANSI colours, and the door that shows its drop files.
+TEST(DoorsE2eTest, TheDemoDoorsPlayOverTelnet) {
+  SKIP_WITHOUT_TELNET();
+  DoorsBoard board(10);
+  const std::filesystem::path demo = std::filesystem::path(VEKO_SOURCE_DIR) / "demo";
+  board.dir.Write("doors.ini", ReadHostFile(demo / "DOORS.INI"));
+  board.dir.Write("doors.bat", ReadHostFile(demo / "doors.bat"));
+  std::filesystem::copy(demo / "doors", std::filesystem::path(board.dir.path()) / "doors");
+  Session s(board);
+  ASSERT_TRUE(s.LogIn());
+  s.telnet().Send("d\r");
+  ASSERT_TRUE(s.caller().Expect("  1.  Guess the Number (ANSI)"));
+  ASSERT_TRUE(s.caller().Answer("Enter door number, List (CR), Quit (ESC)\r\n: ", "1\r"));
+  ASSERT_TRUE(s.caller().Expect("\x1b[1;33mG U E S S"));
+  ASSERT_TRUE(s.caller().Expect("Hello, ken!"));
+  ASSERT_TRUE(s.caller().Answer("Guess #1:\x1b[0m ", "50\r"));
+  ASSERT_TRUE(s.telnet().WaitUntil([&] {
+    const std::string rest = s.caller().Rest();
+    return rest.find("Too low.") != std::string::npos || rest.find("Too high.") != std::string::npos ||
+           rest.find("Right!") != std::string::npos;
+  }, kWait)) << s.caller().Rest();
+  if (s.caller().Rest().find("Right!") == std::string::npos) {
+    ASSERT_TRUE(s.caller().Answer("Guess #2:\x1b[0m ", "q"));
+    ASSERT_TRUE(s.caller().Expect("Leaving already? It was "));
+  }
+  ASSERT_TRUE(s.caller().Answer("Press any key to return to the board ", "x"));
+  ASSERT_TRUE(s.caller().Expect("Closed DOOR"));
+
+  ASSERT_TRUE(s.caller().Answer("Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)\r\n: ", "d\r"));
+  ASSERT_TRUE(s.caller().Answer("Enter door number, List (CR), Quit (ESC)\r\n: ", "2\r"));
+  ASSERT_TRUE(s.caller().Expect("   1  DROPINFO"));
+  ASSERT_TRUE(s.caller().Expect("   5  ken"));
+  ASSERT_TRUE(s.caller().Expect("DOOR.SYS (52 lines):"));
+  ASSERT_TRUE(s.caller().Expect("  Caller                   ken thompson"));
+  ASSERT_TRUE(s.caller().Expect("  USER.LOG record          1"));
+  ASSERT_TRUE(s.caller().Expect("DOOR32.SYS:"));
+  ASSERT_TRUE(s.caller().Answer("Press Enter to return to the board ", "\r"));
+  ASSERT_TRUE(s.caller().Expect("Closed DOOR"));
+  ASSERT_TRUE(s.caller().Answer("Quit (ESC)\r\n: ", "q\r"));
+  ASSERT_TRUE(s.caller().Answer("Log off (y/N)?", "y\r"));
+  EXPECT_EQ(s.veko.WaitExit(kWait), 0) << s.veko.ScreenText();
 }
 
 TEST(DoorsE2eTest, ACallerWhoDropsMidDoorLeavesNoProcessOfTheDoor) {
