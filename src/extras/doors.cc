@@ -26,25 +26,6 @@ using users::LevelTest;
 constexpr int kCoSysopLevel = 998;
 constexpr int kSysopLevel = 999;
 
-// The password failure counts of the door gate and of the DOS gate live for
-// one call: a new call (another number or log-on time) starts them at 0.
-struct CallFailures {
-  const core::Board* board = nullptr;
-  std::int32_t call_number = 0;
-  double logon_time = -1;
-  int doors = 0;
-  int dos = 0;
-};
-
-CallFailures& FailuresOfCall(core::Board& board) {
-  static CallFailures failures;
-  if (failures.board != &board || failures.call_number != board.call.call_number ||
-      failures.logon_time != board.call.logon_time) {
-    failures = {&board, board.call.call_number, board.call.logon_time};
-  }
-  return failures;
-}
-
 // The list's numbers: right-aligned in 3 columns, the sign position included.
 std::string DoorNumber(int count) {
   const std::string text = "   " + io::BlankNum(count);
@@ -82,7 +63,7 @@ bool SelectDoor(core::Board& board, int number, std::string& name, std::string& 
           if (count != number) return true;
           if (!entry.password.empty() && !HasLevel(board, LevelTest::kPlain, kCoSysopLevel) &&
               !users::PasswordGate(board, "doors_password", entry.name, "door", entry.password,
-                                   FailuresOfCall(board).doors)) {
+                                   board.call.door_password_failures)) {
             return false;
           }
           found = true;
@@ -173,7 +154,7 @@ void DropToDos(core::Board& board) {
   if (!io::YesNo(board, "Drop to DOS")) return;
   const std::string& password = board.settings.sysop_dos_password;
   if (!users::PasswordGate(board, "sysop_dos_password", "Drop to DOS", "drop to DOS", password,
-                           FailuresOfCall(board).dos)) {
+                           board.call.dos_password_failures)) {
     return;
   }
   io::Out(board, "");
@@ -187,7 +168,7 @@ void DropToDos(core::Board& board) {
   timer.Stop();
   // Whoever is at the line now must prove to be the SysOp again.
   while (!users::PasswordGate(board, "sysop_dos_password", "Return from DOS", "return from DOS",
-                              password, FailuresOfCall(board).dos)) {
+                              password, board.call.dos_password_failures)) {
   }
 }
 

@@ -159,6 +159,23 @@ TEST(Doors, APasswordInForceProtectsOnlyTheDoorsAfterIt) {
   EXPECT_EQ(t.runner().calls[1].spec.args[1], "1");
 }
 
+TEST(Doors, WrongDoorPasswordsCountForTheWholeCall) {
+  TestBoard t;
+  CallerOfTheExample(t);
+  t.WriteFile("DOORS.INI", kDoorsIni);
+  t.dialogue()
+      .Expect(kDoorPrompt).Type("2\r")
+      .Expect("Please enter DOOR password:  ").Type("one\r")
+      .Expect(kDoorPrompt).Type("2\r")
+      .Expect("Please enter DOOR password:  ").Type("two\r")
+      .Expect(kDoorPrompt).Type("q\r");
+  EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
+  t.dialogue().Expect(kDoorPrompt).Type("2\r").Expect("Please enter DOOR password:  ").Type("three\r");
+  EXPECT_NE(t.RunStep([&] { DoorsMenu(t.board()); }), -1);
+  EXPECT_THAT(t.console().transcript(), HasSubstr("SECURITY VIOLATION"));
+  EXPECT_TRUE(t.runner().calls.empty());
+}
+
 TEST(Doors, TheStaffSeeTheirDoorAndTheSysOpPassesThePassword) {
   TestBoard t;
   CallerOfTheExample(t);
