@@ -73,7 +73,8 @@ void QuestionnaireInput(core::Board& board, std::string_view name, int lines) {
     }
     visit.entries[entry] = reply.typed;
   }
-  if (visit.last == 0) return;  // every line was asked again and none taken
+  // The question's last line, and the end marker after it.
+  if (visit.last == 0) return;
   visit.entries[visit.last] += "~s";
   if (visit.last < PollVisit::kEntries) visit.entries[visit.last + 1] = std::string(1, PollVisit::kEndMarker);
 }
