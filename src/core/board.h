@@ -50,6 +50,9 @@ struct CallState {
   bool one_minute_warned = false;
   bool port_open = false;
   bool quit_to_dos = false;  // the READY menu's Quit: exit code 1
+  // Wrong entries in a row at the door passwords and at the DOS password.
+  int door_password_failures = 0;
+  int dos_password_failures = 0;
 
   bool SomebodyOnLine() const { return remote || local_mode; }
 };

@@ -1,5 +1,6 @@
 #include "users/system_menu.h"
 
+#include "extras/doors.h"
 #include "io/menu.h"
 #include "logs/log_menu.h"
 #include "users/logon.h"
@@ -14,9 +15,9 @@ void SystemMenu(core::Board& board) {
                       {
                           {"Main", [&](auto&) { leave = true; }, Role::kDefault},
                           {"Log", [&](auto&) { logs::LogMenu(board); }},
-                          {"Users", [&](auto&) { UsersEditor(board); }},
-                          {"Hold", {}},
-                          {"DOS", {}},
+                           {"Users", [&](auto&) { UsersEditor(board); }},
+                           {"Hold", [&](auto&) { extras::HoldSystem(board); }},
+                           {"DOS", [&](auto&) { extras::DropToDos(board); }},
                           {"Quit", [&](auto&) { ConfirmLogOff(board); }, Role::kQuit},
                       }};
   while (!leave) io::RunMenu(board, menu);

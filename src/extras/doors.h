@@ -1,0 +1,34 @@
+// Doors, the SysOp's DOS shell, the hold and the daily batch: the board hands
+// the caller or the SysOp to outside programs through DOORS.BAT, DOS.BAT and
+// DAILY.BAT (run with files::RunBatch, the line lent to the program).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace core { struct Board; }
+
+namespace extras {
+
+// One scan of DOORS.INI for the caller. `number` 0 lists the doors the
+// caller may open; n selects door n (asking its password when one is in
+// force): then true with its name and code, and false when there is none.
+bool SelectDoor(core::Board& board, int number, std::string& name, std::string& code);
+
+// The DOORS.BAT command line of the door interface: "doors.bat", the code,
+// COM_PORT, the connection speed, the record number, the names, the minutes
+// per day, the level, the minutes left, the local and remote flags; each
+// number written with its sign position (a blank, or "-" when negative).
+std::string DoorsCommandLine(core::Board& board, std::string_view code);
+
+// Runs the door with the drop files DOOR.SYS and DOOR32.SYS written for it.
+void OpenDoor(core::Board& board, std::string_view code);
+
+// The SYSTEM menu's DOS and HOLD commands.
+void DropToDos(core::Board& board);
+void HoldSystem(core::Board& board);
+
+// DAILY.BAT, run once a day by the daily maintenance.
+void RunDailyBatch(core::Board& board);
+
+}  // namespace extras
