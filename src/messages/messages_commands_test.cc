@@ -315,5 +315,31 @@ TEST_F(CommandsTest, ANumberOutsideTheGroupShowsItsRange) {
   EXPECT_THAT(t.NodeLog(), Contains("Quit MAIN group"));
 }
 
+TEST_F(CommandsTest, TheDemoBoardHasMessagesToReadInItsGroups) {
+  const std::filesystem::path demo = std::filesystem::path(VEKO_SOURCE_DIR) / "demo";
+  t.RunStep([&] { CloseGroupFiles(t.board()); });
+  std::filesystem::remove(t.dir() / "main.hdr");
+  std::filesystem::remove(t.dir() / "main.msg");
+  for (const char* name : {"GROUP.INI", "MAIN.HDR", "MAIN.MSG", "GENERAL.HDR", "GENERAL.MSG"}) {
+    std::filesystem::copy_file(demo / name, t.dir() / name);
+  }
+  t.dialogue()
+      .Expect("Read (CR)").Type("\r")
+      .Expect("Press any key").Type("x")
+      .Expect("  Re:  Welcome to the VEKO demo board\n").Expect("-- Demo SysOp\n")
+      .Expect("Message # 1 (Lowest message):  1 reply\n")
+      .Expect("Capture, Quit (ESC)\n: ").Type("q\r")
+      .Expect("Read (CR)").Type("g\r")
+      .Expect("  2.  General chatter\n").Expect("  4.  Club room\n")
+      .Expect("Enter group number").Type("2\r")
+      .Expect("GROUP changed to GENERAL")
+      .Expect("Read (CR)").Type("r\r")
+      .Expect("Press any key").Type("x")
+      .Expect("Introduce yourself!").Expect("Capture, Quit (ESC)\n: ").Type("\x1b")
+      .Expect("Read (CR)").Type("q\r");
+  Run([&] { OpenGroup(t.board(), "main"); MessagesMenu(t.board()); });
+  EXPECT_THAT(Shown(), Not(HasSubstr("Inner circle")));
+}
+
 }  // namespace
 }  // namespace messages
