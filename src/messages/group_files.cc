@@ -112,9 +112,14 @@ GroupSpan GetGroupSpan(Board& board) {
   GroupSpan span;
   span.count = std::min(files.headers.count(), kMaxRecords);
   span.text_records = std::min(files.text.count(), kMaxRecords);
+  if (span.count > 0 && span.count != files.span_count) {
+    files.span_lowest = files.headers.Read(1).number;
+    files.span_highest = span.count == 1 ? files.span_lowest : files.headers.Read(span.count).number;
+    files.span_count = span.count;
+  }
   if (span.count > 0) {
-    span.lowest = files.headers.Read(1).number;
-    span.highest = span.count == 1 ? span.lowest : files.headers.Read(span.count).number;
+    span.lowest = files.span_lowest;
+    span.highest = files.span_highest;
   }
   return span;
 }
@@ -130,7 +135,9 @@ void WriteHeader(Board& board, const MessageHeader& header) {
   const GroupSpan span = GetGroupSpan(board);
   const int record = span.count - (span.highest - header.number);
   if (record < 1 || record > span.count) throw core::BoardError(63);  // Bad record number
-  Files(board).headers.Write(record, header);
+  GroupFiles& files = Files(board);
+  files.headers.Write(record, header);
+  files.span_count = -1;
 }
 
 std::string ReadTextLine(Board& board, int record) { return Files(board).text.Read(record); }

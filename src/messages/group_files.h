@@ -112,16 +112,20 @@ using HeaderLog = config::RecordLog<HeaderCodec>;
 using TextLog = config::RecordLog<TextCodec>;
 using PointerLog = config::RecordLog<PointerCodec>;
 
-struct GroupFiles {
-  HeaderLog headers;
-  TextLog text;
-};
-
 struct GroupSpan {
   int count = 0;              // header records
   std::int32_t lowest = 0;    // 0 when the group is empty
   std::int32_t highest = 0;
   int text_records = 0;
+};
+
+struct GroupFiles {
+  HeaderLog headers;
+  TextLog text;
+  // The lowest and highest numbers as last read, valid while the header
+  // count is the same (the files are this board's alone while open).
+  int span_count = -1;
+  std::int32_t span_lowest = 0, span_highest = 0;
 };
 
 // Closes the current group's files and opens name.hdr and name.msg, each
