@@ -159,6 +159,9 @@ void EnterLines(Board& board, Draft& draft) {
     }
   } while (Count(draft) < draft.max_lines && !aborted);
   if (!draft.lines.empty() && draft.lines.back().empty()) draft.lines.pop_back();
+  // A word carried from the last line has no line left to go to; it must not
+  // turn up as the start of the WRITE menu's answer.
+  board.input.carry.clear();
 }
 
 void ListLines(Board& board, const Draft& draft, int first, int last, bool numbered, bool ask) {

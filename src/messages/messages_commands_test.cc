@@ -315,6 +315,70 @@ TEST_F(CommandsTest, ANumberOutsideTheGroupShowsItsRange) {
   EXPECT_THAT(t.NodeLog(), Contains("Quit MAIN group"));
 }
 
+TEST_F(CommandsTest, HiddenMessagesAreReportedAtTheEndsAndSkippedInside) {
+  for (int i = 0; i < 4; ++i) Post("BBTT2222", kNoUserId, 0, ("message " + std::to_string(i + 1)).c_str());
+  Post("BBTT2222", "CCTT3333", 0, "private to carol");
+  t.RunStep([&] {
+    for (std::int32_t n : {1, 2}) {
+      std::int32_t number = n;
+      MessageHeader h = ReadHeader(t.board(), number);
+      h.deleted = true;
+      WriteHeader(t.board(), h);
+    }
+    std::int32_t five = 5;
+    MessageHeader h = ReadHeader(t.board(), five);
+    h.is_private = true;
+    WriteHeader(t.board(), h);
+  });
+  t.dialogue()
+      .Expect("Press any key").Type("x")
+      .Expect("\nMessage # 1 (Lowest message) is DELETED\n")
+      .Expect("Undelete, Capture, Quit (ESC)\n: ").Type("\r")
+      .Expect("message 3\n").Expect("Capture, Quit (ESC)\n: ").Type("c\r")
+      .Expect("Capture messages (y/N)?  ").Type("y\r")
+      .Expect("message 3\n").Expect("message 4\n")
+      .Expect("\nMessage # 5 (Highest message) is PRIVATE\n")
+      .Expect("Capture, Quit (ESC)\n: ").Type("q\r");
+  Run([&] { ReadCommand(t.board()); });
+  EXPECT_THAT(Shown(), Not(HasSubstr("message 2")));
+  EXPECT_THAT(Shown(), Not(HasSubstr("private to carol")));
+  EXPECT_THAT(t.NodeLog(), Contains("Captured messages"));
+}
+
+TEST_F(CommandsTest, ControlBytesInAMessageNeverReachTheScreensLive) {
+  t.LogOnForTest(false);  // a caller on the line as well as the console
+  t.board().call.user.user_id = "TCTT1111";
+  t.board().call.user.screen_length = 99;
+  Post("BBTT2222", kNoUserId, 0, "red \x1b[31malert\x07 done");
+  std::int32_t number = 1;
+  bool nonstop = false;
+  Run([&] { ShowMessage(t.board(), number, true, nonstop); });
+  EXPECT_THAT(Shown(), HasSubstr("red .[31malert. done"));
+  EXPECT_THAT(t.port().sent(), HasSubstr("red .[31malert. done"));
+  EXPECT_EQ(t.port().sent().find('\x1b'), std::string::npos);
+  EXPECT_EQ(t.ReadFile("main.msg").substr(0, 20), "red \x1b[31malert\x07 done");  // stored as typed
+}
+
+TEST_F(CommandsTest, RemindShowsTheMessageRepliedTo) {
+  Post("BBTT2222", kNoUserId, 0, "the original");
+  Draft draft;
+  draft.to_name = "Bob";
+  draft.to_id = "BBTT2222";
+  draft.lines = {"my answer"};
+  t.dialogue()
+      .Expect("Remind, Quit (ESC)\n: ").Type("r\r").Expect("the original\n")
+      .Expect("Remind, Quit (ESC)\n: ").Type("q\r").Expect("Discard message (y/N)?  ").Type("y\r");
+  draft.reply_to = 1;
+  Run([&] { WriteMenu(t.board(), draft); });
+  draft.reply_to = 0;
+  t.dialogue().Expect("Remind, Quit (ESC)\n: ").Type("r\r")
+      .Expect("Can't REMIND unless your message is a REPLY to another message\n")
+      .Expect("Remind, Quit (ESC)\n: ").Type("\x1b").Expect("Discard message (y/N)?  ").Type("y\r");
+  Run([&] { WriteMenu(t.board(), draft); });
+  EXPECT_THAT(t.NodeLog(), Contains("Discarded message"));
+  EXPECT_EQ(t.ReadFile("main.hdr").size(), 247u);  // nothing was posted
+}
+
 TEST_F(CommandsTest, TheDemoBoardHasMessagesToReadInItsGroups) {
   const std::filesystem::path demo = std::filesystem::path(VEKO_SOURCE_DIR) / "demo";
   t.RunStep([&] { CloseGroupFiles(t.board()); });
