@@ -126,9 +126,10 @@ GroupSpan GetGroupSpan(Board& board) {
 
 MessageHeader ReadHeader(Board& board, std::int32_t& number) {
   const GroupSpan span = GetGroupSpan(board);
-  number = std::clamp(number, span.lowest, span.highest);
+  // Not std::clamp: a damaged file may hold its numbers out of order.
+  number = std::max(span.lowest, std::min(number, span.highest));
   const int record = span.count - (span.highest - number);
-  return Files(board).headers.Read(std::max(record, 1));
+  return Files(board).headers.Read(std::clamp(record, 1, std::max(span.count, 1)));
 }
 
 void WriteHeader(Board& board, const MessageHeader& header) {

@@ -114,6 +114,16 @@ TEST_F(CommandsTest, APasswordGuardsTheGroupAndTheNameIsCutToEight) {
   EXPECT_THAT(Shown(), HasSubstr("\nGROUP changed to MAIN\n"));
 }
 
+TEST_F(CommandsTest, AGroupWhoseFilesCannotBeOpenedIsNotAvailable) {
+  t.WriteFile("GROUP.INI", "GROUP_NAME=Broken\r\nGROUP_FILENAME=broken\r\n");
+  std::filesystem::create_directory(t.dir() / "broken.hdr");
+  Run([&] { EXPECT_FALSE(SelectGroup(t.board(), 2)); });
+  EXPECT_THAT(Shown(), HasSubstr("\nGROUP [ 2 ] is not available\n"));
+  EXPECT_EQ(t.board().messages.group, "main");
+  Post("TCTT1111", kNoUserId, 0);  // MAIN's files are open again
+  EXPECT_EQ(t.ReadFile("main.hdr").size(), 247u);
+}
+
 TEST_F(CommandsTest, ANumberAtTheMessagesMenuTriesThatGroupThenTheGroupsMenu) {
   t.WriteFile("GROUP.INI", kGroupIni);
   t.dialogue()
