@@ -78,11 +78,11 @@ bool SelectGroup(Board& board, int selection) {
           const std::string& key = entry.line.key;
           const std::string& value = entry.line.value;
           if (key == "GROUP_TEXT=" && listing && admitted) {
-            io::Out(board, Shown(value.substr(0, 50)));
+            io::Out(board, value.substr(0, 50));
             io::MorePrompt(board, counter, false);
           } else if (key == "GROUP_NAME=" && listing && admitted) {
             number = NextGroupNumber(number);
-            io::Out(board, io::RightJustify(io::NumStr(number), 3) + ".  " + Shown(entry.name));
+            io::Out(board, io::RightJustify(io::NumStr(number), 3) + ".  " + entry.name);
             io::MorePrompt(board, counter, false);
           } else if (key == "GROUP_FILENAME=" && !listing && admitted) {
             number = NextGroupNumber(number);

@@ -10,6 +10,7 @@
 #include "io/safe_file_name.h"
 #include "io/text.h"
 #include "logs/node_log.h"
+#include "messages/messages_menu.h"
 #include "users/user_file.h"
 #include "users/user_index.h"
 

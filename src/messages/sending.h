@@ -2,6 +2,7 @@
 // into the current group, and the mail-waiting notices of the addressees.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "messages/draft.h"
@@ -20,8 +21,8 @@ bool SubjectPrompt(core::Board& board, Draft& draft);
 void TogglePrivate(core::Board& board, Draft& draft);
 // SEND: sets draft.sent when the message was posted.
 void SendMessage(core::Board& board, Draft& draft);
-// WAITING\<UserId>.WTG, the notice of the messages sent to one user.
+// WAITING\<UserId>.WTG, the notice of the messages sent to one user (shown
+// by ShowMailWaiting, messages_menu.h).
 std::string MailFileName(std::string_view user_id);
-void ShowMailWaiting(core::Board& board);
 
 }  // namespace messages
