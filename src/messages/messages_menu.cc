@@ -112,7 +112,7 @@ bool SelectGroup(Board& board, int selection) {
     io::Out(board, "GROUP [" + io::BlankNum(selection) + " ] is not available~n");
     return false;
   }
-  OpenGroup(board, chosen);
+  if (selection == 1) OpenGroup(board, chosen);  // a scanned group's files are open already
   io::Out(board, "GROUP changed to " + io::Upper(chosen) + "~n");
   return true;
 }
