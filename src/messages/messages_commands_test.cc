@@ -389,6 +389,51 @@ TEST_F(CommandsTest, RemindShowsTheMessageRepliedTo) {
   EXPECT_EQ(t.ReadFile("main.hdr").size(), 247u);  // nothing was posted
 }
 
+TEST_F(CommandsTest, MarkedAndThreadMenusFromRead) {
+  Post("TCTT1111", kNoUserId, 0, "the question");  // 1
+  Post("BBTT2222", kNoUserId, 1, "first answer");  // 2
+  Post("CCTT3333", kNoUserId, 2, "answer to the answer");  // 3
+  Post("BBTT2222", kNoUserId, 1, "second answer"); // 4
+  t.dialogue()
+      .Expect("Press any key").Type("x")
+      .Expect("Capture, Quit (ESC)\n: ").Type("m\r")
+      .Expect("\nMARKED\n\nAll (CR), Yours, From, Thread, Next, Last, Reply, Write, Delete, Quit (ESC)\n: ")
+      .Type("\r").Expect("first answer\n")
+      .Expect("Quit (ESC)\n: ").Type("t\r")
+      .Expect("\nTHREAD\n\nForward (CR), Backward, Replies, Top, Quit (ESC)\n: ").Type("r\r")
+      .Expect("answer to the answer\n").Expect("Quit (ESC)\n: ").Type("b\r")
+      .Expect("first answer\n").Expect("Quit (ESC)\n: ").Type("b\r")
+      .Expect("the question\n").Expect("Quit (ESC)\n: ").Type("re")  // two letters end the answer
+      .Expect("first answer\n").Expect("Quit (ESC)\n: ").Type("r\r")
+      .Expect("Abandon current thread and pick up new thread (y/N)?  ").Type("y\r")
+      .Expect("answer to the answer\n").Expect("Quit (ESC)\n: ").Type("\r")
+      .Expect("\nThreading FORWARD....\n\nNo additional messages in THREAD\n")  // one header read
+      .Expect("Quit (ESC)\n: ").Type("t\r")
+      .Expect("first answer\n").Expect("Quit (ESC)\n: ").Type("q\r")
+      .Expect("Delete, Quit (ESC)\n: ").Type("q\r")
+      .Expect("Capture, Quit (ESC)\n: ").Type("q\r");
+  Run([&] { ReadCommand(t.board()); });
+  EXPECT_THAT(t.NodeLog(), Contains("Searched for MARKED message(s)"));
+}
+
+TEST_F(CommandsTest, PointersAndSearchAtTheMessagesMenu) {
+  t.WriteFile("waiting/TCTT1111.wtg", "\r\nGroup:  MAIN\r\n   No:  7\r\n");
+  t.dialogue()
+      .Expect("Quit (ESC)\n: ").Type("p\r")
+      .Expect("\n   Message base:  MAIN\nMessages posted:  0\n\n0 new message(s) posted\n")
+      .Expect("Quit (ESC)\n: ").Type("s\r")
+      .Expect("\nYou have electronic mail waiting:\n").Expect("   No:  7\n")
+      .Expect("\nThese messages have been MARKED for retrieval\n")
+      .Expect("Quit (ESC)\n: ").Do([&] { std::filesystem::remove(t.dir() / "waiting/TCTT1111.wtg"); }).Type("s\r")
+      .Expect("\nNo mail waiting\n")
+      .Expect("Quit (ESC)\n: ").Type("\x1b");
+  Run([&] { MessagesMenu(t.board()); });
+  EXPECT_THAT(t.NodeLog(), Contains("Displayed MAIN message group POINTERS"));
+  EXPECT_THAT(t.NodeLog(), Contains("Current GROUP is MAIN"));
+  EXPECT_THAT(t.NodeLog(), Contains("You have electronic mail waiting:"));
+  EXPECT_THAT(t.NodeLog(), Contains("No mail waiting"));
+}
+
 TEST_F(CommandsTest, TheDemoBoardHasMessagesToReadInItsGroups) {
   const std::filesystem::path demo = std::filesystem::path(VEKO_SOURCE_DIR) / "demo";
   t.RunStep([&] { CloseGroupFiles(t.board()); });
