@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/board.h"
@@ -432,6 +436,30 @@ TEST_F(CommandsTest, PointersAndSearchAtTheMessagesMenu) {
   EXPECT_THAT(t.NodeLog(), Contains("Current GROUP is MAIN"));
   EXPECT_THAT(t.NodeLog(), Contains("You have electronic mail waiting:"));
   EXPECT_THAT(t.NodeLog(), Contains("No mail waiting"));
+}
+
+TEST(MailWaiting, TheNoticeWaitsForAnotherProgramsLockUnderShare) {
+  TestBoard t("/RU /SH");
+  t.LogOnForTest();
+  t.board().call.user.user_id = "TCTT1111";
+  std::filesystem::create_directory(t.dir() / "waiting");
+  t.WriteFile("waiting/BBTT2222.wtg", "");
+  t.RunStep([&] { OpenGroup(t.board(), "main"); });
+  // Another program's lock: flock(2) on a description of its own.
+  int other = ::open((t.dir() / "waiting/BBTT2222.wtg").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  Draft draft;
+  draft.to_name = "Bob Brown";
+  draft.to_id = "BBTT2222";
+  draft.lines = {"hello"};
+  t.dialogue()
+      .Expect("Send message to BOB BROWN (y/N)?  ").Type("y\r")
+      .Expect("file locked:  try again (y/N)?  ")
+      .Do([&] { ::close(other); })
+      .Type("y\r");
+  EXPECT_EQ(t.RunStep([&] { SendMessage(t.board(), draft); }), -1);
+  EXPECT_TRUE(draft.sent);
+  EXPECT_THAT(t.ReadFile("waiting/BBTT2222.wtg"), HasSubstr("   No:  1\r\n"));
 }
 
 TEST_F(CommandsTest, TheDemoBoardHasMessagesToReadInItsGroups) {
