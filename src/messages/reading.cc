@@ -65,6 +65,7 @@ void ShowText(Board& board, const MessageHeader& h, bool& nonstop) {
       io::Out(board, Shown(line));
     }
     if (!nonstop) io::MorePrompt(board, counter, false);
+    if (board.input.abort) nonstop = false;  // Abort at the More prompt
     if (end || board.input.abort) return;
   }
 }
