@@ -12,6 +12,7 @@
 #include "io/input_state.h"
 #include "io/screen_state.h"
 #include "logs/node_log_state.h"
+#include "messages/message_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -100,6 +101,7 @@ struct Board {
   CallState call;
   EventState events;
   ErrorState errors;
+  messages::MessageState messages;
   // The session's side of the board, installed before the run starts.
   SessionHooks* hooks = nullptr;
 

@@ -1,11 +1,158 @@
 #include "messages/messages_menu.h"
 
-// The message base joins the board in its own steps; until then the MAIN
-// group needs no opening and its menu returns at once.
+#include "config/record_list.h"
+#include "core/board.h"
+#include "io/display_file.h"
+#include "io/menu.h"
+#include "io/output.h"
+#include "io/prompt_input.h"
+#include "io/prompts.h"
+#include "io/safe_file_name.h"
+#include "io/text.h"
+#include "logs/node_log.h"
+#include "messages/editor.h"
+#include "messages/group_files.h"
+#include "messages/reading.h"
+#include "users/logon.h"
+
 namespace messages {
 
-void OpenGroup(core::Board&, std::string_view) {}
-void MessagesMenu(core::Board&) {}
-void ShowMailWaiting(core::Board&) {}
+using core::Board;
+
+namespace {
+
+constexpr config::RecordListKeys kGroupKeys{"group", "END_OF_GROUPS=", "GROUP_SECURITY=",
+                                           "GROUP_PASSWORD=", "GROUP_NAME="};
+
+int NextGroupNumber(int number) { return number + 1 > 999 ? 1 : number + 1; }
+
+// Makes `name` current; on a file error the group before stays current.
+bool EnterGroupFiles(Board& board, const std::string& name) {
+  const std::string kept = board.messages.group;
+  CloseGroupFiles(board);
+  bool usable = !name.empty() && CheckHeaderFormat(board, name + ".hdr") == FormatCheck::kGood;
+  if (usable) {
+    try {
+      OpenGroupFiles(board, name);
+    } catch (const core::BoardError&) {
+      usable = false;
+    }
+  }
+  if (!usable) {
+    OpenGroupFiles(board, kept);
+    return false;
+  }
+  board.messages.group = name;
+  return true;
+}
+
+}  // namespace
+
+void OpenGroup(Board& board, std::string_view group) {
+  board.messages.group = std::string(group);
+  OpenGroupFiles(board, group);
+}
+
+bool SelectGroup(Board& board, int selection) {
+  const bool listing = selection == 0;
+  int counter = 3;
+  std::string chosen;
+  bool found = false;
+  if (listing) {
+    io::Out(board, "");
+    io::Out(board, "Current GROUP is " + io::Upper(board.messages.group));
+    io::Out(board, "");
+    io::Out(board, "  1.  MAIN Group");
+  }
+  if (selection == 1) {
+    found = true;
+    chosen = "main";
+  } else {
+    int number = 1;
+    io::PollKey(board, true);
+    config::ReadRecordList(
+        board, kGroupKeys, board.settings.new_user_security, [&](const config::ListLine& entry) {
+          io::PollKey(board, false);
+          if (board.input.abort) return false;
+          const bool admitted = users::HasLevel(board, users::LevelTest::kMenu, entry.level);
+          const std::string& key = entry.line.key;
+          const std::string& value = entry.line.value;
+          if (key == "GROUP_TEXT=" && listing && admitted) {
+            io::Out(board, value.substr(0, 50));
+            io::MorePrompt(board, counter, false);
+          } else if (key == "GROUP_NAME=" && listing && admitted) {
+            number = NextGroupNumber(number);
+            io::Out(board, io::RightJustify(io::NumStr(number), 3) + ".  " + entry.name);
+            io::MorePrompt(board, counter, false);
+          } else if (key == "GROUP_FILENAME=" && !listing && admitted) {
+            number = NextGroupNumber(number);
+            if (number != selection) return true;
+            if (!entry.password.empty() && board.call.user.security_level < 998 &&
+                !users::PasswordGate(board, "group_password", entry.name, "group", entry.password,
+                                     board.messages.password_failures)) {
+              return false;
+            }
+            std::string name = value.substr(0, 8);
+            io::SafeFileName(name, "");
+            found = EnterGroupFiles(board, name);
+            if (found) chosen = board.messages.group;
+            return false;
+          }
+          return !board.input.abort;
+        });
+  }
+  if (listing) {
+    counter += 4;
+    io::MorePrompt(board, counter, false);
+    logs::WriteNodeLog(board, "Displayed GROUP list");
+    return false;
+  }
+  io::Out(board, "");
+  if (!found) {
+    io::Out(board, "GROUP [" + io::BlankNum(selection) + " ] is not available~n");
+    return false;
+  }
+  if (selection == 1) OpenGroup(board, chosen);  // a scanned group's files are open already
+  io::Out(board, "GROUP changed to " + io::Upper(chosen) + "~n");
+  return true;
+}
+
+void GroupsMenu(Board& board, int selection) {
+  if (SelectGroup(board, selection)) return;
+  const io::Picker picker{"GROUPS", "Enter group number", 4, [&] { SelectGroup(board, 0); },
+                          [&](const io::Reply& reply) {
+                            return reply.value > 0 && SelectGroup(board, reply.value);
+                          }};
+  io::RunPicker(board, picker);
+}
+
+void PointersCommand(Board& board) {
+  std::int32_t last_read = 0;
+  VisitPointers(board, board.messages.group, 'p', last_read);
+  logs::WriteNodeLog(board, "Displayed " + io::Upper(board.messages.group) + " message group POINTERS");
+}
+
+void MessagesMenu(Board& board) {
+  if (!board.messages.menu_entered) {
+    board.messages.menu_entered = true;
+    io::ShowDisplayFile(board, board.call.last_on, "messages.blt", true, 0);
+    logs::WriteNodeLog(board, "Current GROUP is " + io::Upper(board.messages.group));
+  }
+  using Role = io::Command::Role;
+  const io::Menu menu{
+      "MESSAGES",
+      {
+          {"Read", [&](auto&) { ReadCommand(board); }, Role::kDefault},
+          {"Write", [&](auto&) { WriteMessage(board, Draft{}); }, Role::kPlain, "we"},
+          {"Groups", [&](auto&) { GroupsMenu(board, 0); }},
+          io::Command::Number("#", [&](const io::Reply& reply) { GroupsMenu(board, reply.value); }),
+          {"Search", [&](auto&) { ShowMailWaiting(board); }},
+          {"Pointers", [&](auto&) { PointersCommand(board); }},
+          {"Quit", {}, Role::kQuit},
+      },
+      4};
+  while (!io::RunMenu(board, menu).quit()) {
+  }
+}
 
 }  // namespace messages

@@ -154,7 +154,7 @@ TEST(MainLine, EmptyUserLogIsRemovedAndMissingOneIsNotMade) {
   t.dialogue().Expect("Local (CR)").Type("q\r");
   EXPECT_EQ(t.Run(), 1);
   EXPECT_FALSE(t.Exists("user.log"));
-  EXPECT_FALSE(t.Exists("main.hdr"));
+  EXPECT_EQ(t.ReadFile("main.hdr"), "");  // the MAIN group opened: created empty
 }
 
 TEST(MainLine, StatusFilesAreCreatedOn) {

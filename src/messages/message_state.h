@@ -1,0 +1,32 @@
+// What the message base keeps for the run (one run serves one call): the
+// current group and its open files, the working pointer record and the marks
+// of the menus that log once per group.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace messages {
+
+struct GroupFiles;  // the open header and text files (group_files.h)
+
+struct PointerPosition {
+  int position = 0;     // the record the last lookup stopped at
+  bool found = false;   // that record is the caller's
+  std::string visit_date;  // the working record's VisitDate
+  std::int32_t last_read = 0;
+};
+
+struct MessageState {
+  std::string group = "main";          // the current group's file name
+  std::shared_ptr<GroupFiles> files;   // open while the group is current
+  PointerPosition pointer;
+  bool menu_entered = false;           // messages.blt shown, "Current GROUP is MAIN" logged
+  bool include_hint_shown = false;
+  int password_failures = 0;           // wrong group passwords in a row
+  std::string search_logged_group;     // the MARKED search's last NODE.LOG group
+  std::string thread_logged_group;     // the THREAD menu's
+};
+
+}  // namespace messages

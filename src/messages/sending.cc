@@ -1,0 +1,219 @@
+#include "messages/sending.h"
+
+#include "config/text_file.h"
+#include "core/board.h"
+#include "io/dates.h"
+#include "io/display_file.h"
+#include "io/output.h"
+#include "io/prompt_input.h"
+#include "io/prompts.h"
+#include "io/safe_file_name.h"
+#include "io/text.h"
+#include "logs/node_log.h"
+#include "messages/messages_menu.h"
+#include "users/user_file.h"
+#include "users/user_index.h"
+
+namespace messages {
+
+using core::Board;
+
+namespace {
+
+std::string CallerId(Board& board) { return io::Trim(board.call.user.user_id); }
+
+// The first and second text line, each only when present and not empty.
+std::vector<std::string> OpeningLines(const Draft& draft) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < 2 && i < draft.lines.size(); ++i) {
+    if (!draft.lines[i].empty()) lines.push_back(Shown(draft.lines[i]));
+  }
+  return lines;
+}
+
+void AppendMailBlock(Board& board, const Draft& draft, std::int32_t number) {
+  platform::TextFile file = config::OpenTextFile(board, MailFileName(draft.to_id), 'a');
+  if (!board.errors.file_ok || !file.is_open()) return;
+  const std::string from = board.call.first_name + " " + board.call.last_name;
+  std::vector<std::string> block = {"",
+                                    "Group:  " + io::Upper(board.messages.group),
+                                    "   No: " + io::BlankNum(number),
+                                    " From:  " + Shown(from)};
+  if (!draft.subject.empty()) block.push_back("   Re:  " + Shown(draft.subject));
+  block.push_back(" Date:  " + io::LongDate(board.Today()));
+  block.push_back("");
+  for (const std::string& line : OpeningLines(draft)) block.push_back(line);
+  std::string text;
+  for (const std::string& line : block) text += line + "\r\n";
+  if (int error = file.Write(text); error != 0) throw core::BoardError(error);
+}
+
+}  // namespace
+
+std::string MailFileName(std::string_view user_id) {
+  std::string id = io::Trim(user_id);
+  io::SafeFileName(id, "");
+  return "waiting\\" + id + ".wtg";
+}
+
+bool ToPrompt(Board& board, Draft& draft) {
+  for (;;) {
+    io::Out(board, "");
+    io::Out(board, "To:  ~;");
+    const io::Reply reply = io::PromptInput(board, 51);
+    if (reply.abort) return false;
+    if (reply.cr || reply.Is("all")) {
+      draft.to_id = kNoUserId;
+      draft.to_name = reply.cr ? "All" : reply.typed;
+      if (reply.cr) {
+        io::Out(board, "");
+        io::Out(board, "To:  " + draft.to_name);
+      }
+      return true;
+    }
+    const std::string name = reply.Is("sysop") ? board.settings.sysop : reply.typed;
+    if (!FindAddressee(board, draft, name)) continue;
+    if (draft.to_id == CallerId(board) && !io::YesNo(board, "Send a message to yourself")) continue;
+    io::Out(board, "");
+    io::Out(board, "To:  " + Shown(draft.to_name));
+    return true;
+  }
+}
+
+bool FindAddressee(Board& board, Draft& draft, std::string_view name) {
+  io::Out(board, "");
+  io::Out(board, "Searching users...~;");
+  const std::string wanted = io::Upper(name);
+  {
+    const users::UserLog log = users::OpenUserLog(board);
+    const int n = log.count();
+    users::UserIndex index = users::LoadUserIndex(board);
+    if (index.entry[25] > n + 1) index = users::WholeFileIndex();
+    const users::IndexRange range = users::LookUpUserIndex(index, name);
+    int p = range.start;
+    int end_marker = range.end_marker;
+    while (n > 0 && p != n) {
+      io::PollKey(board, false);
+      if (board.input.abort) break;
+      io::Out(board, ".~;");
+      ++p;
+      if (p == end_marker) {
+        end_marker = 0;
+        p = range.tail;
+      }
+      if (p > n || p < 1) break;
+      const users::UserRecord record = log.Read(p);
+      if (record.deleted != 0 || record.access_level == 0) continue;
+      const std::string full = record.first_name + " " + record.last_name;
+      if (io::Upper(full).find(wanted) == std::string::npos) continue;
+      io::Out(board, "");
+      io::Out(board, "");
+      io::Out(board, "Send to:  " + Shown(full));
+      io::Out(board, "   From:  " + Shown(record.calling_from));
+      io::Out(board, "Last on:  " + record.last_on_date);
+      if (io::YesNo(board, "Correct")) {
+        draft.to_name = full;
+        draft.to_id = io::Trim(record.user_id);
+        return true;
+      }
+      io::Out(board, "");
+      io::Out(board, "Searching users...~;");
+    }
+  }
+  io::Out(board, "");
+  io::Out(board, "");
+  io::Out(board, "[ " + Shown(std::string(name.substr(0, 35))) +
+                     " ] is not a registered user of this system~n");
+  if (!io::YesNo(board, "Send anyway")) return false;
+  draft.to_name = std::string(name);
+  draft.to_id = kNoUserId;
+  return true;
+}
+
+bool SubjectPrompt(Board& board, Draft& draft) {
+  io::Out(board, "");
+  io::Out(board, "Re:  ~;");
+  const io::Reply reply = io::PromptInput(board, 50);
+  if (reply.abort) return false;
+  draft.subject = reply.typed;
+  return true;
+}
+
+void TogglePrivate(Board& board, Draft& draft) {
+  io::Out(board, "");
+  if (board.Has("/PU")) {
+    io::Out(board, "PRIVATE messages are not allowed");
+  } else if (draft.to_id == kNoUserId) {
+    io::Out(board, "Messages to ALL cannot be PRIVATE");
+  } else if (draft.is_private) {
+    draft.is_private = false;
+    io::Out(board, "Message is PUBLIC");
+  } else {
+    draft.is_private = true;
+    io::Out(board, "Message is PRIVATE");
+    io::Out(board, "");
+    io::Out(board, "Note:  SysOps, CoSysOps and Super Users can read private messages");
+  }
+}
+
+void SendMessage(Board& board, Draft& draft) {
+  if (draft.lines.empty()) {
+    io::Out(board, "");
+    io::Out(board, "Can't SEND message - Message space is EMPTY");
+    return;
+  }
+  const std::string word = draft.is_private ? " PRIVATE " : " ";
+  const std::string to = io::Upper(io::RightTrim(draft.to_name));
+  if (!io::YesNo(board, "Send" + word + "message to " + Shown(to))) return;
+  const std::string group = io::Upper(board.messages.group);
+  const GroupSpan span = GetGroupSpan(board);
+  if (span.count + 1 > kMaxRecords ||
+      span.text_records + static_cast<int>(draft.lines.size()) + 1 > kMaxRecords) {
+    // The 16-bit record numbers of the group files cannot address more.
+    io::Out(board, "");
+    io::Out(board, "Can't SEND message - Message group " + group + " is FULL");
+    logs::WriteNodeLog(board, "Message refused: group " + group + " is FULL");
+    return;
+  }
+  io::Out(board, "");
+  io::Out(board, "Sending message...~;");
+  NewMessage message;
+  message.is_private = draft.is_private;
+  message.to_name = draft.to_name;
+  message.to_id = draft.to_id;
+  message.from_first = board.call.first_name;
+  message.from_last = board.call.last_name;
+  message.from_id = CallerId(board);
+  message.subject = draft.subject;
+  message.reply_to = draft.reply_to;
+  message.lines = draft.lines;
+  const std::int32_t number = AppendMessage(board, message, [&] { io::Out(board, ".~;"); });
+  if (draft.to_id != kNoUserId) AppendMailBlock(board, draft, number);
+
+  logs::WriteNodeLog(board, "*** Posted" + word + "message ***");
+  logs::WriteNodeLog(board, "Group:  " + group);
+  logs::WriteNodeLog(board, "   No: " + io::BlankNum(number));
+  logs::WriteNodeLog(board, "   To:  " + Shown(draft.to_name));
+  if (!draft.subject.empty()) logs::WriteNodeLog(board, "   Re:  " + Shown(draft.subject));
+  for (const std::string& line : OpeningLines(draft)) logs::WriteNodeLog(board, line);
+  logs::WriteNodeLog(board, io::NumStr(static_cast<long long>(draft.lines.size())) + " line(s) posted");
+  io::Out(board, "");
+  io::Out(board, "Message #" + io::BlankNum(number) + " sent");
+  draft.sent = true;
+}
+
+void ShowMailWaiting(Board& board) {
+  const std::string name = MailFileName(board.call.user.user_id);
+  io::Out(board, "");
+  if (!board.os.files.Exists(name)) {
+    io::Out(board, "No mail waiting~n");
+    return;
+  }
+  io::Out(board, "You have electronic mail waiting:~n");
+  io::Pause(board, 1, false);
+  io::ShowDisplayFile(board, "", name, false, 0);
+  io::Out(board, "");
+  io::Out(board, "These messages have been MARKED for retrieval");
+}
+
+}  // namespace messages
