@@ -6,6 +6,7 @@
 #include <libssh/server.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,6 +82,9 @@ std::unique_ptr<SshSession> SshListener::Accept(std::string* turned_away) {
   const int fd = ::accept4(listening_fd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
   if (fd < 0) return nullptr;
   std::string peer = PeerOf(address);
+  // Keys and echoes go at once, not held back to fill a segment.
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (handshakes_->load() >= options_.most_handshakes) {
     ::close(fd);
     if (turned_away != nullptr) *turned_away = peer;
