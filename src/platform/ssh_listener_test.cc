@@ -30,6 +30,8 @@
 
 #include "platform/ssh_host_key.h"
 
+#include <libssh/libssh.h>
+
 namespace platform {
 namespace {
 
@@ -365,6 +367,62 @@ TEST_F(SshListenerTest, ALocalForwardIsRefusedAndTheConnectionDroppedWithinTheBo
   EXPECT_THAT(session->notes(), HasSubstr("forwarding refused"));
   EXPECT_THAT(session->notes(), HasSubstr("no shell within 3 seconds"));
   EXPECT_TRUE(caller.WaitExit().has_value());
+}
+
+// A client that logs in another way than "none" (OpenSSH always tries "none"
+// first): the log-in it offers is taken as it comes and the shell opens.
+// SSH_AUTH_SUCCESS, or what the server answered instead.
+int LogInAndOpenShell(int port, const std::string& way) {
+  ssh_session client = ssh_new();
+  const unsigned int port_number = static_cast<unsigned int>(port);
+  ssh_options_set(client, SSH_OPTIONS_HOST, "127.0.0.1");
+  ssh_options_set(client, SSH_OPTIONS_PORT, &port_number);
+  ssh_options_set(client, SSH_OPTIONS_USER, "Jane Doe");
+  int result = SSH_AUTH_ERROR;
+  if (ssh_connect(client) == SSH_OK) {
+    if (way == "password") result = ssh_userauth_password(client, nullptr, "anything");
+    if (way == "keyboard-interactive") result = ssh_userauth_kbdint(client, nullptr, nullptr);
+    if (way == "key") {
+      ssh_key key = nullptr;
+      ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key);
+      result = ssh_userauth_publickey(client, nullptr, key);
+      ssh_key_free(key);
+      // Told which ways there are, the client takes one of them.
+      if (result == SSH_AUTH_DENIED && (ssh_userauth_list(client, nullptr) & SSH_AUTH_METHOD_PASSWORD)) {
+        result = ssh_userauth_password(client, nullptr, "");
+      }
+    }
+    if (result == SSH_AUTH_SUCCESS) {
+      ssh_channel channel = ssh_channel_new(client);
+      if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_pty_size(channel, "vt100", 80, 25) != SSH_OK ||
+          ssh_channel_request_shell(channel) != SSH_OK) {
+        result = SSH_AUTH_ERROR;
+      } else {
+        char byte;
+        ssh_channel_read_timeout(channel, &byte, 1, 0, 20000);  // until the board says something
+      }
+      ssh_channel_free(channel);
+    }
+    ssh_disconnect(client);
+  }
+  ssh_free(client);
+  return result;
+}
+
+TEST_F(SshListenerTest, PasswordAndKeyboardInteractiveLogInsAreTakenAsTheyCome) {
+  Start();
+  for (const char* way : {"password", "keyboard-interactive", "key"}) {
+    int result = -100;
+    std::thread caller([&] { result = LogInAndOpenShell(port_, way); });
+    SshSession* session = Accept();
+    ASSERT_NE(session, nullptr) << way;
+    EXPECT_TRUE(WaitFor(*session, SshSession::State::kOpen)) << way << ": " << session->notes();
+    EXPECT_EQ(session->terminal_type(), "vt100") << way;
+    EXPECT_EQ(session->window().rows, 25) << way;
+    session->Write("Welcome");
+    caller.join();
+    EXPECT_EQ(result, SSH_AUTH_SUCCESS) << way;
+  }
 }
 
 int Connect(int port) {
