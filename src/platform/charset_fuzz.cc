@@ -3,6 +3,7 @@
 // (a UTF-8 caller only ever gets valid UTF-8, a split changes nothing, the
 // board gets no more bytes than were typed, and board text comes back as
 // itself when the caller's terminal sends its glyphs back).
+// Also built with: platform/cp437.cc
 #include <cstdint>
 #include <cstdlib>
 #include <string>
