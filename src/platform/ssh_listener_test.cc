@@ -264,6 +264,7 @@ TEST_F(SshListenerTest, ACallerWhoLeavesIsADroppedCarrierAtOnce) {
   while (session->Read(&byte, 1) >= 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(session->Closed());
   EXPECT_FALSE(session->Write("anyone there?"));
+  EXPECT_EQ(session->Send("anyone there?"), -1);
 }
 
 TEST_F(SshListenerTest, TheHostKeyIsMadeOnceAndKeptAcrossStarts) {

@@ -219,18 +219,23 @@ long SshSession::Read(char* buffer, std::size_t size) {
   return -1;
 }
 
+long SshSession::Send(std::string_view bytes) {
+  if (board_fd_ < 0) return -1;
+  if (bytes.empty()) return 0;
+  const ssize_t n = ::send(board_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n >= 0) return static_cast<long>(n);
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+}
+
 bool SshSession::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (board_fd_ < 0) return false;
-    const ssize_t n = ::send(board_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    const long n = Send(bytes);
+    if (n < 0) return false;
+    if (n == 0) {
       pollfd p{board_fd_, POLLOUT, 0};
       ::poll(&p, 1, kPollMilliseconds);
-    } else {
-      return false;
     }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }

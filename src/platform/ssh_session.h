@@ -70,8 +70,12 @@ class SshSession {
   // Up to `size` bytes the caller sent: the count, 0 when none are waiting,
   // -1 when the caller is gone.
   long Read(char* buffer, std::size_t size);
-  // Sends all of `bytes`, waiting while the buffers are full; false when the
-  // caller is gone.
+  // As much of `bytes` as the buffers take now, without waiting: the count
+  // (0 when they are full), -1 when the caller is gone.
+  long Send(std::string_view bytes);
+  // Sends all of `bytes`, waiting while the buffers are full (as long as the
+  // caller reads nothing: a line that must keep serving uses Send and polls
+  // fd() instead); false when the caller is gone.
   bool Write(std::string_view bytes);
   // True once the caller is gone and everything he sent has been read.
   bool Closed();
