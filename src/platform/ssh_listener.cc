@@ -57,6 +57,7 @@ int ListenTcp(const std::string& host, int port, std::string& error) {
 }
 
 std::unique_ptr<SshListener> SshListener::Create(int listening_fd, const Options& options, std::string& error) {
+  ssh_init();  // once per process; later calls only count
   SshKey key = LoadOrMakeHostKey(options.host_key_path, error);
   if (!key) return nullptr;
   std::unique_ptr<SshListener> listener(new SshListener(listening_fd, options));

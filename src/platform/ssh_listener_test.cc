@@ -49,13 +49,15 @@ std::string ReadFile(const std::string& path) {
 // A program on a pseudo-terminal of its own, which can be resized.
 class Terminal {
  public:
-  Terminal(const std::vector<std::string>& command, int rows, int columns, const char* term = "xterm-256color") {
+  Terminal(const std::vector<std::string>& command, int rows, int columns, const char* term = "xterm-256color",
+           const char* display = nullptr) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       ::setenv("TERM", term, 1);
+      if (display != nullptr) ::setenv("DISPLAY", display, 1);
       std::vector<char*> argv;
       for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
       argv.push_back(nullptr);
@@ -241,9 +243,11 @@ TEST_F(SshListenerTest, ACallerGetsBytesBothWaysWithHisTerminalAndWindow) {
   writer.join();
   EXPECT_THAT(caller.output(), HasSubstr("line 16383 ...."));
 
-  // The board hangs up: the client ends.
+  // The board says goodbye and hangs up: the goodbye arrives, the client ends.
+  session->Write("Goodbye!\r\n");
   session->Hangup();
   EXPECT_TRUE(caller.WaitExit().has_value());
+  EXPECT_THAT(caller.output(), HasSubstr("Goodbye!"));
   EXPECT_TRUE(WaitFor(*session, SshSession::State::kClosed));
 }
 
@@ -340,6 +344,17 @@ TEST_F(SshListenerTest, EverythingButAnInteractiveShellIsRefused) {
     EXPECT_TRUE(WaitFor(*session, SshSession::State::kClosed)) << c.what;
     EXPECT_THAT(session->notes(), HasSubstr(c.note)) << c.what;
   }
+}
+
+TEST_F(SshListenerTest, AgentAndX11ForwardingAreRefusedAndTheShellStillOpens) {
+  Start();
+  Terminal caller(Ssh({"-tt", "-A", "-X"}), 24, 80, "xterm", ":0");
+  SshSession* session = Accept();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(WaitFor(*session, SshSession::State::kOpen)) << session->notes();
+  EXPECT_THAT(session->notes(), HasSubstr("X11 forwarding refused"));
+  session->Write("still here\r\n");
+  EXPECT_TRUE(caller.Expect("still here")) << caller.output();
 }
 
 TEST_F(SshListenerTest, ALocalForwardIsRefusedAndTheConnectionDroppedWithinTheBound) {

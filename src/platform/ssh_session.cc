@@ -23,6 +23,21 @@ constexpr int kPollMilliseconds = 100;
 // After the board hangs up, what it wrote still goes out for this long.
 constexpr auto kDrainBound = std::chrono::seconds(5);
 
+// Text from the client as the SysOp's log may hold it: printable ASCII only,
+// at most `length` characters.
+std::string Printable(const char* text, std::size_t length) {
+  std::string printable;
+  for (const char* c = text; c != nullptr && *c != '\0' && printable.size() < length; ++c) {
+    if (*c > ' ' && *c < 127) printable += *c;
+  }
+  return printable;
+}
+
+// A window size a door can use: 1-999 each way, else the one before.
+void SetWindow(WindowSize& window, int columns, int rows) {
+  if (columns >= 1 && columns <= 999 && rows >= 1 && rows <= 999) window = {columns, rows};
+}
+
 int MillisecondsUntil(Clock::time_point when) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
@@ -101,8 +116,8 @@ struct SshSession::Pump {
 #pragma GCC diagnostic pop
         {
           std::lock_guard<std::mutex> lock(owner->mutex_);
-          owner->terminal_type_ = term != nullptr ? std::string(term).substr(0, 64) : "";
-          if (columns > 0 && rows > 0) owner->window_ = {columns, rows};
+          owner->terminal_type_ = Printable(term, 64);
+          SetWindow(owner->window_, columns, rows);
           ++owner->window_changes_;
         }
         pty = true;
@@ -115,9 +130,9 @@ struct SshSession::Pump {
         const int columns = ssh_message_channel_request_pty_width(message);
         const int rows = ssh_message_channel_request_pty_height(message);
 #pragma GCC diagnostic pop
-        if (columns > 0 && rows > 0) {
+        {
           std::lock_guard<std::mutex> lock(owner->mutex_);
-          owner->window_ = {columns, rows};
+          SetWindow(owner->window_, columns, rows);
           ++owner->window_changes_;
         }
         ssh_message_channel_request_reply_success(message);  // answered only when asked for
@@ -138,8 +153,7 @@ struct SshSession::Pump {
         return 1;
       case SSH_CHANNEL_REQUEST_SUBSYSTEM: {
         const char* name = ssh_message_channel_request_subsystem(message);
-        owner->Note(std::string("subsystem ") + (name != nullptr ? std::string(name).substr(0, 32) : "") +
-                    " refused");
+        owner->Note("subsystem " + Printable(name, 32) + " refused");
         return 1;
       }
       case SSH_CHANNEL_REQUEST_X11:

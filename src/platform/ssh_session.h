@@ -79,7 +79,9 @@ class SshSession {
   bool Write(std::string_view bytes);
   // True once the caller is gone and everything he sent has been read.
   bool Closed();
-  // Ends the call from the board's side: what was written still goes out.
+  // Ends the call from the board's side: what was written still goes out,
+  // for a few seconds at most, while the session lives (state() turns to
+  // kClosed when it is done). Destroying the session drops the caller at once.
   void Hangup();
 
  private:
