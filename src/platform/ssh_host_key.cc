@@ -68,7 +68,7 @@ void SshKeyFree::operator()(ssh_key_struct* key) const { ssh_key_free(key); }
 
 SshKey LoadOrMakeHostKey(const std::string& path, std::string& error) {
   struct stat status;
-  if (::lstat(path.c_str(), &status) != 0) {
+  if (::stat(path.c_str(), &status) != 0) {  // a link to a key elsewhere is followed
     if (errno != ENOENT) {
       error = "SSH host key " + path + " cannot be read: " + std::strerror(errno);
       return nullptr;

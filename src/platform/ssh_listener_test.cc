@@ -319,6 +319,16 @@ TEST_F(SshListenerTest, AKeyFileThatCannotBeReadIsAnErrorNeverANewKey) {
     }
   }
   std::string error;
+  // A link to a key elsewhere is that key; a link to nothing is no new key.
+  std::filesystem::remove_all(key_path_);
+  ASSERT_NE(LoadOrMakeHostKey(dir_ + "/elsewhere", error), nullptr) << error;
+  std::filesystem::create_symlink(dir_ + "/elsewhere", key_path_);
+  EXPECT_NE(LoadOrMakeHostKey(key_path_, error), nullptr) << error;
+  std::filesystem::remove(key_path_);
+  std::filesystem::create_symlink(dir_ + "/nowhere", key_path_);
+  EXPECT_EQ(LoadOrMakeHostKey(key_path_, error), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/nowhere"));
+
   EXPECT_EQ(LoadOrMakeHostKey(dir_ + "/no/such/dir/key", error), nullptr);
   EXPECT_THAT(error, HasSubstr("could not be written"));
 }
