@@ -41,7 +41,7 @@ struct Board {
     socklen_t length = sizeof address;
     ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
-    listener = platform::SshListener::Create(listen_fd, {dir + "/ssh_host_ed25519_key", 30, 8}, error);
+    listener = platform::SshListener::Create(listen_fd, {dir + "/ssh_host_ed25519_key"}, error);
     if (!listener) std::abort();
   }
   ~Board() {

@@ -12,22 +12,52 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
-std::string PeerOf(const sockaddr_storage& address) {
+// The caller's numeric address and port.
+std::pair<std::string, std::string> PeerOf(const sockaddr_storage& address) {
   char host[NI_MAXHOST] = "";
   char port[NI_MAXSERV] = "";
   if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host, port, sizeof port,
                     NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    return "unknown";
+    return {"unknown", "0"};
   }
-  return std::string(host) + ":" + port;
+  return {host, port};
 }
 
 }  // namespace
+
+struct SshListener::Handshakes {
+  std::mutex mutex;
+  int total = 0;
+  std::map<std::string, int> by_address;
+
+  bool Begin(const std::string& address, const Options& options) {
+    std::lock_guard<std::mutex> lock(mutex);
+    int& from_there = by_address[address];
+    if (total >= options.most_handshakes || from_there >= options.most_handshakes_per_address) {
+      if (from_there == 0) by_address.erase(address);
+      return false;
+    }
+    ++total;
+    ++from_there;
+    return true;
+  }
+  void End(const std::string& address) {
+    std::lock_guard<std::mutex> lock(mutex);
+    --total;
+    if (--by_address[address] <= 0) by_address.erase(address);
+  }
+};
+
+SshListener::SshListener(int listening_fd, const Options& options)
+    : listening_fd_(listening_fd), options_(options), handshakes_(std::make_shared<Handshakes>()) {}
 
 int ListenTcp(const std::string& host, int port, std::string& error) {
   addrinfo hints{};
@@ -82,27 +112,32 @@ std::unique_ptr<SshSession> SshListener::Accept(std::string* turned_away) {
   socklen_t length = sizeof address;
   const int fd = ::accept4(listening_fd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
   if (fd < 0) return nullptr;
-  std::string peer = PeerOf(address);
+  const auto [host, port] = PeerOf(address);
+  std::string peer = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
   // Keys and echoes go at once, not held back to fill a segment.
   const int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  if (handshakes_->load() >= options_.most_handshakes) {
+  if (!handshakes_->Begin(host, options_)) {
     ::close(fd);
     if (turned_away != nullptr) *turned_away = peer;
     return nullptr;
   }
+  auto handshake_over = [handshakes = handshakes_, host = host] { handshakes->End(host); };
   ssh_session session = ssh_new();
   if (session == nullptr) {
     ::close(fd);
+    handshake_over();
     return nullptr;
   }
   // The session owns the connection from here on, also when this fails.
   if (ssh_bind_accept_fd(bind_, session, fd) != SSH_OK) {
     ssh_free(session);
+    handshake_over();
     return nullptr;
   }
   const int watch_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  return std::make_unique<SshSession>(session, watch_fd, std::move(peer), options_.handshake_seconds, handshakes_);
+  return std::make_unique<SshSession>(session, watch_fd, std::move(peer), options_.handshake_seconds,
+                                      std::move(handshake_over));
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 // socket and starts an SshSession for each, with the board's host key.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -22,7 +21,11 @@ class SshListener {
   struct Options {
     std::string host_key_path;   // made on the first start, see LoadOrMakeHostKey
     int handshake_seconds = 30;  // key exchange, log-in and shell together
-    int most_handshakes = 8;     // connections in the handshake at once; more are closed
+    // Connections in the handshake at once, in all and from one address;
+    // more are closed at once, so that a flood from one place does not keep
+    // callers from elsewhere out.
+    int most_handshakes = 32;
+    int most_handshakes_per_address = 4;
   };
 
   // Over `listening_fd` (made non-blocking, not closed by the listener: the
@@ -42,13 +45,14 @@ class SshListener {
   std::unique_ptr<SshSession> Accept(std::string* turned_away = nullptr);
 
  private:
-  SshListener(int listening_fd, const Options& options) : listening_fd_(listening_fd), options_(options) {}
+  SshListener(int listening_fd, const Options& options);
 
   int listening_fd_;
   Options options_;
   ssh_bind_struct* bind_ = nullptr;
   std::string fingerprint_;
-  std::shared_ptr<std::atomic<int>> handshakes_ = std::make_shared<std::atomic<int>>(0);
+  struct Handshakes;  // the connections in the handshake, shared with their sessions
+  std::shared_ptr<Handshakes> handshakes_;
 };
 
 }  // namespace platform

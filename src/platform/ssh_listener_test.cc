@@ -4,6 +4,7 @@
 // and a connection that never gets that far dropped within the bound.
 #include "platform/ssh_listener.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -137,10 +138,11 @@ class SshListenerTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  void Start(int handshake_seconds = 30, int most_handshakes = 8) {
+  void Start(int handshake_seconds = 30, int most_handshakes = 32, int most_per_address = 4) {
     listener_.reset();
     std::string error;
-    listener_ = SshListener::Create(listen_fd_, {key_path_, handshake_seconds, most_handshakes}, error);
+    listener_ = SshListener::Create(listen_fd_, {key_path_, handshake_seconds, most_handshakes, most_per_address},
+                                    error);
     ASSERT_NE(listener_, nullptr) << error;
   }
 
@@ -207,6 +209,7 @@ class SshListenerTest : public ::testing::Test {
   int port_ = 0;
   std::unique_ptr<SshListener> listener_;
   std::vector<std::unique_ptr<SshSession>> sessions_;
+  std::vector<int> fds_;
 };
 
 TEST_F(SshListenerTest, ACallerGetsBytesBothWaysWithHisTerminalAndWindow) {
@@ -312,7 +315,7 @@ TEST_F(SshListenerTest, AKeyFileThatCannotBeReadIsAnErrorNeverANewKey) {
     c.make(key_path_);
     const std::string before = std::filesystem::is_regular_file(key_path_) ? ReadFile(key_path_) : "";
     std::string error;
-    EXPECT_EQ(SshListener::Create(listen_fd_, {key_path_, 30, 8}, error), nullptr) << c.what;
+    EXPECT_EQ(SshListener::Create(listen_fd_, {key_path_}, error), nullptr) << c.what;
     EXPECT_THAT(error, HasSubstr("SSH host key " + key_path_ + " cannot be read")) << c.what;
     if (std::filesystem::is_regular_file(key_path_)) {
       EXPECT_EQ(ReadFile(key_path_), before) << c.what;
@@ -354,6 +357,24 @@ TEST_F(SshListenerTest, EverythingButAnInteractiveShellIsRefused) {
     EXPECT_TRUE(WaitFor(*session, SshSession::State::kClosed)) << c.what;
     EXPECT_THAT(session->notes(), HasSubstr(c.note)) << c.what;
   }
+  // An interactive caller after them is served.
+  Terminal caller(Ssh({"-tt"}), 24, 80);
+  SshSession* session = Accept();
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(WaitFor(*session, SshSession::State::kOpen)) << session->notes();
+}
+
+TEST_F(SshListenerTest, ACallerTurnedAwayHearsWhyInHisOwnTerminal) {
+  Start();
+  Terminal caller(Ssh({"-tt"}), 24, 80);
+  SshSession* session = Accept();
+  ASSERT_NE(session, nullptr);
+  // Said at once: it reaches him when his shell opens, and then he is gone.
+  session->Write("The line is busy. Please call again later.\r\n");
+  session->Hangup();
+  EXPECT_TRUE(caller.WaitExit().has_value());
+  EXPECT_THAT(caller.output(), HasSubstr("The line is busy. Please call again later."));
+  EXPECT_TRUE(WaitFor(*session, SshSession::State::kClosed));
 }
 
 TEST_F(SshListenerTest, AgentAndX11ForwardingAreRefusedAndTheShellStillOpens) {
@@ -451,8 +472,13 @@ TEST_F(SshListenerTest, PasswordAndKeyboardInteractiveLogInsAreTakenAsTheyCome) 
   }
 }
 
-int Connect(int port) {
+// A raw TCP connection to the listener from `from` (a loopback address).
+int Connect(int port, const char* from = "127.0.0.1") {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &local.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
@@ -492,22 +518,42 @@ TEST_F(SshListenerTest, AHandshakeThatNeverEndsIsDroppedWithinTheBound) {
   }
 }
 
-TEST_F(SshListenerTest, ConnectionsOverTheHandshakeLimitAreClosedAtOnce) {
-  Start(/*handshake_seconds=*/30, /*most_handshakes=*/2);
-  std::vector<int> fds;
-  for (int i = 0; i < 3; ++i) fds.push_back(Connect(port_));
-  ASSERT_NE(Accept(), nullptr);
-  ASSERT_NE(Accept(), nullptr);
-  std::string turned_away;
-  const auto until = Clock::now() + std::chrono::seconds(5);
-  while (turned_away.empty() && Clock::now() < until) {
-    EXPECT_EQ(listener_->Accept(&turned_away), nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+TEST_F(SshListenerTest, AFloodFromOnePlaceKeepsNoCallerFromElsewhereOut) {
+  Start(/*handshake_seconds=*/30, /*most_handshakes=*/4, /*most_per_address=*/2);
+  auto turned_away = [&](const char* from) {
+    const int fd = Connect(port_, from);
+    std::string away;
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    std::unique_ptr<SshSession> session;
+    while (away.empty() && !session && Clock::now() < until) {
+      pollfd p{listen_fd_, POLLIN, 0};
+      ::poll(&p, 1, 50);
+      session = listener_->Accept(&away);
+    }
+    const bool was_turned_away = !away.empty();
+    if (session) sessions_.push_back(std::move(session));
+    if (was_turned_away) {
+      EXPECT_EQ(away.rfind(std::string(from) + ":", 0), 0u) << away;
+    }
+    fds_.push_back(fd);
+    return was_turned_away;
+  };
+  EXPECT_FALSE(turned_away("127.0.0.1"));
+  EXPECT_FALSE(turned_away("127.0.0.1"));
+  EXPECT_TRUE(turned_away("127.0.0.1"));  // two at once from one address
+  // A caller from elsewhere is served meanwhile.
+  {
+    Terminal caller(Ssh({"-tt", "-b", "127.0.0.2"}), 24, 80);
+    SshSession* session = Accept();
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(WaitFor(*session, SshSession::State::kOpen)) << session->notes();
   }
-  EXPECT_EQ(turned_away.rfind("127.0.0.1:", 0), 0u) << turned_away;
-  sessions_.clear();  // the board drops the two: their handshakes end at once
-  EXPECT_NE(fds[2], -1);
-  for (int fd : fds) ::close(fd);
+  EXPECT_FALSE(turned_away("127.0.0.3"));
+  EXPECT_FALSE(turned_away("127.0.0.4"));
+  EXPECT_TRUE(turned_away("127.0.0.5"));  // four at once in all
+  sessions_.clear();                      // dropped: their handshakes end, the room is there again
+  EXPECT_FALSE(turned_away("127.0.0.1"));
+  for (int fd : fds_) ::close(fd);
 }
 
 }  // namespace

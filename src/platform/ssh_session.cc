@@ -166,19 +166,18 @@ struct SshSession::Pump {
 };
 
 SshSession::SshSession(ssh_session_struct* session, int socket_fd, std::string peer, int handshake_seconds,
-                       std::shared_ptr<std::atomic<int>> handshakes)
+                       std::function<void()> handshake_over)
     : session_(session),
       socket_fd_(socket_fd),
       peer_(std::move(peer)),
       handshake_seconds_(handshake_seconds),
-      handshakes_(std::move(handshakes)) {
+      handshake_over_(std::move(handshake_over)) {
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) == 0) {
     board_fd_ = pair[0];
     pump_fd_ = pair[1];
   }
   wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (handshakes_) ++*handshakes_;
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -268,10 +267,9 @@ void SshSession::Hangup() {
 void SshSession::Run() {
   Pump pump{this};
   const auto deadline = Clock::now() + std::chrono::seconds(handshake_seconds_);
-  bool counted = true;
   auto end_handshake = [&] {
-    if (counted && handshakes_) --*handshakes_;
-    counted = false;
+    if (handshake_over_) handshake_over_();
+    handshake_over_ = nullptr;
   };
 
   ssh_event event = nullptr;

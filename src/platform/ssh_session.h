@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,9 +45,10 @@ class SshSession {
   // nothing exchanged yet) and `socket_fd`, a duplicate of that connection
   // kept to end a wait in the key exchange; starts the session's thread. `peer` is the
   // caller's address as "HOST:PORT". The handshake ends within
-  // `handshake_seconds`; `handshakes` counts the sessions still in it.
+  // `handshake_seconds`; `handshake_over` (may be empty) is called once, on
+  // the session's thread, when it has ended either way.
   SshSession(ssh_session_struct* session, int socket_fd, std::string peer, int handshake_seconds,
-             std::shared_ptr<std::atomic<int>> handshakes);
+             std::function<void()> handshake_over);
   // Drops the caller (if still there) and waits for the thread.
   ~SshSession();
   SshSession(const SshSession&) = delete;
@@ -96,7 +98,7 @@ class SshSession {
   int wake_fd_ = -1;
   std::string peer_;
   int handshake_seconds_;
-  std::shared_ptr<std::atomic<int>> handshakes_;
+  std::function<void()> handshake_over_;
 
   std::atomic<State> state_{State::kHandshake};
   std::atomic<bool> stop_{false};
