@@ -17,8 +17,6 @@ namespace platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kPollMilliseconds = 100;
 // After the board hangs up, what it wrote still goes out for this long.
 constexpr auto kDrainBound = std::chrono::seconds(5);
@@ -38,8 +36,9 @@ void SetWindow(WindowSize& window, int columns, int rows) {
   if (columns >= 1 && columns <= 999 && rows >= 1 && rows <= 999) window = {columns, rows};
 }
 
-int MillisecondsUntil(Clock::time_point when) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+int MillisecondsUntil(std::chrono::steady_clock::time_point when) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(when - std::chrono::steady_clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -264,118 +263,116 @@ void SshSession::Hangup() {
   if (board_fd_ >= 0) ::shutdown(board_fd_, SHUT_WR);
 }
 
+bool SshSession::KeyExchange(Pump& pump) {
+  // The key exchange is one call, bounded by the session's timeout.
+  long seconds = handshake_seconds_;
+  ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &seconds);
+  ssh_set_auth_methods(session_, SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
+  ssh_set_message_callback(session_, &Pump::OnMessage, &pump);
+  if (ssh_handle_key_exchange(session_) != SSH_OK) {
+    Note(stop_ ? "dropped during the handshake" : std::string("handshake failed: ") + ssh_get_error(session_));
+    return false;
+  }
+  ssh_set_blocking(session_, 0);
+  return true;
+}
+
+bool SshSession::OpenShell(Pump& pump, ssh_event event, Clock::time_point deadline) {
+  // Log-in, the channel, the pty and the shell, within what is left of the bound.
+  while (!pump.shell) {
+    if (stop_) return false;
+    if (Clock::now() >= deadline) {
+      Note("no shell within " + std::to_string(handshake_seconds_) + " seconds");
+      return false;
+    }
+    if (!Turn(event, session_, wake_fd_, -1, 0, std::min(kPollMilliseconds, MillisecondsUntil(deadline))) ||
+        (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 ||
+        (pump.channel != nullptr && ssh_channel_is_closed(pump.channel))) {
+      Note("closed by the caller before a shell");
+      return false;
+    }
+  }
+  return true;
+}
+
+void SshSession::Relay(Pump& pump, ssh_event event) {
+  // The caller's bytes both ways, at most kBufferBytes held each way.
+  std::string to_board, to_caller;
+  char buffer[kBufferBytes];
+  bool board_done = false;  // the board hung up or went away
+  auto drain_until = Clock::time_point::max();
+  while (!stop_) {
+    while (to_board.size() < kBufferBytes) {
+      const int n = ssh_channel_read_nonblocking(pump.channel, buffer,
+                                                 static_cast<uint32_t>(kBufferBytes - to_board.size()), 0);
+      if (n <= 0) break;
+      to_board.append(buffer, static_cast<std::size_t>(n));
+    }
+    while (!to_board.empty()) {
+      const ssize_t n = ::send(pump_fd_, to_board.data(), to_board.size(), MSG_NOSIGNAL);
+      if (n <= 0) {
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+          board_done = true;
+          to_board.clear();
+        }
+        break;
+      }
+      to_board.erase(0, static_cast<std::size_t>(n));
+    }
+    while (!board_done && to_caller.size() < kBufferBytes) {
+      const ssize_t n = ::recv(pump_fd_, buffer, kBufferBytes - to_caller.size(), 0);
+      if (n > 0) {
+        to_caller.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        board_done = true;
+        drain_until = Clock::now() + kDrainBound;
+      }
+      break;
+    }
+    if (!to_caller.empty()) {
+      // No more than the caller's window takes: the rest waits here.
+      const std::size_t size = std::min<std::size_t>(to_caller.size(), ssh_channel_window_size(pump.channel));
+      if (size > 0) {
+        const int n = ssh_channel_write(pump.channel, to_caller.data(), static_cast<uint32_t>(size));
+        if (n == SSH_ERROR) return;
+        to_caller.erase(0, static_cast<std::size_t>(n));
+      }
+    }
+    if (ssh_channel_is_closed(pump.channel) || ssh_channel_is_eof(pump.channel) ||
+        (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0) {
+      // The caller is gone. What he sent last still reaches the board, as far as it takes it.
+      if (!to_board.empty()) ::send(pump_fd_, to_board.data(), to_board.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      return;
+    }
+    if (board_done && (to_caller.empty() || Clock::now() >= drain_until)) {
+      ssh_blocking_flush(session_, MillisecondsUntil(Clock::now() + kDrainBound));
+      return;
+    }
+    // Wait for the caller, the board, or room on the board's side.
+    const short wanted = static_cast<short>((board_done || to_caller.size() >= kBufferBytes ? 0 : POLLIN) |
+                                            (to_board.empty() ? 0 : POLLOUT));
+    if (!Turn(event, session_, wake_fd_, pump_fd_, wanted, kPollMilliseconds)) return;
+  }
+}
+
 void SshSession::Run() {
   Pump pump{this};
   const auto deadline = Clock::now() + std::chrono::seconds(handshake_seconds_);
-  auto end_handshake = [&] {
+  if (board_fd_ < 0 || wake_fd_ < 0) Note("no stream for the board");
+  const bool connected = board_fd_ >= 0 && wake_fd_ >= 0 && KeyExchange(pump);
+  ssh_event event = connected ? ssh_event_new() : nullptr;
+  const bool polled = event != nullptr && ssh_event_add_session(event, session_) == SSH_OK;
+  if (connected && !polled) Note("no event loop");
+  if (polled && OpenShell(pump, event, deadline)) {
     if (handshake_over_) handshake_over_();
     handshake_over_ = nullptr;
-  };
-
-  ssh_event event = nullptr;
-  bool connected = false;
-  [&] {
-    if (board_fd_ < 0 || wake_fd_ < 0) {
-      Note("no stream for the board");
-      return;
-    }
-    // The key exchange is one call, bounded by the session's timeout.
-    long seconds = handshake_seconds_;
-    ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &seconds);
-    ssh_set_auth_methods(session_, SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
-    ssh_set_message_callback(session_, &Pump::OnMessage, &pump);
-    if (ssh_handle_key_exchange(session_) != SSH_OK) {
-      Note(stop_ ? "dropped during the handshake" : std::string("handshake failed: ") + ssh_get_error(session_));
-      return;
-    }
-    connected = true;
-    ssh_set_blocking(session_, 0);
-    event = ssh_event_new();
-    if (event == nullptr || ssh_event_add_session(event, session_) != SSH_OK) {
-      Note("no event loop");
-      return;
-    }
-
-    // Log-in, the channel, the pty and the shell, within what is left of the bound.
-    while (!pump.shell) {
-      if (stop_) return;
-      if (Clock::now() >= deadline) {
-        Note("no shell within " + std::to_string(handshake_seconds_) + " seconds");
-        return;
-      }
-      if (!Turn(event, session_, wake_fd_, -1, 0, std::min(kPollMilliseconds, MillisecondsUntil(deadline))) ||
-          (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 ||
-          (pump.channel != nullptr && ssh_channel_is_closed(pump.channel))) {
-        Note("closed by the caller before a shell");
-        return;
-      }
-    }
-    end_handshake();
     state_ = State::kOpen;
+    Relay(pump, event);
+  }
+  if (handshake_over_) handshake_over_();
 
-    // The caller's bytes both ways, at most kBufferBytes held each way.
-    std::string to_board, to_caller;
-    char buffer[kBufferBytes];
-    bool board_done = false;  // the board hung up or went away
-    auto drain_until = Clock::time_point::max();
-    while (!stop_) {
-      while (to_board.size() < kBufferBytes) {
-        const int n = ssh_channel_read_nonblocking(pump.channel, buffer,
-                                                   static_cast<uint32_t>(kBufferBytes - to_board.size()), 0);
-        if (n <= 0) break;
-        to_board.append(buffer, static_cast<std::size_t>(n));
-      }
-      while (!to_board.empty()) {
-        const ssize_t n = ::send(pump_fd_, to_board.data(), to_board.size(), MSG_NOSIGNAL);
-        if (n <= 0) {
-          if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            board_done = true;
-            to_board.clear();
-          }
-          break;
-        }
-        to_board.erase(0, static_cast<std::size_t>(n));
-      }
-      while (!board_done && to_caller.size() < kBufferBytes) {
-        const ssize_t n = ::recv(pump_fd_, buffer, kBufferBytes - to_caller.size(), 0);
-        if (n > 0) {
-          to_caller.append(buffer, static_cast<std::size_t>(n));
-          continue;
-        }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-          board_done = true;
-          drain_until = Clock::now() + kDrainBound;
-        }
-        break;
-      }
-      if (!to_caller.empty()) {
-        const uint32_t room = ssh_channel_window_size(pump.channel);
-        const std::size_t size = std::min<std::size_t>(to_caller.size(), room);
-        if (size > 0) {
-          const int n = ssh_channel_write(pump.channel, to_caller.data(), static_cast<uint32_t>(size));
-          if (n == SSH_ERROR) break;
-          to_caller.erase(0, static_cast<std::size_t>(n));
-        }
-      }
-      const bool caller_gone = ssh_channel_is_closed(pump.channel) || ssh_channel_is_eof(pump.channel) ||
-                               (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
-      if (caller_gone) {
-        // What the caller sent last still reaches the board, as far as it takes it.
-        if (!to_board.empty()) ::send(pump_fd_, to_board.data(), to_board.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        break;
-      }
-      if (board_done && (to_caller.empty() || Clock::now() >= drain_until)) {
-        ssh_blocking_flush(session_, MillisecondsUntil(Clock::now() + kDrainBound));
-        break;
-      }
-      // Wait for the caller, the board, or room on the board's side.
-      const short wanted = static_cast<short>((board_done || to_caller.size() >= kBufferBytes ? 0 : POLLIN) |
-                                              (to_board.empty() ? 0 : POLLOUT));
-      if (!Turn(event, session_, wake_fd_, pump_fd_, wanted, kPollMilliseconds)) break;
-    }
-  }();
-
-  end_handshake();
   // The board reads the end of the stream as the caller's carrier dropping.
   if (pump_fd_ >= 0) ::close(pump_fd_);
   pump_fd_ = -1;

@@ -13,14 +13,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+struct ssh_event_struct;
 struct ssh_session_struct;
 
 namespace platform {
@@ -41,12 +42,12 @@ class SshSession {
   // Bytes kept in flight each way between the caller and the board's end.
   static constexpr std::size_t kBufferBytes = 16 * 1024;
 
-  // Takes `session` (accepted by the listener on a connection, keys set,
-  // nothing exchanged yet) and `socket_fd`, a duplicate of that connection
-  // kept to end a wait in the key exchange; starts the session's thread. `peer` is the
-  // caller's address as "HOST:PORT". The handshake ends within
-  // `handshake_seconds`; `handshake_over` (may be empty) is called once, on
-  // the session's thread, when it has ended either way.
+  // Made by SshListener::Accept. Takes `session` (accepted on a connection,
+  // keys set, nothing exchanged yet) and `socket_fd`, a duplicate of that
+  // connection kept to end a wait in the key exchange, and starts the
+  // session's thread. `peer` is the caller's address as "HOST:PORT". The
+  // handshake ends within `handshake_seconds`; `handshake_over` (may be
+  // empty) is called once, on the session's thread, when it has ended either way.
   SshSession(ssh_session_struct* session, int socket_fd, std::string peer, int handshake_seconds,
              std::function<void()> handshake_over);
   // Drops the caller (if still there) and waits for the thread.
@@ -87,8 +88,13 @@ class SshSession {
   void Hangup();
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Pump;
   void Run();
+  // The steps of Run: false when the session ends there.
+  bool KeyExchange(Pump& pump);
+  bool OpenShell(Pump& pump, ssh_event_struct* event, Clock::time_point deadline);
+  void Relay(Pump& pump, ssh_event_struct* event);
   void Note(std::string text);
 
   ssh_session_struct* session_;
