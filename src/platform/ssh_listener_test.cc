@@ -274,6 +274,29 @@ TEST_F(SshListenerTest, ACallerWhoLeavesIsADroppedCarrierAtOnce) {
   EXPECT_EQ(session->Send("anyone there?"), -1);
 }
 
+TEST_F(SshListenerTest, ACallerWhoReadsNothingHoldsBackTheBoardWithinABound) {
+  Start();
+  Terminal caller(Ssh({"-tt"}), 24, 80);  // his screen is never read
+  SshSession* session = Accept();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(WaitFor(*session, SshSession::State::kOpen)) << session->notes();
+  const std::string chunk(64 * 1024, 'x');
+  std::size_t taken = 0;
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  int full_in_a_row = 0;
+  while (full_in_a_row < 20 && taken < (64u << 20) && Clock::now() < until) {
+    const long n = session->Send(chunk);
+    ASSERT_GE(n, 0);
+    taken += static_cast<std::size_t>(n);
+    full_in_a_row = n == 0 ? full_in_a_row + 1 : 0;
+    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  RecordProperty("bytes_taken", std::to_string(taken));
+  EXPECT_EQ(full_in_a_row, 20) << taken << " bytes taken";
+  EXPECT_LT(taken, 16u << 20);  // his window, the client's and the kernel's buffers, ours: a few MiB at most
+  EXPECT_EQ(session->state(), SshSession::State::kOpen);  // slow is not gone
+}
+
 TEST_F(SshListenerTest, TheHostKeyIsMadeOnceAndKeptAcrossStarts) {
   Start();
   struct stat status;
