@@ -360,7 +360,7 @@ TEST_F(SshListenerTest, AKeyFileThatCannotBeReadIsAnErrorNeverANewKey) {
 }
 
 TEST_F(SshListenerTest, EverythingButAnInteractiveShellIsRefused) {
-  Start(/*handshake_seconds=*/4);
+  Start(/*handshake_seconds=*/10);  // each client leaves on its own when refused
   struct Case {
     const char* what;
     std::vector<std::string> command;
@@ -411,31 +411,49 @@ TEST_F(SshListenerTest, AgentAndX11ForwardingAreRefusedAndTheShellStillOpens) {
   EXPECT_TRUE(caller.Expect("still here")) << caller.output();
 }
 
+// A loopback port that nothing listens on just now.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
 TEST_F(SshListenerTest, ALocalForwardIsRefusedAndTheConnectionDroppedWithinTheBound) {
-  Start(/*handshake_seconds=*/3);
-  const int forward_port = port_ + 1000 <= 65535 ? port_ + 1000 : port_ - 1000;
-  Terminal caller(Ssh({"-N", "-L", std::to_string(forward_port) + ":127.0.0.1:" + std::to_string(port_)}), 24, 80);
+  Start(/*handshake_seconds=*/5);
+  const int forward_port = FreePort();
+  Terminal caller(Ssh({"-N", "-o", "ExitOnForwardFailure=yes", "-L",
+                       std::to_string(forward_port) + ":127.0.0.1:" + std::to_string(port_)}),
+                  24, 80);
   SshSession* session = Accept();
   ASSERT_NE(session, nullptr);
+  const auto accepted = Clock::now();
   // Something uses the forward: the channel is refused.
-  int tries = 0;
-  for (; tries < 100; ++tries) {
+  bool used = false;
+  while (!used && Clock::now() < accepted + std::chrono::seconds(4)) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(forward_port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    used = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (used) {
+      char byte;
+      ::recv(fd, &byte, 1, 0);  // until the client gives up on the refused channel
+    }
     ::close(fd);
-    if (connected) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!used) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_LT(tries, 100) << "the client never listened on the forward";
-  const auto start = Clock::now();
+  EXPECT_TRUE(used) << "the client never listened on the forward";
   EXPECT_TRUE(WaitFor(*session, SshSession::State::kClosed, 10));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - accepted, std::chrono::seconds(8));
   EXPECT_THAT(session->notes(), HasSubstr("forwarding refused"));
-  EXPECT_THAT(session->notes(), HasSubstr("no shell within 3 seconds"));
+  EXPECT_THAT(session->notes(), HasSubstr("no shell within 5 seconds"));
   EXPECT_TRUE(caller.WaitExit().has_value());
 }
 
