@@ -2,7 +2,9 @@
 # Installs what VEKO needs to build, run and test on Debian.
 set -e
 PACKAGES="build-essential cmake pkg-config libtelnet-dev libssl-dev libgtest-dev libgmock-dev \
-libbenchmark-dev telnet socat lrzsz faketime tmux util-linux"
+libbenchmark-dev telnet socat lrzsz faketime tmux util-linux \
+libssh-dev \
+openssh-client"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -82,6 +82,10 @@ void Apply(Settings& s, const IniLine& line) {
     s.telnet_speed = value;
   } else if (key == "COM_CARRIER_FILE=") {
     s.carrier_file = value;
+  } else if (key == "CALLER_CHARSET=") {
+    s.caller_charset = platform::ParseCharsetSetting(value).value_or(platform::CharsetSetting::kAuto);
+  } else if (key == "SSH_HOST_KEY=") {
+    s.ssh_host_key = value.empty() ? Settings().ssh_host_key : value;
   }
 }
 
@@ -103,6 +107,9 @@ void LoadSystemSettings(core::Board& board) {
     if (line.comment) continue;
     io::DebugTrace(board, TraceText(text));
     Apply(settings, line);
+    if (line.key == "CALLER_CHARSET=" && !platform::ParseCharsetSetting(line.value)) {
+      io::ShowErrorLine(board, "CALLER_CHARSET=" + line.value + " is not AUTO, CP437 or UTF-8: AUTO used", true);
+    }
   }
   file.Close();
   board.LoadSettings(settings);

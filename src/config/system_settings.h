@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/charset.h"
+
 namespace core { struct Board; }
 
 namespace config {
@@ -45,6 +47,12 @@ struct Settings {
   std::string printer = "printer.log";
   std::string telnet_speed = "38400";
   std::string carrier_file;
+  // CALLER_CHARSET=: AUTO (per call from the terminal type), CP437 or UTF-8;
+  // anything else is AUTO, with an error line.
+  platform::CharsetSetting caller_charset = platform::CharsetSetting::kAuto;
+  // SSH_HOST_KEY=: the SSH listener's host key file, in the board directory
+  // unless a path is given.
+  std::string ssh_host_key = "ssh_host_ed25519_key";
 };
 
 // Reads VEKO.INI into the board's settings, or ends the run when it is

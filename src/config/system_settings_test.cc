@@ -113,8 +113,24 @@ TEST(SystemSettings, TextsTable) {
       {"PRINTER=lpt.txt\r\n", &Settings::printer, "lpt.txt"},
       {"TELNET_SPEED=57600\r\n", &Settings::telnet_speed, "57600"},
       {"COM_CARRIER_FILE=carrier.flag\r\n", &Settings::carrier_file, "carrier.flag"},
+      {"SSH_HOST_KEY=keys/host_key\r\n", &Settings::ssh_host_key, "keys/host_key"},
+      {"SSH_HOST_KEY=\r\n", &Settings::ssh_host_key, "ssh_host_ed25519_key"},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.ini).*c.field, c.expected) << c.ini;
+}
+
+TEST(SystemSettings, CallerCharset) {
+  using platform::CharsetSetting;
+  EXPECT_EQ(Load("\r\n").caller_charset, CharsetSetting::kAuto);
+  EXPECT_EQ(Load("CALLER_CHARSET=UTF-8\r\n").caller_charset, CharsetSetting::kUtf8);
+  EXPECT_EQ(Load("caller_charset=cp437\r\n").caller_charset, CharsetSetting::kCp437);
+  EXPECT_EQ(Load("CALLER_CHARSET=UTF-8\r\nCALLER_CHARSET=AUTO\r\n").caller_charset, CharsetSetting::kAuto);
+
+  TestBoard t("/RU");
+  t.WriteFile("veko.ini", "CALLER_CHARSET=UTF-8\r\nCALLER_CHARSET=latin1\r\n");
+  LoadSystemSettings(t.board());
+  EXPECT_EQ(t.board().settings.caller_charset, CharsetSetting::kAuto);
+  EXPECT_THAT(t.NodeLog(), Contains("ERROR:  CALLER_CHARSET=latin1 is not AUTO, CP437 or UTF-8: AUTO used"));
 }
 
 TEST(SystemSettings, PortChoosesTheModemStatusPort) {

@@ -1,0 +1,143 @@
+#include "platform/ssh_listener.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libssh/libssh.h>
+#include <libssh/server.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The caller's numeric address and port.
+std::pair<std::string, std::string> PeerOf(const sockaddr_storage& address) {
+  char host[NI_MAXHOST] = "";
+  char port[NI_MAXSERV] = "";
+  if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host, port, sizeof port,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return {"unknown", "0"};
+  }
+  return {host, port};
+}
+
+}  // namespace
+
+struct SshListener::Handshakes {
+  std::mutex mutex;
+  int total = 0;
+  std::map<std::string, int> by_address;
+
+  bool Begin(const std::string& address, const Options& options) {
+    std::lock_guard<std::mutex> lock(mutex);
+    int& from_there = by_address[address];
+    if (total >= options.most_handshakes || from_there >= options.most_handshakes_per_address) {
+      if (from_there == 0) by_address.erase(address);
+      return false;
+    }
+    ++total;
+    ++from_there;
+    return true;
+  }
+  void End(const std::string& address) {
+    std::lock_guard<std::mutex> lock(mutex);
+    --total;
+    if (--by_address[address] <= 0) by_address.erase(address);
+  }
+};
+
+SshListener::SshListener(int listening_fd, const Options& options)
+    : listening_fd_(listening_fd), options_(options), handshakes_(std::make_shared<Handshakes>()) {}
+
+int ListenTcp(const std::string& host, int port, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int rc = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+    error = "cannot listen on " + host + ":" + service + ": " + ::gai_strerror(rc);
+    return -1;
+  }
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 16) != 0) {
+      error = "cannot listen on " + host + ":" + service + ": " + std::strerror(errno);
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(found);
+  return fd;
+}
+
+std::unique_ptr<SshListener> SshListener::Create(int listening_fd, const Options& options, std::string& error) {
+  ssh_init();  // once per process; later calls only count
+  SshKey key = LoadOrMakeHostKey(options.host_key_path, error);
+  if (!key) return nullptr;
+  std::unique_ptr<SshListener> listener(new SshListener(listening_fd, options));
+  listener->fingerprint_ = HostKeyFingerprint(key.get());
+  listener->bind_ = ssh_bind_new();
+  if (listener->bind_ == nullptr ||
+      ssh_bind_options_set(listener->bind_, SSH_BIND_OPTIONS_IMPORT_KEY, key.get()) != SSH_OK) {
+    error = "SSH host key " + options.host_key_path + " cannot be used";
+    return nullptr;
+  }
+  key.release();  // the bind owns it now
+  ::fcntl(listening_fd, F_SETFL, ::fcntl(listening_fd, F_GETFL) | O_NONBLOCK);
+  return listener;
+}
+
+SshListener::~SshListener() {
+  if (bind_ != nullptr) ssh_bind_free(bind_);
+}
+
+std::unique_ptr<SshSession> SshListener::Accept(std::string* turned_away) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  const int fd = ::accept4(listening_fd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const auto [host, port] = PeerOf(address);
+  std::string peer = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+  // Keys and echoes go at once, not held back to fill a segment.
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (!handshakes_->Begin(host, options_)) {
+    ::close(fd);
+    if (turned_away != nullptr) *turned_away = peer;
+    return nullptr;
+  }
+  auto handshake_over = [handshakes = handshakes_, host = host] { handshakes->End(host); };
+  ssh_session session = ssh_new();
+  if (session == nullptr) {
+    ::close(fd);
+    handshake_over();
+    return nullptr;
+  }
+  // The session owns the connection from here on, also when this fails.
+  if (ssh_bind_accept_fd(bind_, session, fd) != SSH_OK) {
+    ssh_free(session);
+    handshake_over();
+    return nullptr;
+  }
+  const int watch_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return std::make_unique<SshSession>(session, watch_fd, std::move(peer), options_.handshake_seconds,
+                                      std::move(handshake_over));
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+// The SSH way in to the line: takes the connections waiting on a listening
+// socket and starts an SshSession for each, with the board's host key.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ssh_host_key.h"
+#include "platform/ssh_session.h"
+
+struct ssh_bind_struct;
+
+namespace platform {
+
+// A TCP socket listening on HOST:PORT (host empty: every address), or -1 with
+// the reason in `error`.
+int ListenTcp(const std::string& host, int port, std::string& error);
+
+class SshListener {
+ public:
+  struct Options {
+    std::string host_key_path;   // made on the first start, see LoadOrMakeHostKey
+    int handshake_seconds = 30;  // key exchange, log-in and shell together
+    // Connections in the handshake at once, in all and from one address;
+    // more are closed at once, so that a flood from one place does not keep
+    // callers from elsewhere out.
+    int most_handshakes = 32;
+    int most_handshakes_per_address = 4;
+  };
+
+  // Over `listening_fd` (made non-blocking, not closed by the listener: the
+  // loader may hold it). Null with the reason in `error` when the host key
+  // cannot be read or made.
+  static std::unique_ptr<SshListener> Create(int listening_fd, const Options& options, std::string& error);
+  ~SshListener();
+  SshListener(const SshListener&) = delete;
+  SshListener& operator=(const SshListener&) = delete;
+
+  int listening_fd() const { return listening_fd_; }
+  const std::string& fingerprint() const { return fingerprint_; }
+
+  // The next waiting connection with its handshake started, or null when
+  // none is waiting. A connection over the handshake limit is closed at once
+  // and its address put in `turned_away`.
+  std::unique_ptr<SshSession> Accept(std::string* turned_away = nullptr);
+
+ private:
+  SshListener(int listening_fd, const Options& options);
+
+  int listening_fd_;
+  Options options_;
+  ssh_bind_struct* bind_ = nullptr;
+  std::string fingerprint_;
+  struct Handshakes;  // the connections in the handshake, shared with their sessions
+  std::shared_ptr<Handshakes> handshakes_;
+};
+
+}  // namespace platform
