@@ -94,7 +94,9 @@ TEST_F(CommandsTest, MatchLevelsAndTheSysOpsSeeTheirGroups) {
     b.WriteFile("GROUP.INI", kGroupIni);
     b.RunStep([&] { SelectGroup(b.board(), 0); });
     EXPECT_THAT(b.console().transcript(), HasSubstr(c.listed)) << c.level;
-    if (c.level == 10) EXPECT_THAT(b.console().transcript(), Not(HasSubstr("  2.  ")));
+    if (c.level == 10) {
+      EXPECT_THAT(b.console().transcript(), Not(HasSubstr("  2.  ")));
+    }
   }
 }
 
