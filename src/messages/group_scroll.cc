@@ -174,16 +174,15 @@ int ScrollGroupFiles(Board& board, std::string_view group) {
   const int kept = count - q + 1;
 
   // Headers q .. count, each FirstLine moved up by the same amount.
-  const unsigned char* first_kept = headers.data() + static_cast<std::size_t>(q - 1) * kHeaderSize;
+  unsigned char* first_kept = headers.data() + static_cast<std::size_t>(q - 1) * kHeaderSize;
   const std::int32_t first_number = config::GetInt32(first_kept + 210);
   std::vector<unsigned char> text = ReadWhole(PathOf(board, group, ".msg"), kTextSize);
   const int text_count = static_cast<int>(text.size() / kTextSize);
   // A damaged FirstLine outside the text is taken as the nearest end of it.
   const int first_line = std::clamp<int>(config::GetInt16(first_kept + kFirstLineOffset), 1, text_count + 1);
   const int delta = first_line - 1;
-  std::vector<unsigned char> new_headers(first_kept, first_kept + static_cast<std::size_t>(kept) * kHeaderSize);
   for (int i = 0; i < kept; ++i) {
-    unsigned char* field = new_headers.data() + static_cast<std::size_t>(i) * kHeaderSize + kFirstLineOffset;
+    unsigned char* field = first_kept + static_cast<std::size_t>(i) * kHeaderSize + kFirstLineOffset;
     config::PutInt16(field, static_cast<std::int16_t>(config::GetInt16(field) - delta));
   }
 
@@ -202,7 +201,7 @@ int ScrollGroupFiles(Board& board, std::string_view group) {
     }
   }
 
-  WriteWhole(PathOf(board, group, ".hdn"), new_headers.data(), new_headers.size());
+  WriteWhole(PathOf(board, group, ".hdn"), first_kept, static_cast<std::size_t>(kept) * kHeaderSize);
   WriteWhole(PathOf(board, group, ".msn"), text.data() + text_from, text.size() - text_from);
   WriteWhole(PathOf(board, group, ".ptn"), new_pointers.data(), new_pointers.size());
 
