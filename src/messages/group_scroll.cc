@@ -24,6 +24,7 @@ using core::Board;
 namespace {
 
 constexpr int kDotEvery = 25;          // records per progress dot
+constexpr int kNumberOffset = 210;     // Number within a header record
 constexpr int kFirstLineOffset = 220;  // FirstLine within a header record
 constexpr int kLastReadOffset = 26;    // LastRead within a pointer record
 constexpr std::size_t kWriteChunk = 256 * 1024;
@@ -175,7 +176,7 @@ int ScrollGroupFiles(Board& board, std::string_view group) {
 
   // Headers q .. count, each FirstLine moved up by the same amount.
   unsigned char* first_kept = headers.data() + static_cast<std::size_t>(q - 1) * kHeaderSize;
-  const std::int32_t first_number = config::GetInt32(first_kept + 210);
+  const std::int32_t first_number = config::GetInt32(first_kept + kNumberOffset);
   std::vector<unsigned char> text = ReadWhole(PathOf(board, group, ".msg"), kTextSize);
   const int text_count = static_cast<int>(text.size() / kTextSize);
   // A damaged FirstLine outside the text is taken as the nearest end of it.

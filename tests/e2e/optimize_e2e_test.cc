@@ -109,6 +109,9 @@ std::vector<std::string> LastRun(const BoardDir& dir) {
 
 TEST(OptimizeE2eTest, AScrollKilledAtItsWritesAndRenamesIsFinishedOrUndoneByTheNextStart) {
   if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << "strace is not installed";
+  if (std::system((std::string(kStrace) + " -qq -o /dev/null -e trace=none /bin/true").c_str()) != 0) {
+    GTEST_SKIP() << "strace may not trace here (ptrace not permitted)";
+  }
 
   std::vector<KillPoint> points;
   {
