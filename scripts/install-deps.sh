@@ -4,7 +4,8 @@ set -e
 PACKAGES="build-essential cmake pkg-config libtelnet-dev libssl-dev libgtest-dev libgmock-dev \
 libbenchmark-dev telnet socat lrzsz faketime tmux util-linux \
 libssh-dev \
-openssh-client"
+openssh-client \
+strace"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,14 +1,99 @@
 #include "logs/maintenance.h"
 
+#include <string>
+
+#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/run_control.h"
+#include "extras/doors.h"
+#include "files/batch_runner.h"
+#include "io/output.h"
+#include "io/text.h"
+#include "logs/node_log.h"
+#include "messages/group_scroll.h"
+#include "modem/modem_control.h"
+#include "platform/file_system.h"
+#include "users/user_maintenance.h"
 
 namespace logs {
 
-// The daily optimization run joins the board with the message groups it
-// trims; until then start-up goes straight on.
-void OptimizeSystem(core::Board&) {}
+namespace {
+
+constexpr const char* kOptimizeLog = "optimize.log";
+constexpr const char* kOptimizeNew = "optimize.new";
+
+void Check(int error) {
+  if (error != 0) throw core::BoardError(error);
+}
+
+std::filesystem::path PathOf(core::Board& board, std::string_view name) {
+  auto path = board.os.files.Resolve(name);
+  if (!path) throw core::BoardError(64);  // Bad file name
+  return *path;
+}
+
+// The first item of the file: the first line up to a comma, leading blanks
+// dropped. A file with no line holds no date, so the run is due and the
+// file is written afresh (rather than ending every start-up on it).
+std::string StoredDate(platform::TextFile& file) {
+  std::string line;
+  if (!file.ReadLine(line)) return "";
+  const std::string item = line.substr(0, line.find(','));
+  const std::size_t start = item.find_first_not_of(' ');
+  return start == std::string::npos ? "" : item.substr(start);
+}
+
+// The date check: true when the maintenance run is due.
+bool RunIsDue(core::Board& board) {
+  const bool forced = board.Has("/OP");
+  platform::TextFile file = config::OpenTextFile(board, kOptimizeLog, 'i');
+  if (!forced && !board.errors.file_ok) {
+    file.Close();
+    WriteOptimizeDate(board);
+    return false;
+  }
+  std::string stored;
+  if (file.is_open()) stored = StoredDate(file);
+  file.Close();
+  return forced || stored != board.Today();
+}
+
+}  // namespace
+
+void OptimizeSystem(core::Board& board, int scroll_limit) {
+  if (!RunIsDue(board)) return;
+
+  modem::GoOffHook(board);
+  WriteNodeLog(board, "OFF LINE:  Optimizing system");
+  files::TransferTimer timer(board);
+  const std::string& tail = board.switches.tail();
+  if (io::Trim(tail).substr(0, 3) != "/RU") {
+    WriteNodeLog(board, "Today's start-up switches are:");
+    WriteNodeLog(board, tail);
+  }
+  extras::RunDailyBatch(board);
+  users::RebuildUserIndex(board);
+  users::SortUserLog(board);
+  messages::ScrollGroups(board, scroll_limit);
+  WriteOptimizeDate(board);
+  WriteNodeLog(board, "ON LINE:  Optimization complete");
+  timer.Stop();
+  io::Out(board, "");
+  io::Out(board, "Initializing...");
+}
+
+void WriteOptimizeDate(core::Board& board) {
+  const std::string line = board.Today() + "\r\n";
+  const auto next = PathOf(board, kOptimizeNew);
+  platform::RecordFile file;
+  Check(file.Open(next, true));
+  Check(file.Truncate(0));
+  Check(file.WriteAt(0, line.data(), line.size()));
+  Check(file.Sync());
+  file.Close();
+  Check(platform::ReplaceFile(next, PathOf(board, kOptimizeLog)));
+}
 
 void MakeWaitingDirectory(core::Board& board) {
   core::ErrorContext expected(board, 64);

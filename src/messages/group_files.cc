@@ -9,6 +9,7 @@
 #include "io/output.h"
 #include "io/prompts.h"
 #include "io/text.h"
+#include "messages/group_scroll.h"
 #include "platform/file_system.h"
 
 namespace messages {
@@ -98,6 +99,7 @@ std::string CallerId(Board& board) { return io::Trim(board.call.user.user_id); }
 
 void OpenGroupFiles(Board& board, std::string_view name) {
   CloseGroupFiles(board);
+  RecoverGroupFiles(board, name);  // a scroll cut short is finished or undone first
   const std::string base(name);
   auto files = std::make_shared<GroupFiles>();
   files->headers = HeaderLog::Open(HostPath(board, base + ".hdr"), true);

@@ -129,7 +129,8 @@ struct GroupFiles {
 };
 
 // Closes the current group's files and opens name.hdr and name.msg, each
-// created empty when missing. File errors throw core::BoardError.
+// created empty when missing; a scroll of the group that was cut short is
+// finished or undone first (group_scroll.h). File errors throw core::BoardError.
 void OpenGroupFiles(core::Board& board, std::string_view name);
 void CloseGroupFiles(core::Board& board);
 

@@ -120,7 +120,7 @@ void PrepareSystem(Board& board) {
   modem::OpenComPort(board, false);
   CheckFileVersion(board, "user.log");
   CheckFileVersion(board, "main.hdr");
-  logs::OptimizeSystem(board);
+  logs::OptimizeSystem(board, board.settings.message_scroll_rate);
   messages::OpenGroup(board, "main");
   logs::MakeWaitingDirectory(board);
   modem::ModemInit(board, true);
