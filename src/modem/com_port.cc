@@ -74,16 +74,12 @@ void FlushComInput(Board& board) {
   }
 }
 
-void ComWrite(Board& board, std::string_view text) {
-  if (!LineInUse(board)) return;
-  std::string bytes;
-  bytes.reserve(text.size() + 8);
-  for (char c : text) {
-    bytes += c;
-    if (c == '\r') bytes += '\n';  // text mode: a line feed after every CR
-  }
+namespace {
+
+template <typename WriteOnce>
+void WriteWithRetries(Board& board, WriteOnce write_once) {
   for (int attempt = 0;; ++attempt) {
-    if (board.os.port.Write(bytes)) return;
+    if (write_once()) return;
     // /RE retries a failing write; give up after a minute of failures.
     if (board.Has("/RE") && attempt < 12000) {
       core::IdleWait(board);
@@ -92,6 +88,24 @@ void ComWrite(Board& board, std::string_view text) {
     if (board.errors.context == 57) return;
     throw core::BoardError(57, "COM" + board.settings.com_port_text, 0);
   }
+}
+
+}  // namespace
+
+void ComWrite(Board& board, std::string_view text) {
+  if (!LineInUse(board)) return;
+  std::string bytes;
+  bytes.reserve(text.size() + 8);
+  for (char c : text) {
+    bytes += c;
+    if (c == '\r') bytes += '\n';  // text mode: a line feed after every CR
+  }
+  WriteWithRetries(board, [&] { return board.os.port.Write(bytes); });
+}
+
+void ComWriteEscape(Board& board, std::string_view sequence) {
+  if (!LineInUse(board)) return;
+  WriteWithRetries(board, [&] { return board.os.port.WriteEscape(sequence); });
 }
 
 }  // namespace modem

@@ -16,6 +16,10 @@ struct HayesOptions {
   double answer_delay = 1.0;
   double ring_interval = 6.0;  // a RING every so many seconds until answered
   int rings_before_giving_up = 10;
+  // A RING that came while the board was still setting the modem up is rung
+  // again once the board has sent no command for this long; below zero, it
+  // waits for the next ring interval.
+  double ring_again_after_setup = -1;
 };
 
 class HayesEmulator {
@@ -35,6 +39,9 @@ class HayesEmulator {
   bool IncomingCall(double now);
   // The caller's side went away.
   void RemoteHangup();
+  // The board's own escape to command mode, told apart from data: taken at
+  // once, with no guard time before or after it. Off line it does nothing.
+  void EscapeNow();
   // Runs the guard-time, ring and answer timers. A ringing call is answered
   // only once the board has read the RING and then come back to find nothing
   // more (the board flushes its input after the RING and only then waits for
@@ -113,6 +120,11 @@ class HayesEmulator {
   double ring_read_at_ = 0;
   bool drained_after_ring_ = false;
   bool ring_spoiled_ = false;    // the board sent commands after this RING: wait for the next
+  double last_command_at_ = 0;
+  // The board read a RING and goes on to wait for the carrier: a call
+  // that rings while it waits is answered without another read of a RING,
+  // also after the call it read the RING for has gone.
+  bool board_awaits_carrier_ = false;
 
   // The escape sequence in data mode.
   double last_board_byte_at_ = 0;

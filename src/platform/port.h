@@ -63,6 +63,13 @@ class Port {
   virtual std::string ReadAvailable() = 0;
   // The carrier-detect line.
   virtual bool Carrier() = 0;
+  // True for a modem built into the port (the telnet modem): it answers a
+  // command as soon as the command is written, and takes the escape sequence
+  // written with WriteEscape with no guard time before or after it. The
+  // board then spends none of the pauses a modem on a wire needs.
+  virtual bool ModemAnswersAtOnce() const { return false; }
+  // Writes the board's escape sequence to the modem.
+  virtual bool WriteEscape(std::string_view sequence) { return Write(sequence); }
   // Lends the line to a child program; `binary` asks for an 8-bit clean path
   // both ways (a file transfer). Nullptr when there is no line to lend: the
   // child then runs on the board's own terminal.

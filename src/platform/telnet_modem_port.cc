@@ -152,6 +152,15 @@ bool TelnetModemPort::Write(std::string_view bytes) {
   return true;
 }
 
+bool TelnetModemPort::WriteEscape(std::string_view sequence) {
+  if (!channel_open_ || !modem_.OnLine()) return Write(sequence);
+  const double now = Now();
+  Pump(now);
+  modem_.EscapeNow();
+  Settle(now);
+  return true;
+}
+
 std::string TelnetModemPort::ReadAvailable() {
   if (!channel_open_) return {};
   const double now = Now();

@@ -55,6 +55,8 @@ class TelnetModemPort : public Port {
   bool Write(std::string_view bytes) override;
   std::string ReadAvailable() override;
   bool Carrier() override;
+  bool ModemAnswersAtOnce() const override { return true; }
+  bool WriteEscape(std::string_view sequence) override;
   std::unique_ptr<LineLoan> LendToChild(bool binary) override;
 
   // The TCP port listened on (the one chosen when 0 was asked), or 0.
