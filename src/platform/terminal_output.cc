@@ -35,6 +35,11 @@ std::string TerminalOutput::Take() {
   return out;
 }
 
+std::string TerminalOutput::Resync() const {
+  return colour_sgr_ + "\x1b[" + std::to_string(row_) + ";" +
+         std::to_string(std::min(column_, kScreenColumns)) + "H";
+}
+
 void TerminalOutput::StartUp() {
   out_ += "\x1b[0m\x1b[1;24r";
   Clear();
@@ -124,7 +129,8 @@ void TerminalOutput::SetColour(int foreground, int background) {
     if (bright) sgr += ";1";
   }
   if (blink) sgr += ";5";
-  out_ += sgr + "m";
+  colour_sgr_ = sgr + "m";
+  out_ += colour_sgr_;
 }
 
 void TerminalOutput::Clear() {
