@@ -47,7 +47,10 @@ void CallLogFile(core::Board& board, char mode) {
   if (call.call_number < std::numeric_limits<std::int32_t>::max()) ++call.call_number;
   // The new count is written beside the file and renamed over it, so that a
   // run that dies in between leaves the old count, never an empty file that
-  // would stop every later start-up.
+  // would stop every later start-up. The file itself is held open meanwhile
+  // (appending nothing), so that under /SH its lock keeps other nodes out.
+  platform::TextFile held = config::OpenTextFile(board, "call.log", 'a');
+  if (!board.errors.file_ok || !held.is_open()) return;
   platform::TextFile file = config::OpenTextFile(board, kNewCallLog, mode);
   if (!board.errors.file_ok || !file.is_open()) return;
   if (int error = file.WriteLine(io::NumStr(call.call_number)); error != 0) {

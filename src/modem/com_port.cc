@@ -25,6 +25,7 @@ platform::LineSettings CurrentLineSettings(Board& board) {
   const long long speed = io::RoundToInteger(io::ReadNumber(board.call.line_speed));
   const int tenth = static_cast<int>(speed / 10);
   line.transmit_buffer = core::Clamp(board.switches.Value("/TX", ':'), 1, tenth, tenth);
+  line.stalled_caller_seconds = board.settings.carrier_detect_timer;
   return line;
 }
 
@@ -101,6 +102,9 @@ void ComWrite(Board& board, std::string_view text) {
     if (c == '\r') bytes += '\n';  // text mode: a line feed after every CR
   }
   WriteWithRetries(board, [&] { return board.os.port.Write(bytes); });
+  // A caller who reads slowly is waited for, keys and the timer served
+  // meanwhile; one who reads nothing at all loses the line in the port.
+  while (board.os.port.Backlogged(5) && CarrierLine(board)) core::ServiceEvents(board);
 }
 
 void ComWriteEscape(Board& board, std::string_view sequence) {

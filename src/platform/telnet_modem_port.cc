@@ -32,6 +32,16 @@ constexpr std::size_t kRelayBacklog = 64 * 1024;
 // After the child's end, how long its last output may wait for more of it.
 constexpr int kDrainQuietMs = 50;
 constexpr double kListenerRestSeconds = 0.05;
+// The board's output gathers until it has written this much, until the board
+// looks for input twice without writing in between (it waits at a prompt),
+// or until its oldest byte has waited this long: a display goes out in few
+// large sends, a prompt at once.
+constexpr std::size_t kSendAt = 16 * 1024;
+constexpr double kHoldSeconds = 0.005;
+// Past this much unsent the board waits for the caller (Backlogged).
+constexpr std::size_t kBacklog = 64 * 1024;
+// The listener and the caller's socket are polled no more often than this.
+constexpr double kPollSeconds = 0.001;
 
 constexpr std::string_view kBusyText = "\r\nThe line is busy. Please call again later.\r\n";
 constexpr std::string_view kNoAnswerText = "\r\nNo answer. Please call again later.\r\n";
@@ -131,10 +141,11 @@ bool TelnetModemPort::Listen() {
   return listener_ >= 0;
 }
 
-bool TelnetModemPort::Open(const LineSettings&) {
+bool TelnetModemPort::Open(const LineSettings& settings) {
+  stalled_caller_seconds_ = settings.stalled_caller_seconds;
   if (listener_ < 0 && !Listen()) return false;
   channel_open_ = true;
-  Pump(Now());
+  Pump(Now(), true);
   return true;
 }
 
@@ -146,16 +157,21 @@ bool TelnetModemPort::Write(std::string_view bytes) {
     return false;
   }
   const double now = Now();
-  Pump(now);
   modem_.FromBoard(bytes, now);
   Settle(now);
+  wrote_since_read_ = true;
+  // The first write after a quiet spell goes at once; a run of writes
+  // gathers.
+  if (call_.fd >= 0 && (call_.out.size() >= kSendAt || now - last_send_at_ >= kHoldSeconds)) {
+    Send(now);
+  }
   return true;
 }
 
 bool TelnetModemPort::WriteEscape(std::string_view sequence) {
   if (!channel_open_ || !modem_.OnLine()) return Write(sequence);
   const double now = Now();
-  Pump(now);
+  Pump(now, false);
   modem_.EscapeNow();
   Settle(now);
   return true;
@@ -164,23 +180,60 @@ bool TelnetModemPort::WriteEscape(std::string_view sequence) {
 std::string TelnetModemPort::ReadAvailable() {
   if (!channel_open_) return {};
   const double now = Now();
-  Pump(now);
+  Pump(now, !wrote_since_read_);  // looking again, having written nothing: it waits
+  wrote_since_read_ = false;
   return modem_.TakeForBoard(now);
 }
 
 bool TelnetModemPort::Carrier() {
   if (!channel_open_) return false;
   const double now = Now();
-  Pump(now);
+  Pump(now, false);
   return modem_.Carrier(now);
 }
 
-void TelnetModemPort::Pump(double now) {
-  AcceptCallers(now);
-  if (call_.fd >= 0) ReadCaller(now);
+bool TelnetModemPort::Backlogged(int wait_ms) {
+  if (!channel_open_ || call_.fd < 0 || call_.out.size() < kBacklog) return false;
+  pollfd p{call_.fd, POLLOUT, 0};
+  ::poll(&p, 1, wait_ms);
+  Pump(Now(), true);
+  return call_.fd >= 0 && call_.out.size() >= kBacklog;
+}
+
+void TelnetModemPort::Pump(double now, bool flush) {
+  // While the board writes (a display), its looks for input between the
+  // lines poll the sockets only now and then.
+  if (flush || !wrote_since_read_ || now - last_poll_ >= kPollSeconds) {
+    last_poll_ = now;
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {call_.fd, static_cast<short>(POLLIN | POLLRDHUP), 0}};
+    if (::poll(fds, call_.fd >= 0 ? 2 : 1, 0) > 0) {
+      if (fds[0].revents != 0) AcceptCallers(now);
+      if (call_.fd >= 0 && fds[1].revents != 0) ReadCaller(now);
+    }
+  }
   modem_.Tick(now);
   Settle(now);
-  PumpFarewells(now);
+  if (call_.fd >= 0 && !call_.out.empty() &&
+      (flush || call_.out.size() >= kSendAt || now - out_since_ >= kHoldSeconds)) {
+    Send(now);
+  }
+  if (!farewells_.empty()) PumpFarewells(now);
+}
+
+void TelnetModemPort::Send(double now) {
+  last_send_at_ = now;
+  const std::size_t before = call_.out.size();
+  if (!SendSome(call_.fd, call_.out)) {
+    LoseCall();
+    return;
+  }
+  if (call_.out.empty()) {
+    blocked_since_ = 0;
+  } else if (call_.out.size() < before || blocked_since_ == 0) {
+    blocked_since_ = now;  // the caller is reading, or has just stopped
+  } else if (stalled_caller_seconds_ > 0 && now - blocked_since_ >= stalled_caller_seconds_) {
+    LoseCall();  // has read nothing for all that time: as good as gone
+  }
 }
 
 void TelnetModemPort::AcceptCallers(double now) {
@@ -228,6 +281,7 @@ void TelnetModemPort::ReadCaller(double now) {
 void TelnetModemPort::LoseCall() {
   CloseSocket(call_.fd);
   call_ = {};
+  blocked_since_ = 0;
   codec_.reset();
   modem_.RemoteHangup();
 }
@@ -239,6 +293,7 @@ void TelnetModemPort::Settle(double now) {
     return;
   }
   codec_->FromBoard(modem_.TakeForCaller());
+  if (call_.out.empty()) out_since_ = now;
   call_.out += codec_->TakeNetwork();
   switch (modem_.TakeRelease()) {
     case HayesEmulator::Release::kNone:
@@ -259,7 +314,9 @@ void TelnetModemPort::Settle(double now) {
       codec_.reset();
       return;
   }
-  if (!SendSome(call_.fd, call_.out) || call_.out.size() > kOutputLimit) LoseCall();
+  // Past what the board waits for (Backlogged) only a board that does not
+  // wait can go: then the caller is dropped.
+  if (call_.out.size() > kOutputLimit) LoseCall();
 }
 
 void TelnetModemPort::SayGoodbye(Connection connection, std::string_view text, double seconds,
@@ -453,6 +510,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
 
 std::unique_ptr<LineLoan> TelnetModemPort::LendToChild(bool binary) {
   if (listener_ < 0) return nullptr;
+  if (call_.fd >= 0 && !call_.out.empty()) Send(Now());
   return std::make_unique<ChildLine>(*this, binary);
 }
 

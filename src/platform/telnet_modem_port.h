@@ -23,9 +23,14 @@ namespace platform {
 // again later." and closed at once. A call that rings unanswered for a minute
 // is told there is no answer.
 //
-// The board never waits on the caller: what the caller does not take is held
-// in a buffer of 256 KiB (behind a small socket buffer), and when that
-// overflows the connection is dropped, which the board sees as lost carrier.
+// What the board writes goes out at once after a quiet spell; a run of
+// writes (a display) gathers and goes out in large sends: at 16 KiB, when the
+// board looks for input twice without writing in between (it waits at a
+// prompt), or at the board's next call 5 ms after it was written. What the caller does not take is
+// held; past 64 KiB Backlogged tells the board to wait. A caller whose
+// socket takes nothing for the stall time of the line settings is dropped,
+// and so is one who lets more than 256 KiB pile up (a board that does not
+// wait); the board sees either as lost carrier.
 // What the caller sends is held until the board reads it, up to 64 KiB; past
 // that the socket is no longer read, so TCP slows the caller down.
 //
@@ -57,6 +62,7 @@ class TelnetModemPort : public Port {
   bool Carrier() override;
   bool ModemAnswersAtOnce() const override { return true; }
   bool WriteEscape(std::string_view sequence) override;
+  bool Backlogged(int wait_ms) override;
   std::unique_ptr<LineLoan> LendToChild(bool binary) override;
 
   // The TCP port listened on (the one chosen when 0 was asked), or 0.
@@ -74,7 +80,11 @@ class TelnetModemPort : public Port {
 
   static double Now();
   bool Listen();
-  void Pump(double now);
+  // Polls the listener and the caller (at most every millisecond unless
+  // `flush`), runs the modem's timers, and sends what is due (all of it with
+  // `flush`).
+  void Pump(double now, bool flush);
+  void Send(double now);
   void AcceptCallers(double now);
   void ReadCaller(double now);
   // Moves the modem's output to the caller and acts on its hang-ups.
@@ -92,6 +102,12 @@ class TelnetModemPort : public Port {
   Connection call_;
   std::unique_ptr<TelnetCodec> codec_;
   std::vector<Connection> farewells_;
+  bool wrote_since_read_ = false;
+  double last_poll_ = 0;
+  double out_since_ = 0;      // when the oldest unsent byte was written
+  double last_send_at_ = 0;
+  double blocked_since_ = 0;  // since when the caller's socket takes nothing; 0: it does
+  int stalled_caller_seconds_ = 0;
 };
 
 }  // namespace platform
