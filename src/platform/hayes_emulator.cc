@@ -164,7 +164,7 @@ void HayesEmulator::Tick(double now) {
     }
   }
   AnswerWhenDue(now);
-  const bool ring_again = ring_spoiled_ && options_.ring_again_after_setup >= 0 &&
+  const bool ring_again = ring_spoiled_ && commands_seen_ && options_.ring_again_after_setup >= 0 &&
                           now - last_command_at_ >= options_.ring_again_after_setup;
   if (call_ == Call::kRinging && (ring_again || now - last_ring_at_ >= options_.ring_interval)) {
     if (ring_again) {
@@ -187,8 +187,12 @@ std::string HayesEmulator::TakeForBoard(double now) {
     if (!out.empty()) {
       if (ring_unread_) {
         ring_unread_ = false;
-        ring_read_ = board_awaits_carrier_ = true;
-        ring_read_at_ = now;
+        if (options_.answer_only_after_setup && !commands_seen_) {
+          ring_spoiled_ = true;
+        } else {
+          ring_read_ = board_awaits_carrier_ = true;
+          ring_read_at_ = now;
+        }
       }
     } else if (!ring_unread_) {
       // The board came back for more and found nothing: it has flushed.
@@ -313,6 +317,7 @@ void HayesEmulator::ExecuteLine(const std::string& line, double now) {
   // RING it read in the middle of that does not count, and the call waits
   // for the next RING, which reaches the READY menu.
   last_command_at_ = now;
+  commands_seen_ = true;
   board_awaits_carrier_ = false;
   if (call_ == Call::kRinging) {
     ring_read_ = drained_after_ring_ = false;

@@ -20,6 +20,9 @@ struct HayesOptions {
   // again once the board has sent no command for this long; below zero, it
   // waits for the next ring interval.
   double ring_again_after_setup = -1;
+  // A RING the board reads before it has sent its first command (it flushes
+  // the line as it opens it, then sets the modem up) does not count either.
+  bool answer_only_after_setup = false;
 };
 
 class HayesEmulator {
@@ -63,6 +66,7 @@ class HayesEmulator {
 
   bool Ringing() const { return call_ == Call::kRinging; }
   bool OnLine() const { return call_ == Call::kConnected && data_mode_; }
+  bool Connected() const { return call_ == Call::kConnected; }
   bool OffHook() const { return off_hook_; }
 
  private:
@@ -121,6 +125,7 @@ class HayesEmulator {
   bool drained_after_ring_ = false;
   bool ring_spoiled_ = false;    // the board sent commands after this RING: wait for the next
   double last_command_at_ = 0;
+  bool commands_seen_ = false;
   // The board read a RING and goes on to wait for the carrier: a call
   // that rings while it waits is answered without another read of a RING,
   // also after the call it read the RING for has gone.

@@ -115,19 +115,26 @@ TEST(HayesEmulator, RingDuringTheSetUpIsNotAnswered) {
 // With the options of the telnet port: the RING the set-up took is rung again
 // as soon as the board has been quiet for a moment, and answered at once.
 TEST(HayesEmulator, RingDuringTheSetUpIsRungAgainOnceTheSetUpIsOver) {
-  HayesEmulator modem({.answer_delay = 0, .ring_again_after_setup = 0.1});
-  modem.FromBoard("ATZ\r", 0);
-  modem.IncomingCall(0.01);
-  EXPECT_EQ(modem.TakeForBoard(0.02), "ATZ\r\r\nOK\r\n\r\nRING\r\n");
-  modem.FromBoard("ATE0\r", 0.03);
-  EXPECT_EQ(modem.TakeForBoard(0.03), "ATE0\r\r\nOK\r\n");
-  modem.Tick(0.1);
-  EXPECT_EQ(modem.TakeForBoard(0.1), "");  // still within the set-up
-  modem.Tick(0.14);
-  EXPECT_EQ(modem.TakeForBoard(0.14), "\r\nRING\r\n");
-  EXPECT_EQ(modem.TakeForBoard(0.15), "");
-  EXPECT_TRUE(modem.Carrier(0.15));
-  EXPECT_EQ(modem.TakeForBoard(0.15), "\r\nCONNECT 38400\r\n");
+  HayesEmulator modem({.answer_delay = 0, .ring_again_after_setup = 0.1, .answer_only_after_setup = true});
+  // A caller who dialled before the board started: the board's flush as it
+  // opens the line reads the RING, before any command.
+  modem.IncomingCall(0);
+  EXPECT_EQ(modem.TakeForBoard(0), "\r\nRING\r\n");
+  EXPECT_EQ(modem.TakeForBoard(0), "");
+  EXPECT_FALSE(modem.Carrier(0.2));
+  modem.Tick(0.3);
+  EXPECT_EQ(modem.TakeForBoard(0.3), "");  // no set-up yet: no second RING
+  modem.FromBoard("ATZ\r", 0.31);
+  EXPECT_EQ(modem.TakeForBoard(0.32), "ATZ\r\r\nOK\r\n");
+  modem.FromBoard("ATE0\r", 0.33);
+  EXPECT_EQ(modem.TakeForBoard(0.33), "ATE0\r\r\nOK\r\n");
+  modem.Tick(0.4);
+  EXPECT_EQ(modem.TakeForBoard(0.4), "");  // still within the set-up
+  modem.Tick(0.44);
+  EXPECT_EQ(modem.TakeForBoard(0.44), "\r\nRING\r\n");
+  EXPECT_EQ(modem.TakeForBoard(0.45), "");
+  EXPECT_TRUE(modem.Carrier(0.45));
+  EXPECT_EQ(modem.TakeForBoard(0.45), "\r\nCONNECT 38400\r\n");
 }
 
 // The board read a RING and waits for the carrier; that caller hangs up

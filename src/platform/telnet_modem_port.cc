@@ -1,6 +1,7 @@
 #include "platform/telnet_modem_port.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -71,6 +74,44 @@ bool PeerGone(int fd) {
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+// The TCP port a socket is bound to, or -1.
+int LocalPort(int fd) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return -1;
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  return -1;
+}
+
+// A listening socket this run was started with, as a service manager passes
+// it (LISTEN_FDS sockets from descriptor 3 on, LISTEN_PID naming this process
+// when it is set), bound to `port` (any port for 0); -1 when there is none.
+// The one taken is made non-blocking and is not passed on to child programs.
+int InheritedListener(int port) {
+  const char* count_text = std::getenv("LISTEN_FDS");
+  if (count_text == nullptr) return -1;
+  const char* pid_text = std::getenv("LISTEN_PID");
+  if (pid_text != nullptr && std::atol(pid_text) != static_cast<long>(::getpid())) return -1;
+  const int count = std::atoi(count_text);
+  constexpr int kFirst = 3;
+  for (int fd = kFirst; fd < kFirst + std::min(count, 64); ++fd) {
+    int listening = 0, type = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+    size = sizeof type;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) continue;
+    if (port != 0 && LocalPort(fd) != port) continue;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::unsetenv("LISTEN_FDS");
+    ::unsetenv("LISTEN_PID");
+    ::unsetenv("LISTEN_FDNAMES");
+    return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 TelnetModemPort::TelnetModemPort(std::string host, int port, HayesOptions modem)
@@ -99,17 +140,14 @@ TelnetModemPort::~TelnetModemPort() {
 
 double TelnetModemPort::Now() { return MonotonicSeconds(); }
 
-int TelnetModemPort::BoundPort() const {
-  if (listener_ < 0) return 0;
-  sockaddr_storage address{};
-  socklen_t size = sizeof address;
-  if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
-  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-  return 0;
-}
+int TelnetModemPort::BoundPort() const { return listener_ < 0 ? 0 : std::max(LocalPort(listener_), 0); }
 
 bool TelnetModemPort::Listen() {
+  if (const int fd = InheritedListener(port_); fd >= 0) {
+    listener_ = fd;
+    inherited_ = true;
+    return true;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -207,8 +245,10 @@ void TelnetModemPort::Pump(double now, bool flush) {
     last_poll_ = now;
     pollfd fds[2] = {{listener_, POLLIN, 0}, {call_.fd, static_cast<short>(POLLIN | POLLRDHUP), 0}};
     if (::poll(fds, call_.fd >= 0 ? 2 : 1, 0) > 0) {
-      if (fds[0].revents != 0) AcceptCallers(now);
+      // The caller first: one who hung up just before the next one dialled
+      // is gone before the next one is looked at.
       if (call_.fd >= 0 && fds[1].revents != 0) ReadCaller(now);
+      if (fds[0].revents != 0) AcceptCallers(now);
     }
   }
   modem_.Tick(now);
@@ -237,6 +277,10 @@ void TelnetModemPort::Send(double now) {
 }
 
 void TelnetModemPort::AcceptCallers(double now) {
+  // One run serves one call. Once it is over, with the listener held by
+  // whoever starts the next run, the next callers wait in its backlog for
+  // that run instead of hearing that the line is busy.
+  if (inherited_ && call_served_) return;
   for (int i = 0; i < kAcceptsPerPump; ++i) {
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // none waiting (or out of descriptors: try at the next pump)
@@ -279,6 +323,7 @@ void TelnetModemPort::ReadCaller(double now) {
 }
 
 void TelnetModemPort::LoseCall() {
+  if (modem_.Connected()) call_served_ = true;
   CloseSocket(call_.fd);
   call_ = {};
   blocked_since_ = 0;
@@ -299,6 +344,7 @@ void TelnetModemPort::Settle(double now) {
     case HayesEmulator::Release::kNone:
       break;
     case HayesEmulator::Release::kHungUp:
+      call_served_ = true;
       SayGoodbye(call_, "", kHangUpDrainSeconds, now);
       call_ = {};
       codec_.reset();

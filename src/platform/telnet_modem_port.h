@@ -55,6 +55,11 @@ class TelnetModemPort : public Port {
   TelnetModemPort& operator=(const TelnetModemPort&) = delete;
 
   // The first open binds the listener; false (errno set) when that fails.
+  // A listening socket on the same port that the run was started with
+  // (LISTEN_FDS, as a service manager or the demo's loader passes it) is
+  // taken instead: it outlives the run, so callers who dial between two runs
+  // wait in its backlog. With it, once this run's call is over, further
+  // callers are left there for the next run.
   bool Open(const LineSettings& settings) override;
   void Close() override;
   bool Write(std::string_view bytes) override;
@@ -108,6 +113,8 @@ class TelnetModemPort : public Port {
   double last_send_at_ = 0;
   double blocked_since_ = 0;  // since when the caller's socket takes nothing; 0: it does
   int stalled_caller_seconds_ = 0;
+  bool inherited_ = false;     // the listener came with the run (see Open)
+  bool call_served_ = false;   // a call was answered and has ended
 };
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 // by ESC half-way, and callers one after another through the demo loader.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "e2e_support.h"
@@ -73,6 +76,45 @@ TEST(LineE2eTest, EscStopsALongDisplayAtOnce) {
   EXPECT_EQ(caller.received().find("Line 150000 of"), std::string::npos);
   caller.Hangup();
   EXPECT_EQ(veko.WaitExit(kWait), 0);
+}
+
+// The demo's loader holds the listening socket across runs: a caller who
+// dials just as the first one hangs up waits in its backlog and is answered
+// by the next run; nobody hears that the line is busy.
+TEST(LineE2eTest, TwoCallersInARowThroughTheLoader) {
+  const int port = e2e::UnusedTcpPort();
+  BoardDir dir(TelnetIni(port));
+  dir.Write("login.blt", "Welcome, caller.\r\n");
+  std::ifstream loader(std::string(VEKO_SOURCE_DIR) + "/demo/bbs.sh", std::ios::binary);
+  std::stringstream script;
+  script << loader.rdbuf();
+  dir.Write("bbs.sh", script.str());
+
+  PtyProcess bbs("/bin/sh", {dir.path() + "/bbs.sh"}, dir.path(),
+                 {.environment = {{"VEKO", VEKO_BINARY}}});
+  ASSERT_TRUE(bbs.started()) << bbs.start_error();
+  OutputCursor console(bbs);
+  ASSERT_TRUE(console.Expect("Waiting for call # 1"));
+
+  TcpCaller first(port);
+  ASSERT_TRUE(first.connected());
+  ASSERT_TRUE(first.ReadUntil("First name:  ", kWait)) << first.received();
+  ASSERT_TRUE(console.Expect("First name:  "));
+  first.Hangup();
+  TcpCaller second(port);  // at once, while the first run ends
+  ASSERT_TRUE(second.connected());
+  EXPECT_TRUE(second.ReadUntil("First name:  ", kWait)) << second.received();
+  EXPECT_EQ(second.received().find("busy"), std::string::npos) << second.received();
+  EXPECT_NE(second.received().find("Welcome, caller."), std::string::npos);
+  EXPECT_TRUE(console.Expect("DROPPED CARRIER"));
+  EXPECT_TRUE(console.Expect("Waiting for call # 2"));
+  EXPECT_TRUE(console.Expect("First name:  "));
+
+  second.Hangup();
+  ASSERT_TRUE(console.Expect("Waiting for call # 3"));
+  ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+  bbs.Send("\x1b");  // Quit at the READY menu stops the loader
+  EXPECT_EQ(bbs.WaitExit(kWait), 0) << bbs.ScreenText();
 }
 
 }  // namespace
