@@ -245,10 +245,11 @@ class TerminalConsole : public Console {
     if (owed_.size() + bytes.size() > kBacklogLimit) {
       owed_ = output_.Resync();  // where this drawing left the cursor
       written_ = 0;
+      write_at_ = kWriteAt;
       return;
     }
     owed_ += bytes;
-    if (owed_.size() >= kWriteAt) WriteOwed(0);
+    if (owed_.size() >= write_at_) WriteOwed(0);
   }
 
   // Writes what the terminal takes, waiting up to wait_ms for the rest.
@@ -276,6 +277,9 @@ class TerminalConsole : public Console {
       owed_.erase(0, written_);
       written_ = 0;
     }
+    // A terminal that is behind is tried again once as much again has
+    // gathered, not at every drawing.
+    write_at_ = owed_.size() + kWriteAt;
   }
 
   bool colour_;
@@ -285,6 +289,7 @@ class TerminalConsole : public Console {
   int fd_;
   std::string owed_;          // drawn, not yet taken by the terminal
   std::size_t written_ = 0;   // of owed_
+  std::size_t write_at_ = kWriteAt;  // the size of owed_ at which to write again
   bool drawn_since_key_look_ = false;
   double last_key_poll_ = 0;
 };
