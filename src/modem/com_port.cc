@@ -107,6 +107,10 @@ void ComWrite(Board& board, std::string_view text) {
   while (board.os.port.Backlogged(5) && CarrierLine(board)) core::ServiceEvents(board);
 }
 
+void FlushComOutput(Board& board) {
+  if (LineInUse(board)) board.os.port.Flush();
+}
+
 void ComWriteEscape(Board& board, std::string_view sequence) {
   if (!LineInUse(board)) return;
   WriteWithRetries(board, [&] { return board.os.port.WriteEscape(sequence); });

@@ -70,6 +70,9 @@ class Port {
   // written with WriteEscape with no guard time before or after it. The
   // board then spends none of the pauses a modem on a wire needs.
   virtual bool ModemAnswersAtOnce() const { return false; }
+  // Sends at once what the port still holds of the board's output (a port
+  // that gathers output; the board is about to wait).
+  virtual void Flush() {}
   // True while more of the board's output waits for the caller than the
   // line should hold: the board then waits before it writes more. Waits up
   // to wait_ms for the line to take some first.

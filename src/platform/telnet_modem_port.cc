@@ -230,6 +230,10 @@ bool TelnetModemPort::Carrier() {
   return modem_.Carrier(now);
 }
 
+void TelnetModemPort::Flush() {
+  if (channel_open_ && call_.fd >= 0 && !call_.out.empty()) Send(Now());
+}
+
 bool TelnetModemPort::Backlogged(int wait_ms) {
   if (!channel_open_ || call_.fd < 0 || call_.out.size() < kBacklog) return false;
   pollfd p{call_.fd, POLLOUT, 0};

@@ -68,6 +68,7 @@ class TelnetModemPort : public Port {
   bool ModemAnswersAtOnce() const override { return true; }
   bool WriteEscape(std::string_view sequence) override;
   bool Backlogged(int wait_ms) override;
+  void Flush() override;
   std::unique_ptr<LineLoan> LendToChild(bool binary) override;
 
   // The TCP port listened on (the one chosen when 0 was asked), or 0.

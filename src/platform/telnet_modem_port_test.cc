@@ -165,6 +165,27 @@ TEST_F(TelnetModemPortTest, CallerWhoStopsReadingIsDroppedWithoutBlockingTheBoar
   EXPECT_NE(port_.ReadAvailable().find("NO CARRIER"), std::string::npos);
 }
 
+// A run of writes gathers: the first goes at once, the rest when the board
+// waits (Flush, or looking for input twice without writing).
+TEST_F(TelnetModemPortTest, WritesGatherUntilTheBoardWaits) {
+  Client caller(tcp_port_);
+  Answer();
+  ASSERT_TRUE(caller.ReadUntil("\xff\xfd\x03", 2));
+  Nap(10);
+  port_.Write("first\r\n");
+  port_.Write("second\r\n");
+  EXPECT_TRUE(caller.ReadUntil("first\r\n", 1));
+  EXPECT_FALSE(caller.ReadUntil("second", 0.1));
+  port_.Flush();
+  EXPECT_TRUE(caller.ReadUntil("second\r\n", 1));
+  Nap(10);
+  port_.Write("third\r\n");
+  port_.Write("fourth\r\n");
+  port_.ReadAvailable();
+  port_.ReadAvailable();
+  EXPECT_TRUE(caller.ReadUntil("fourth\r\n", 1));
+}
+
 // The board waits while Backlogged: a slow reader gets every byte of 2 MiB
 // and keeps the call; one who stops reading is dropped after the stall time.
 TEST_F(TelnetModemPortTest, SlowReaderIsWaitedForAndOneWhoReadsNothingIsDropped) {
@@ -185,12 +206,18 @@ TEST_F(TelnetModemPortTest, SlowReaderIsWaitedForAndOneWhoReadsNothingIsDropped)
     ASSERT_TRUE(port_.Carrier());
   }
   EXPECT_GT(waits, 0);
-  port_.ReadAvailable();  // the board waits at its next prompt: the rest goes
-  port_.ReadAvailable();
-  EXPECT_TRUE(caller.ReadUntil(std::string(20, 'x') + "\r\n", 1));
-  caller.ReadUntil("\x01never\x02", 0.5);
-  EXPECT_EQ(std::count(caller.received().begin(), caller.received().end(), 'x'),
-            static_cast<long>(written / line.size() * 78));
+  // The board waits at its next prompt, looking for input now and then: the
+  // rest goes out.
+  const auto shown = [&] {
+    return std::count(caller.received().begin(), caller.received().end(), 'x');
+  };
+  const long all = static_cast<long>(written / line.size() * 78);
+  PollUntil([&] {
+    port_.ReadAvailable();
+    caller.ReadUntil("\x01never\x02", 0.002);
+    return shown() == all;
+  }, 5);
+  EXPECT_EQ(shown(), all);
   EXPECT_TRUE(port_.Carrier());
 
   const double start = Seconds();
