@@ -64,7 +64,9 @@ class OnPty:
     def wait_for(self, text, start=0, seconds=30):
         until = time.monotonic() + seconds
         with self.lock:
+            # Each look goes over what came since the last one only.
             while self.output.find(text, start) < 0:
+                start = max(start, len(self.output) - len(text))
                 left = until - time.monotonic()
                 if left <= 0 or getattr(self, "closed", False):
                     return False
@@ -205,8 +207,10 @@ def nonstop_display():
     directory = board(port, login=text)
     console = OnPty([VEKO, "/RU"], cwd=directory)
     assert console.wait_for(READY), "no READY"
-    start = time.monotonic()
     caller = telnet(port)
+    # From the first line of the text to the prompt after it.
+    assert caller.wait_for(line[:20], seconds=30), "no display"
+    start = time.monotonic()
     ok = caller.wait_for(PROMPT, seconds=120)
     took = time.monotonic() - start
     peak = rss_kib(console.process.pid, "VmHWM")

@@ -14,9 +14,11 @@
 
 namespace platform {
 
-// There is no thread: every call of the board (Open, Write, ReadAvailable,
-// Carrier) first pumps the listener and the connection without waiting:
-// accepts, reads, sends, and runs the modem's timers.
+// There is no thread: the board's looks at the line (ReadAvailable, Carrier)
+// pump the listener and the connection without waiting: they poll the
+// sockets (while the board is writing a display, once a millisecond at
+// most), accept and read only what is there, send what is due, and run the
+// modem's timers. A write only hands the bytes to the modem.
 //
 // One call at a time. A second caller while a call rings or is under way, or
 // while the modem is off hook (ATH1), is told "The line is busy. Please call
@@ -26,13 +28,14 @@ namespace platform {
 // What the board writes goes out at once after a quiet spell; a run of
 // writes (a display) gathers and goes out in large sends: at 16 KiB, when the
 // board looks for input twice without writing in between (it waits at a
-// prompt), or at the board's next call 5 ms after it was written. What the caller does not take is
-// held; past 64 KiB Backlogged tells the board to wait. A caller whose
-// socket takes nothing for the stall time of the line settings is dropped,
-// and so is one who lets more than 256 KiB pile up (a board that does not
-// wait); the board sees either as lost carrier.
-// What the caller sends is held until the board reads it, up to 64 KiB; past
-// that the socket is no longer read, so TCP slows the caller down.
+// prompt), at Flush, or at the board's next look 5 ms after it was written.
+// What the caller does not take is held; past 64 KiB Backlogged tells the
+// board to wait. A caller whose socket takes nothing for the stall time of
+// the line settings is dropped, and so is one who lets more than 256 KiB
+// pile up (a board that does not wait); the board sees either as lost
+// carrier. What the caller sends is held until the board reads it, up to
+// 64 KiB; past that the socket is no longer read, so TCP slows the caller
+// down.
 //
 // Close() only closes the channel toward the board: the listener and the
 // call stay, so that the board can reopen the port at the connect speed.
