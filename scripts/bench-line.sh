@@ -244,10 +244,11 @@ def key_flood(megabytes=64):
             pass
     time.sleep(0.5)
     peak = rss_kib(console.process.pid, "VmHWM")
+    anonymous = rss_kib(console.process.pid, "RssAnon")
     caller.close()
     console.stop()
     shutil.rmtree(directory)
-    return peak, sent >> 20
+    return peak, anonymous, sent >> 20
 
 
 def median(values):
@@ -268,6 +269,10 @@ print("hang-up to the next caller's prompt (loader):  %.3f s, %d refused or busy
 results = [nonstop_display() for _ in range(3)]
 print("nonstop display of 1 MiB to a telnet caller:   %.1f MB/s (peak %.1f MB resident)" %
       (median([r[0] for r in results]), max(r[1] for r in results) / 1024))
-peak, flooded = key_flood()
-print("peak resident memory under a %d MiB key flood:  %.1f MB" % (flooded, peak / 1024))
+peak, anonymous, flooded = key_flood()
+# The log-in the flood goes through checks passwords: the hashing library's
+# code pages count in the peak; what the board holds itself is the anonymous
+# part.
+print("peak resident memory under a %d MiB key flood:  %.1f MB (%.1f MB anonymous)" %
+      (flooded, peak / 1024, anonymous / 1024))
 PYTHON
