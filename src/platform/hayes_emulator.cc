@@ -224,6 +224,14 @@ void HayesEmulator::FromCaller(std::string_view bytes) {
 
 void HayesEmulator::FromBoard(std::string_view bytes, double now) {
   Tick(now);
+  // Data without the escape character, with none held: it all goes to the
+  // caller as it is.
+  if (OnLine() && escapes_held_ == 0 &&
+      (EscapeCode() > 127 || bytes.find(static_cast<char>(EscapeCode())) == std::string_view::npos)) {
+    to_caller_.append(bytes);
+    if (!bytes.empty()) last_board_byte_at_ = now;
+    return;
+  }
   for (char c : bytes) {
     if (OnLine()) {
       DataByte(c, now);

@@ -200,9 +200,9 @@ bool TelnetModemPort::Write(std::string_view bytes) {
   wrote_since_read_ = true;
   // The first write after a quiet spell goes at once; a run of writes
   // gathers.
-  if (call_.fd >= 0 && (call_.out.size() >= kSendAt || now - last_send_at_ >= kHoldSeconds)) {
-    Send(now);
-  }
+  const bool after_quiet = now - last_write_at_ >= kHoldSeconds;
+  last_write_at_ = now;
+  if (call_.fd >= 0 && (call_.out.size() >= kSendAt || after_quiet)) Send(now);
   return true;
 }
 
@@ -265,7 +265,6 @@ void TelnetModemPort::Pump(double now, bool flush) {
 }
 
 void TelnetModemPort::Send(double now) {
-  last_send_at_ = now;
   const std::size_t before = call_.out.size();
   if (!SendSome(call_.fd, call_.out)) {
     LoseCall();

@@ -114,7 +114,7 @@ class TelnetModemPort : public Port {
   bool wrote_since_read_ = false;
   double last_poll_ = 0;
   double out_since_ = 0;      // when the oldest unsent byte was written
-  double last_send_at_ = 0;
+  double last_write_at_ = 0;  // the board's last write
   double blocked_since_ = 0;  // since when the caller's socket takes nothing; 0: it does
   int stalled_caller_seconds_ = 0;
   bool inherited_ = false;     // the listener came with the run (see Open)

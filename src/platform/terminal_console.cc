@@ -22,10 +22,12 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
-// Output waits in the console until the board looks for keys twice without
-// drawing anything in between (it waits at a prompt or a pause), or until
-// this much has gathered: a display goes out in few large writes.
+// Drawing after a quiet spell goes out at once; a run of drawing (a display)
+// waits in the console until the board looks for keys twice without drawing
+// in between (it waits at a prompt or a pause), or until this much has
+// gathered: a display goes out in few large writes.
 constexpr std::size_t kWriteAt = 16 * 1024;
+constexpr double kQuietSeconds = 0.005;
 // What a terminal that stopped reading may owe; past it, what it is owed is
 // dropped for the colour and the cursor's place, and drawing goes on from
 // there, so that a stalled terminal never holds the board up and shows the
@@ -249,7 +251,10 @@ class TerminalConsole : public Console {
       return;
     }
     owed_ += bytes;
-    if (owed_.size() >= write_at_) WriteOwed(0);
+    const double now = MonotonicSeconds();
+    const bool after_quiet = now - last_drawn_at_ >= kQuietSeconds;
+    last_drawn_at_ = now;
+    if (owed_.size() >= write_at_ || after_quiet) WriteOwed(0);
   }
 
   // Writes what the terminal takes, waiting up to wait_ms for the rest.
@@ -292,6 +297,7 @@ class TerminalConsole : public Console {
   std::size_t write_at_ = kWriteAt;  // the size of owed_ at which to write again
   bool drawn_since_key_look_ = false;
   double last_key_poll_ = 0;
+  double last_drawn_at_ = 0;
 };
 
 // No terminal: the board runs for the line alone. The cursor is still kept,

@@ -102,7 +102,16 @@ void TerminalOutput::Put(unsigned char c) {
 }
 
 void TerminalOutput::Write(std::string_view text) {
-  for (unsigned char c : text) Put(c);
+  for (unsigned char c : text) {
+    // Printable ASCII is the same byte in CP437, UTF-8 and on an 8-bit
+    // terminal: it goes straight in while the line has room.
+    if (c >= 0x20 && c < 0x7f && column_ <= kScreenColumns) {
+      out_ += static_cast<char>(c);
+      ++column_;
+    } else {
+      Put(c);
+    }
+  }
 }
 
 void TerminalOutput::NewLine() {
