@@ -243,6 +243,27 @@ TEST(BuiltInModem, SameDialogueWithoutThePauses) {
   }
 }
 
+// A caller who reads slowly holds the writer up, not the board: the console's
+// keys are served meanwhile, and a caller who goes ends the wait.
+TEST(ComWrite, WaitsForASlowReaderServingTheConsole) {
+  TestBoard t;
+  UseLine(t);
+  t.LogOnForTest(false);
+  t.port().carrier = true;
+  t.port().backlogged_turns = 50;
+  t.console().Type("k");
+  t.RunStep([&] { ComWrite(t.board(), "text\r"); });
+  EXPECT_EQ(t.port().backlogged_turns, 0);
+  EXPECT_EQ(t.port().sent(), "text\r\n");
+  ASSERT_EQ(t.board().input.local_keys.size(), 1u);
+  EXPECT_EQ(t.board().input.local_keys.front(), 'k');
+
+  t.port().backlogged_turns = 1000000;
+  t.port().carrier = false;
+  t.RunStep([&] { ComWrite(t.board(), "more"); });
+  EXPECT_GT(t.port().backlogged_turns, 999990);
+}
+
 TEST(BuiltInModem, WaitEndsWithTheResultLineNotBefore) {
   TestBoard t("/RU /DE");
   UseLine(t);

@@ -95,6 +95,7 @@ class ScriptedPort : public platform::Port {
   std::string ReadAvailable() override;
   bool Carrier() override { return carrier; }
   bool ModemAnswersAtOnce() const override { return answers_at_once; }
+  bool Backlogged(int) override { return backlogged_turns > 0 && backlogged_turns-- > 0; }
   bool WriteEscape(std::string_view sequence) override;
 
   // Bytes that arrive from the modem or the caller.
@@ -111,6 +112,8 @@ class ScriptedPort : public platform::Port {
   // in `escapes`, and the modem answers it with `modem("+++")`.
   bool answers_at_once = false;
   int escapes = 0;
+  // Backlogged answers true this many times.
+  int backlogged_turns = 0;
   int opens = 0;
   platform::LineSettings settings;
   platform::LineChoice choice;

@@ -71,9 +71,12 @@ TEST(LineE2eTest, EscStopsALongDisplayAtOnce) {
   ASSERT_TRUE(caller.connected());
   ASSERT_TRUE(caller.ReadUntil("Line 100 of", kWait));
   caller.Send("\x1b");
+  const std::size_t at_esc = caller.received().size();
   ASSERT_TRUE(caller.ReadUntil("First name:  ", kWait)) << caller.received().size();
   EXPECT_EQ(caller.received().find("End of the long bulletin."), std::string::npos);
-  EXPECT_EQ(caller.received().find("Line 150000 of"), std::string::npos);
+  // What was on its way when the key came, no more: the line holds some
+  // 200 KiB at the most (its buffer and the sockets').
+  EXPECT_LT(caller.received().size() - at_esc, 512u * 1024);
   caller.Hangup();
   EXPECT_EQ(veko.WaitExit(kWait), 0);
 }
