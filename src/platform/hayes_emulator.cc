@@ -144,6 +144,18 @@ void HayesEmulator::AnswerWhenDue(double now) {
   }
 }
 
+void HayesEmulator::BoardOpened(double now) {
+  if (call_ == Call::kRinging) SpoilRing(now);
+}
+
+void HayesEmulator::SpoilRing(double now) {
+  last_command_at_ = now;
+  if (call_ != Call::kRinging) return;
+  ring_read_ = drained_after_ring_ = false;
+  ring_spoiled_ = true;
+  ring_unread_ = false;  // a RING still waiting to be read is spoiled as well
+}
+
 void HayesEmulator::EscapeNow() {
   if (!OnLine()) return;
   FlushHeldEscapes();
@@ -164,7 +176,7 @@ void HayesEmulator::Tick(double now) {
     }
   }
   AnswerWhenDue(now);
-  const bool ring_again = ring_spoiled_ && commands_seen_ && options_.ring_again_after_setup >= 0 &&
+  const bool ring_again = ring_spoiled_ && options_.ring_again_after_setup >= 0 &&
                           now - last_command_at_ >= options_.ring_again_after_setup;
   if (call_ == Call::kRinging && (ring_again || now - last_ring_at_ >= options_.ring_interval)) {
     if (ring_again) {
@@ -187,12 +199,8 @@ std::string HayesEmulator::TakeForBoard(double now) {
     if (!out.empty()) {
       if (ring_unread_) {
         ring_unread_ = false;
-        if (options_.answer_only_after_setup && !commands_seen_) {
-          ring_spoiled_ = true;
-        } else {
-          ring_read_ = board_awaits_carrier_ = true;
-          ring_read_at_ = now;
-        }
+        ring_read_ = board_awaits_carrier_ = true;
+        ring_read_at_ = now;
       }
     } else if (!ring_unread_) {
       // The board came back for more and found nothing: it has flushed.
@@ -324,13 +332,8 @@ void HayesEmulator::ExecuteLine(const std::string& line, double now) {
   // A board that sends commands is setting the modem up, not answering: a
   // RING it read in the middle of that does not count, and the call waits
   // for the next RING, which reaches the READY menu.
-  last_command_at_ = now;
-  commands_seen_ = true;
   board_awaits_carrier_ = false;
-  if (call_ == Call::kRinging) {
-    ring_read_ = drained_after_ring_ = false;
-    ring_spoiled_ = true;
-  }
+  SpoilRing(now);
   std::size_t at = 0;
   bool stop = false, result_sent = false;
   while (at < line.size() && !stop) {

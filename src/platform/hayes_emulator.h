@@ -20,9 +20,6 @@ struct HayesOptions {
   // again once the board has sent no command for this long; below zero, it
   // waits for the next ring interval.
   double ring_again_after_setup = -1;
-  // A RING the board reads before it has sent its first command (it flushes
-  // the line as it opens it, then sets the modem up) does not count either.
-  bool answer_only_after_setup = false;
 };
 
 class HayesEmulator {
@@ -42,6 +39,10 @@ class HayesEmulator {
   bool IncomingCall(double now);
   // The caller's side went away.
   void RemoteHangup();
+  // The board has opened the line; it flushes it, then sets the modem up. A
+  // call ringing already is rung again after the set-up, as one that rings
+  // during it is.
+  void BoardOpened(double now);
   // The board's own escape to command mode, told apart from data: taken at
   // once, with no guard time before or after it. Off line it does nothing.
   void EscapeNow();
@@ -85,6 +86,9 @@ class HayesEmulator {
   void Emit(Result result);
   void EmitText(std::string_view text);
   void Ring(double now);
+  // The board sends commands (or has just opened the line): the RING of a
+  // ringing call so far does not count.
+  void SpoilRing(double now);
   void Answer(double now);
   void AnswerWhenDue(double now);
   void EnterCommandMode();
@@ -125,7 +129,6 @@ class HayesEmulator {
   bool drained_after_ring_ = false;
   bool ring_spoiled_ = false;    // the board sent commands after this RING: wait for the next
   double last_command_at_ = 0;
-  bool commands_seen_ = false;
   // The board read a RING and goes on to wait for the carrier: a call
   // that rings while it waits is answered without another read of a RING,
   // also after the call it read the RING for has gone.

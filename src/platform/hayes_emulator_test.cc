@@ -115,26 +115,30 @@ TEST(HayesEmulator, RingDuringTheSetUpIsNotAnswered) {
 // With the options of the telnet port: the RING the set-up took is rung again
 // as soon as the board has been quiet for a moment, and answered at once.
 TEST(HayesEmulator, RingDuringTheSetUpIsRungAgainOnceTheSetUpIsOver) {
-  HayesEmulator modem({.answer_delay = 0, .ring_again_after_setup = 0.1, .answer_only_after_setup = true});
+  HayesEmulator modem({.answer_delay = 0, .ring_again_after_setup = 0.1});
   // A caller who dialled before the board started: the board's flush as it
   // opens the line reads the RING, before any command.
   modem.IncomingCall(0);
+  modem.BoardOpened(0);
   EXPECT_EQ(modem.TakeForBoard(0), "\r\nRING\r\n");
   EXPECT_EQ(modem.TakeForBoard(0), "");
-  EXPECT_FALSE(modem.Carrier(0.2));
-  modem.Tick(0.3);
-  EXPECT_EQ(modem.TakeForBoard(0.3), "");  // no set-up yet: no second RING
-  modem.FromBoard("ATZ\r", 0.31);
-  EXPECT_EQ(modem.TakeForBoard(0.32), "ATZ\r\r\nOK\r\n");
-  modem.FromBoard("ATE0\r", 0.33);
-  EXPECT_EQ(modem.TakeForBoard(0.33), "ATE0\r\r\nOK\r\n");
-  modem.Tick(0.4);
-  EXPECT_EQ(modem.TakeForBoard(0.4), "");  // still within the set-up
-  modem.Tick(0.44);
-  EXPECT_EQ(modem.TakeForBoard(0.44), "\r\nRING\r\n");
-  EXPECT_EQ(modem.TakeForBoard(0.45), "");
-  EXPECT_TRUE(modem.Carrier(0.45));
-  EXPECT_EQ(modem.TakeForBoard(0.45), "\r\nCONNECT 38400\r\n");
+  EXPECT_FALSE(modem.Carrier(0.05));
+  modem.FromBoard("ATZ\r", 0.06);
+  EXPECT_EQ(modem.TakeForBoard(0.07), "ATZ\r\r\nOK\r\n");
+  // A pause in the set-up: the RING rung again then is read with the answer
+  // to the next command, and that does not count either.
+  modem.Tick(0.2);
+  modem.FromBoard("ATE0\r", 0.2);
+  EXPECT_EQ(modem.TakeForBoard(0.2), "\r\nRING\r\nATE0\r\r\nOK\r\n");
+  EXPECT_EQ(modem.TakeForBoard(0.2), "");
+  EXPECT_FALSE(modem.Carrier(0.25));
+  modem.Tick(0.25);
+  EXPECT_EQ(modem.TakeForBoard(0.25), "");  // still within the set-up
+  modem.Tick(0.31);
+  EXPECT_EQ(modem.TakeForBoard(0.31), "\r\nRING\r\n");  // at the READY menu
+  EXPECT_EQ(modem.TakeForBoard(0.32), "");
+  EXPECT_TRUE(modem.Carrier(0.32));
+  EXPECT_EQ(modem.TakeForBoard(0.32), "\r\nCONNECT 38400\r\n");
 }
 
 // The board read a RING and waits for the carrier; that caller hangs up

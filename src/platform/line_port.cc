@@ -61,7 +61,7 @@ std::unique_ptr<Port> OpenLinePort(const std::string& device, const std::string&
   // comes as soon as the board has flushed after the RING, and a caller who
   // rang while the board was setting the modem up hears the next RING as
   // soon as the set-up is over.
-  HayesOptions modem{.answer_delay = 0, .ring_again_after_setup = 0.02, .answer_only_after_setup = true};
+  HayesOptions modem{.answer_delay = 0, .ring_again_after_setup = 0.02};
   if (AllDigits(telnet_speed)) modem.connect_speed = telnet_speed;
   return std::make_unique<TelnetModemPort>(host, std::stoi(port), modem);
 }

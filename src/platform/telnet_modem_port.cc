@@ -183,7 +183,9 @@ bool TelnetModemPort::Open(const LineSettings& settings) {
   stalled_caller_seconds_ = settings.stalled_caller_seconds;
   if (listener_ < 0 && !Listen()) return false;
   channel_open_ = true;
-  Pump(Now(), true);
+  const double now = Now();
+  Pump(now, true);
+  modem_.BoardOpened(now);
   return true;
 }
 

@@ -109,6 +109,8 @@ TEST(LineE2eTest, TwoCallersInARowThroughTheLoader) {
   EXPECT_TRUE(second.ReadUntil("First name:  ", kWait)) << second.received();
   EXPECT_EQ(second.received().find("busy"), std::string::npos) << second.received();
   EXPECT_NE(second.received().find("Welcome, caller."), std::string::npos);
+  // Answered at the READY menu, not while the run set its modem up.
+  EXPECT_EQ(second.received().find("ATZ"), std::string::npos) << second.received();
   EXPECT_TRUE(console.Expect("DROPPED CARRIER"));
   EXPECT_TRUE(console.Expect("Waiting for call # 2"));
   EXPECT_TRUE(console.Expect("First name:  "));
