@@ -42,6 +42,25 @@ void Out(Board& board, std::string_view text) {
   }
 }
 
+std::string ControlsMadeVisible(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 && c < 0xa0) {
+      shown += "M-";
+      c = static_cast<unsigned char>(c - 0x80);
+    }
+    if (c < 0x20 || c == 0x7f) {
+      shown += '^';
+      shown += static_cast<char>(c ^ 0x40);
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
 void Bell(Board& board) {
   if (board.screen.speaker_on) {
     Out(board, "\a~;");

@@ -15,6 +15,10 @@ namespace io {
 std::pair<std::string, std::string> SplitCode(std::string_view text);
 
 void Out(core::Board& board, std::string_view text);
+// Text a caller typed, made safe to show to somebody else: control codes
+// (C0, DEL and the 8-bit C1 codes) are shown as `cat -v` shows them ("^E",
+// "^?", "M-^[") instead of reaching that person's terminal as commands.
+std::string ControlsMadeVisible(std::string_view text);
 void Bell(core::Board& board);
 
 // Local console only.

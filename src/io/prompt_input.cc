@@ -165,7 +165,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
     reply.local_key = in.local_key;
     if (board.Has("/S2")) input = RemoveChar(input, escape);
     input = ReplaceChar(input, '\t', tab);
-    in.type_ahead += input;
+    in.type_ahead.append(input, 0, kTypeAheadLimit - std::min(in.type_ahead.size(), kTypeAheadLimit));
 
     if (board.call.SomebodyOnLine() && board.os.clock.Monotonic() > deadline) {
       RemoveInputCursor(board);

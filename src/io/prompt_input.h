@@ -13,6 +13,10 @@ namespace core { struct Board; }
 namespace io {
 
 inline constexpr int kInputSeconds = 300;
+// Keys typed ahead that wait for the prompts to come: plenty for a person, and
+// a caller who sends nonstop cannot make the board hold more; the excess is
+// dropped.
+inline constexpr std::size_t kTypeAheadLimit = 4096;
 
 // Reads one line and returns it; the run-wide input results get the same.
 // `wrap` is the caller's: the line word-wraps while it is true, and it

@@ -50,6 +50,22 @@ TEST(PromptInput, AnswersAndFlags) {
   }
 }
 
+// A caller who sends nonstop: what waits for the prompts stays bounded, the
+// prompt is answered, and a later prompt is still served.
+TEST(PromptInput, TypeAheadFloodIsBounded) {
+  TestBoard t;
+  t.LogOnForTest(false);
+  t.port().carrier = true;
+  t.port().Receive(std::string(1 << 20, 'x'));
+  t.RunStep([&] { PromptInput(t.board(), 3); });
+  EXPECT_EQ(t.board().input.answer, "xxx");
+  EXPECT_LE(t.board().input.type_ahead.size(), kTypeAheadLimit);
+  t.board().input.type_ahead.clear();
+  t.port().Receive("ok\r");
+  t.RunStep([&] { PromptInput(t.board(), 9); });
+  EXPECT_EQ(t.board().input.answer, "ok");
+}
+
 TEST(PromptInput, ALineEndedByItsLengthEndsItsLine) {
   TestBoard t;
   t.LogOnForTest(false);

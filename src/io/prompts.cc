@@ -104,6 +104,7 @@ void AddOnLast(int index, int last, int& counter, int extra) {
 namespace io {
 
 void Pause(core::Board& board, double seconds, bool interruptible) {
+  modem::FlushComOutput(board);  // what came before the pause is seen during it
   const double target = board.os.clock.Monotonic() + seconds;
   while (board.os.clock.Monotonic() < target) {
     if (interruptible) {

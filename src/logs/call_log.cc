@@ -14,6 +14,7 @@ namespace logs {
 namespace {
 
 constexpr int kInputPastEnd = 62;
+constexpr std::string_view kNewCallLog = "call.new";
 
 // The first number in the file into the stored count; a file with no line
 // to read is an error. A number too large for 32 bits overflows, and like
@@ -36,16 +37,30 @@ void ReadCount(platform::TextFile& file, std::int32_t& stored) {
 
 void CallLogFile(core::Board& board, char mode) {
   core::CallState& call = board.call;
-  platform::TextFile file = config::OpenTextFile(board, "call.log", mode);
   if (mode == 'i') {
+    platform::TextFile file = config::OpenTextFile(board, "call.log", mode);
     if (board.errors.file_ok && file.is_open()) ReadCount(file, call.stored_call_count);
     call.call_number = call.stored_call_count;
     return;
   }
   // The count stops at the largest 32-bit number rather than turn negative.
   if (call.call_number < std::numeric_limits<std::int32_t>::max()) ++call.call_number;
+  // The new count is written beside the file and renamed over it, so that a
+  // run that dies in between leaves the old count, never an empty file that
+  // would stop every later start-up. The file itself is held open meanwhile
+  // (appending nothing), so that under /SH its lock keeps other nodes out.
+  platform::TextFile held = config::OpenTextFile(board, "call.log", 'a');
+  if (!board.errors.file_ok || !held.is_open()) return;
+  platform::TextFile file = config::OpenTextFile(board, kNewCallLog, mode);
   if (!board.errors.file_ok || !file.is_open()) return;
   if (int error = file.WriteLine(io::NumStr(call.call_number)); error != 0) {
+    file.Close();
+    board.os.files.Remove(kNewCallLog);
+    throw core::BoardError(error);
+  }
+  file.Close();
+  if (int error = board.os.files.Rename(kNewCallLog, "call.log"); error != 0) {
+    board.os.files.Remove(kNewCallLog);
     throw core::BoardError(error);
   }
 }

@@ -22,6 +22,19 @@ TEST(CallLog, ReadThenCountOneCall) {
   EXPECT_EQ(t.ReadFile("CALL.LOG"), "42\r\n");
 }
 
+// The new count replaces the file whole: what held the old file (a link to it
+// here, a run that died mid-write in life) still sees a complete count.
+TEST(CallLog, TheCountIsWrittenBesideAndRenamedIntoPlace) {
+  TestBoard t;
+  t.WriteFile("CALL.LOG", "41\r\n");
+  std::filesystem::create_hard_link(t.dir() / "CALL.LOG", t.dir() / "old.log");
+  CallLogFile(t.board(), 'i');
+  CallLogFile(t.board(), 'o');
+  EXPECT_EQ(t.ReadFile("CALL.LOG"), "42\r\n");
+  EXPECT_EQ(t.ReadFile("old.log"), "41\r\n");
+  EXPECT_FALSE(t.Exists("call.new"));
+}
+
 TEST(CallLog, AMissingFileCountsFromTheStoredCount) {
   TestBoard t;
   CallLogFile(t.board(), 'i');

@@ -69,7 +69,9 @@ void ShowNodeLog(Board& board, std::string_view direction) {
         error != 0) {
       throw core::BoardError(error);
     }
-    io::Out(board, io::RightTrim(record));
+    // The records hold what callers typed (names, places): shown to the
+    // SysOp, perhaps on a terminal of his own across the line, as text.
+    io::Out(board, io::ControlsMadeVisible(io::RightTrim(record)));
     io::AddOnLast(static_cast<int>(shown), static_cast<int>(count), line_counter, kLinesAfterLast);
     io::MorePrompt(board, line_counter, false);
   }

@@ -55,6 +55,24 @@ TEST(LogMenu, ListsBackwardsThenForwards) {
                                        "Displayed NODE.LOG"));
 }
 
+// A remote SysOp reads what callers typed: their control codes reach his
+// line as visible text, never as codes for his terminal.
+TEST(LogMenu, CallersControlCodesAreShownAsText) {
+  TestBoard t;
+  t.LogOnForTest(false);
+  t.port().carrier = true;
+  std::string record = "Caller: Eve\x0e\x05 \x9b" "2J\x9d" "0;x\x07\x1b[31m from \x81rich";
+  record.resize(kNodeLogRecordSize, ' ');
+  t.WriteFile("NODE.LOG", record);
+  t.dialogue().Expect(kLogPrompt).Type("\r").Expect(kLogPrompt).Type("\x1b");
+  EXPECT_EQ(t.RunStep([&] { LogMenu(t.board()); }), -1);
+  const std::string sent = t.port().sent();
+  EXPECT_THAT(sent, HasSubstr("Caller: Eve^N^E M-^[2JM-^]0;x^G^[[31m from M-^Arich\r\n"));
+  for (const char code : {'\x0e', '\x05', '\x9b', '\x9d', '\x07', '\x1b', '\x81'}) {
+    EXPECT_EQ(sent.find(code), std::string::npos) << int(code);
+  }
+}
+
 TEST(LogMenu, TheLastRecordCountsAsFiveLines) {
   struct Case {
     int records;

@@ -25,6 +25,7 @@ platform::LineSettings CurrentLineSettings(Board& board) {
   const long long speed = io::RoundToInteger(io::ReadNumber(board.call.line_speed));
   const int tenth = static_cast<int>(speed / 10);
   line.transmit_buffer = core::Clamp(board.switches.Value("/TX", ':'), 1, tenth, tenth);
+  line.stalled_caller_seconds = board.settings.carrier_detect_timer;
   return line;
 }
 
@@ -74,16 +75,12 @@ void FlushComInput(Board& board) {
   }
 }
 
-void ComWrite(Board& board, std::string_view text) {
-  if (!LineInUse(board)) return;
-  std::string bytes;
-  bytes.reserve(text.size() + 8);
-  for (char c : text) {
-    bytes += c;
-    if (c == '\r') bytes += '\n';  // text mode: a line feed after every CR
-  }
+namespace {
+
+template <typename WriteOnce>
+void WriteWithRetries(Board& board, WriteOnce write_once) {
   for (int attempt = 0;; ++attempt) {
-    if (board.os.port.Write(bytes)) return;
+    if (write_once()) return;
     // /RE retries a failing write; give up after a minute of failures.
     if (board.Has("/RE") && attempt < 12000) {
       core::IdleWait(board);
@@ -92,6 +89,31 @@ void ComWrite(Board& board, std::string_view text) {
     if (board.errors.context == 57) return;
     throw core::BoardError(57, "COM" + board.settings.com_port_text, 0);
   }
+}
+
+}  // namespace
+
+void ComWrite(Board& board, std::string_view text) {
+  if (!LineInUse(board)) return;
+  std::string bytes;
+  bytes.reserve(text.size() + 8);
+  for (char c : text) {
+    bytes += c;
+    if (c == '\r') bytes += '\n';  // text mode: a line feed after every CR
+  }
+  WriteWithRetries(board, [&] { return board.os.port.Write(bytes); });
+  // A caller who reads slowly is waited for, keys and the timer served
+  // meanwhile; one who reads nothing at all loses the line in the port.
+  while (board.os.port.Backlogged(5) && CarrierLine(board)) core::ServiceEvents(board);
+}
+
+void FlushComOutput(Board& board) {
+  if (LineInUse(board)) board.os.port.Flush();
+}
+
+void ComWriteEscape(Board& board, std::string_view sequence) {
+  if (!LineInUse(board)) return;
+  WriteWithRetries(board, [&] { return board.os.port.WriteEscape(sequence); });
 }
 
 }  // namespace modem

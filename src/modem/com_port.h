@@ -23,5 +23,10 @@ std::string ReadComInput(core::Board& board);
 void FlushComInput(core::Board& board);
 // Sends text in text mode: a line feed follows every carriage return.
 void ComWrite(core::Board& board, std::string_view text);
+// What the line still holds of the board's output goes out now: the board
+// is about to wait (a pause).
+void FlushComOutput(core::Board& board);
+// Sends the board's escape sequence to the modem as it is.
+void ComWriteEscape(core::Board& board, std::string_view sequence);
 
 }  // namespace modem

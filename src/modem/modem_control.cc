@@ -38,6 +38,40 @@ std::string ConnectSpeed(const std::string& message, std::size_t connect_at) {
   return digits;
 }
 
+// The last complete line of a modem's answer is a result: a word of the
+// result set (CONNECT with whatever follows it) or a numeric result code.
+bool EndsWithResult(const std::string& text) {
+  if (text.empty() || (text.back() != '\r' && text.back() != '\n')) return false;
+  const std::size_t end = text.find_last_not_of("\r\n");
+  if (end == std::string::npos) return false;
+  const std::size_t begin = text.find_last_of("\r\n", end);
+  const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+  const std::string line = text.substr(from, end + 1 - from);
+  if (line.find_first_not_of("0123456789") == std::string::npos) return true;
+  for (const char* word : {"OK", "ERROR", "NO CARRIER", "NO DIALTONE", "BUSY", "NO ANSWER"}) {
+    if (line == word) return true;
+  }
+  return line.rfind("CONNECT", 0) == 0;
+}
+
+// A modem built into the port answers as it is written to: the wait ends as
+// soon as its result line is complete, after `seconds` at the most. A modem on
+// a wire gets the whole time, then what it sent is read.
+std::string ReadModemAnswer(Board& board, double seconds) {
+  if (!board.os.port.ModemAnswersAtOnce()) {
+    io::Pause(board, seconds, false);
+    return ReadComInput(board);
+  }
+  const double give_up = board.os.clock.Monotonic() + seconds;
+  std::string answer = ReadComInput(board);
+  while (!EndsWithResult(answer) && board.os.clock.Monotonic() < give_up) {
+    core::ServiceEvents(board);
+    board.os.clock.Sleep(5);
+    answer += ReadComInput(board);
+  }
+  return answer;
+}
+
 }  // namespace
 
 void ModemCommand(Board& board, std::string_view text) {
@@ -49,13 +83,16 @@ void ModemCommand(Board& board, std::string_view text) {
   for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
     if (command.find(escape) != std::string::npos) {
       if (!CarrierPresent(board)) return;  // nothing to escape from
-      io::Pause(board, 1, false);
-      ComWrite(board, command);
+      if (board.os.port.ModemAnswersAtOnce()) {
+        ComWriteEscape(board, command);
+      } else {
+        io::Pause(board, 1, false);
+        ComWrite(board, command);
+      }
     } else {
       ComWrite(board, command + "\r");
     }
-    io::Pause(board, board.settings.modem_timer, false);
-    const std::string response = ReadComInput(board);
+    const std::string response = ReadModemAnswer(board, board.settings.modem_timer);
     io::DebugTrace(board, "Modem response = " + response);
     ok = response.find("OK") != std::string::npos;
   }
@@ -99,8 +136,7 @@ void AnswerCall(Board& board) {
     io::Out(board, "");
     io::Out(board, "CONNECT " + board.call.line_speed + " (Null modem)~n");
   } else {
-    io::Pause(board, board.settings.modem_timer, false);
-    const std::string message = ReadComInput(board);
+    const std::string message = ReadModemAnswer(board, board.settings.modem_timer);
     io::DebugTrace(board, message);
     const std::size_t connect = message.find("CONNECT");
     if (connect == std::string::npos) {

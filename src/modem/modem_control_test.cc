@@ -207,5 +207,76 @@ TEST(ReleaseModem, CarrierThatNeverDropsIsLoggedAndLeft) {
   EXPECT_THAT(t.port().sent(), ::testing::EndsWith("ATH1M0\r\n"));
 }
 
+// The telnet modem answers as it is written to: set-up, answering and release
+// run the same dialogue as on a wire, without the pauses; the serial modem
+// still gets every one of them.
+TEST(BuiltInModem, SameDialogueWithoutThePauses) {
+  for (const bool at_once : {false, true}) {
+    TestBoard t("/RU /DE");
+    UseLine(t);
+    t.port().answers_at_once = at_once;
+    t.port().modem = [&](const std::string& command) {
+      if (command.find("ATH0") != std::string::npos) t.port().carrier = false;
+      return std::string("\r\nOK\r\n");
+    };
+    double start = t.clock().Monotonic();
+    t.RunStep([&] { ModemInit(t.board(), true); });
+    EXPECT_EQ(t.port().sent(), "ATZ\r\nATH0\r\nATE0F1M0Q0V1X1S0=1\r\nATS2=3S12=50\r\n");
+    EXPECT_NEAR(t.clock().Monotonic() - start, at_once ? 0 : 8, 0.1) << at_once;
+    EXPECT_THAT(t.NodeLog(), Contains("DEBUG:  Modem response = \rOK\r"));
+
+    t.dialogue().Expect("RING:  Waiting for CARRIER").Do([&] {
+      t.port().carrier = true;
+      t.port().Receive("\r\nCONNECT 38400\r\n");
+    });
+    start = t.clock().Monotonic();
+    EXPECT_EQ(t.RunStep([&] { AnswerCall(t.board()); }), -1);
+    EXPECT_LT(t.clock().Monotonic() - start, at_once ? 0.1 : 2.5) << at_once;
+    EXPECT_EQ(t.board().call.line_speed, "38400");
+
+    t.port().ClearSent();
+    start = t.clock().Monotonic();
+    t.RunStep([&] { ReleaseModem(t.board()); });
+    EXPECT_THAT(t.port().sent(), HasSubstr("\r\n\x03\x03\x03" "ATH0\r\nATE0F1M0Q0V1X1S0=1\r\n"));
+    EXPECT_EQ(t.port().escapes, at_once ? 1 : 0);
+    EXPECT_NEAR(t.clock().Monotonic() - start, at_once ? 0 : 9, 0.2) << at_once;
+  }
+}
+
+// A caller who reads slowly holds the writer up, not the board: the console's
+// keys are served meanwhile, and a caller who goes ends the wait.
+TEST(ComWrite, WaitsForASlowReaderServingTheConsole) {
+  TestBoard t;
+  UseLine(t);
+  t.LogOnForTest(false);
+  t.port().carrier = true;
+  t.port().backlogged_turns = 50;
+  t.console().Type("k");
+  t.RunStep([&] { ComWrite(t.board(), "text\r"); });
+  EXPECT_EQ(t.port().backlogged_turns, 0);
+  EXPECT_EQ(t.port().sent(), "text\r\n");
+  ASSERT_EQ(t.board().input.local_keys.size(), 1u);
+  EXPECT_EQ(t.board().input.local_keys.front(), 'k');
+
+  t.port().backlogged_turns = 1000000;
+  t.port().carrier = false;
+  t.RunStep([&] { ComWrite(t.board(), "more"); });
+  EXPECT_GT(t.port().backlogged_turns, 999990);
+}
+
+TEST(BuiltInModem, WaitEndsWithTheResultLineNotBefore) {
+  TestBoard t("/RU /DE");
+  UseLine(t);
+  t.port().answers_at_once = true;
+  // The echo and an information line first; the result only half a second on.
+  t.port().modem = [&](const std::string& command) { return command + "\r\r\nVEKO\r\n"; };
+  t.dialogue().Wait(0.5).Do([&] { t.port().Receive("\r\nOK\r\n"); });
+  const double start = t.clock().Monotonic();
+  t.RunStep([&] { ModemCommand(t.board(), "ati"); });
+  EXPECT_NEAR(t.clock().Monotonic() - start, 0.5, 0.1);
+  EXPECT_THAT(t.NodeLog(), Contains("DEBUG:  Modem response = ATI\r\rVEKO\r\rOK\r"));
+  EXPECT_THAT(t.NodeLog(), Not(Contains(HasSubstr("command failed"))));
+}
+
 }  // namespace
 }  // namespace modem

@@ -86,6 +86,11 @@ bool HayesEmulator::IncomingCall(double now) {
   rings_ = 0;
   ring_read_ = false;
   Ring(now);
+  if (board_awaits_carrier_) {
+    ring_unread_ = false;
+    ring_read_ = drained_after_ring_ = true;
+    ring_read_at_ = now;
+  }
   return true;
 }
 
@@ -101,6 +106,7 @@ void HayesEmulator::Ring(double now) {
 }
 
 void HayesEmulator::Answer(double now) {
+  board_awaits_carrier_ = false;
   call_ = Call::kConnected;
   data_mode_ = true;
   escapes_held_ = 0;
@@ -138,6 +144,24 @@ void HayesEmulator::AnswerWhenDue(double now) {
   }
 }
 
+void HayesEmulator::BoardOpened(double now) {
+  if (call_ == Call::kRinging) SpoilRing(now);
+}
+
+void HayesEmulator::SpoilRing(double now) {
+  last_command_at_ = now;
+  if (call_ != Call::kRinging) return;
+  ring_read_ = drained_after_ring_ = false;
+  ring_spoiled_ = true;
+  ring_unread_ = false;  // a RING still waiting to be read is spoiled as well
+}
+
+void HayesEmulator::EscapeNow() {
+  if (!OnLine()) return;
+  FlushHeldEscapes();
+  EnterCommandMode();
+}
+
 bool HayesEmulator::Carrier(double now) {
   AnswerWhenDue(now);
   return call_ == Call::kConnected;
@@ -152,7 +176,12 @@ void HayesEmulator::Tick(double now) {
     }
   }
   AnswerWhenDue(now);
-  if (call_ == Call::kRinging && now - last_ring_at_ >= options_.ring_interval) {
+  const bool ring_again = ring_spoiled_ && options_.ring_again_after_setup >= 0 &&
+                          now - last_command_at_ >= options_.ring_again_after_setup;
+  if (call_ == Call::kRinging && (ring_again || now - last_ring_at_ >= options_.ring_interval)) {
+    if (ring_again) {
+      --rings_;  // the RING the set-up took does not count against the caller
+    }
     if (rings_ >= options_.rings_before_giving_up) {
       HangUp(Release::kNoAnswer);
     } else {
@@ -170,13 +199,13 @@ std::string HayesEmulator::TakeForBoard(double now) {
     if (!out.empty()) {
       if (ring_unread_) {
         ring_unread_ = false;
-        ring_read_ = true;
+        ring_read_ = board_awaits_carrier_ = true;
         ring_read_at_ = now;
       }
     } else if (!ring_unread_) {
       // The board came back for more and found nothing: it has flushed.
       if (!ring_read_ && !ring_spoiled_) {
-        ring_read_ = true;  // quiet mode: there was no RING text to read
+        ring_read_ = board_awaits_carrier_ = true;  // quiet mode: no RING text to read
         ring_read_at_ = now;
       }
       drained_after_ring_ = true;
@@ -203,6 +232,14 @@ void HayesEmulator::FromCaller(std::string_view bytes) {
 
 void HayesEmulator::FromBoard(std::string_view bytes, double now) {
   Tick(now);
+  // Data without the escape character, with none held: it all goes to the
+  // caller as it is.
+  if (OnLine() && escapes_held_ == 0 &&
+      (EscapeCode() > 127 || bytes.find(static_cast<char>(EscapeCode())) == std::string_view::npos)) {
+    to_caller_.append(bytes);
+    if (!bytes.empty()) last_board_byte_at_ = now;
+    return;
+  }
   for (char c : bytes) {
     if (OnLine()) {
       DataByte(c, now);
@@ -295,10 +332,8 @@ void HayesEmulator::ExecuteLine(const std::string& line, double now) {
   // A board that sends commands is setting the modem up, not answering: a
   // RING it read in the middle of that does not count, and the call waits
   // for the next RING, which reaches the READY menu.
-  if (call_ == Call::kRinging) {
-    ring_read_ = drained_after_ring_ = false;
-    ring_spoiled_ = true;
-  }
+  board_awaits_carrier_ = false;
+  SpoilRing(now);
   std::size_t at = 0;
   bool stop = false, result_sent = false;
   while (at < line.size() && !stop) {

@@ -16,6 +16,10 @@ struct HayesOptions {
   double answer_delay = 1.0;
   double ring_interval = 6.0;  // a RING every so many seconds until answered
   int rings_before_giving_up = 10;
+  // A RING that came while the board was still setting the modem up is rung
+  // again once the board has sent no command for this long; below zero, it
+  // waits for the next ring interval.
+  double ring_again_after_setup = -1;
 };
 
 class HayesEmulator {
@@ -35,6 +39,13 @@ class HayesEmulator {
   bool IncomingCall(double now);
   // The caller's side went away.
   void RemoteHangup();
+  // The board has opened the line; it flushes it, then sets the modem up. A
+  // call ringing already is rung again after the set-up, as one that rings
+  // during it is.
+  void BoardOpened(double now);
+  // The board's own escape to command mode, told apart from data: taken at
+  // once, with no guard time before or after it. Off line it does nothing.
+  void EscapeNow();
   // Runs the guard-time, ring and answer timers. A ringing call is answered
   // only once the board has read the RING and then come back to find nothing
   // more (the board flushes its input after the RING and only then waits for
@@ -56,6 +67,7 @@ class HayesEmulator {
 
   bool Ringing() const { return call_ == Call::kRinging; }
   bool OnLine() const { return call_ == Call::kConnected && data_mode_; }
+  bool Connected() const { return call_ == Call::kConnected; }
   bool OffHook() const { return off_hook_; }
 
  private:
@@ -74,6 +86,9 @@ class HayesEmulator {
   void Emit(Result result);
   void EmitText(std::string_view text);
   void Ring(double now);
+  // The board sends commands (or has just opened the line): the RING of a
+  // ringing call so far does not count.
+  void SpoilRing(double now);
   void Answer(double now);
   void AnswerWhenDue(double now);
   void EnterCommandMode();
@@ -113,6 +128,11 @@ class HayesEmulator {
   double ring_read_at_ = 0;
   bool drained_after_ring_ = false;
   bool ring_spoiled_ = false;    // the board sent commands after this RING: wait for the next
+  double last_command_at_ = 0;
+  // The board read a RING and goes on to wait for the carrier: a call
+  // that rings while it waits is answered without another read of a RING,
+  // also after the call it read the RING for has gone.
+  bool board_awaits_carrier_ = false;
 
   // The escape sequence in data mode.
   double last_board_byte_at_ = 0;

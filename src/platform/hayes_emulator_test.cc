@@ -112,6 +112,67 @@ TEST(HayesEmulator, RingDuringTheSetUpIsNotAnswered) {
   EXPECT_EQ(modem.TakeForBoard(7.3), "\r\nCONNECT 38400\r\n");
 }
 
+// With the options of the telnet port: the RING the set-up took is rung again
+// as soon as the board has been quiet for a moment, and answered at once.
+TEST(HayesEmulator, RingDuringTheSetUpIsRungAgainOnceTheSetUpIsOver) {
+  HayesEmulator modem({.answer_delay = 0, .ring_again_after_setup = 0.1});
+  // A caller who dialled before the board started: the board's flush as it
+  // opens the line reads the RING, before any command.
+  modem.IncomingCall(0);
+  modem.BoardOpened(0);
+  EXPECT_EQ(modem.TakeForBoard(0), "\r\nRING\r\n");
+  EXPECT_EQ(modem.TakeForBoard(0), "");
+  EXPECT_FALSE(modem.Carrier(0.05));
+  modem.FromBoard("ATZ\r", 0.06);
+  EXPECT_EQ(modem.TakeForBoard(0.07), "ATZ\r\r\nOK\r\n");
+  // A pause in the set-up: the RING rung again then is read with the answer
+  // to the next command, and that does not count either.
+  modem.Tick(0.2);
+  modem.FromBoard("ATE0\r", 0.2);
+  EXPECT_EQ(modem.TakeForBoard(0.2), "\r\nRING\r\nATE0\r\r\nOK\r\n");
+  EXPECT_EQ(modem.TakeForBoard(0.2), "");
+  EXPECT_FALSE(modem.Carrier(0.25));
+  modem.Tick(0.25);
+  EXPECT_EQ(modem.TakeForBoard(0.25), "");  // still within the set-up
+  modem.Tick(0.31);
+  EXPECT_EQ(modem.TakeForBoard(0.31), "\r\nRING\r\n");  // at the READY menu
+  EXPECT_EQ(modem.TakeForBoard(0.32), "");
+  EXPECT_TRUE(modem.Carrier(0.32));
+  EXPECT_EQ(modem.TakeForBoard(0.32), "\r\nCONNECT 38400\r\n");
+}
+
+// The board read a RING and waits for the carrier; that caller hangs up
+// before the answer. The next caller is picked up without another RING read.
+TEST(HayesEmulator, CallAfterADroppedRingIsAnswered) {
+  HayesEmulator modem({.answer_delay = 0});
+  modem.FromBoard("ATE0\r", 0);
+  modem.TakeForBoard(0);
+  modem.IncomingCall(1);
+  EXPECT_EQ(modem.TakeForBoard(1), "\r\nRING\r\n");
+  modem.RemoteHangup();               // gone before the board flushed
+  EXPECT_EQ(modem.TakeForBoard(1), "");  // the flush
+  EXPECT_FALSE(modem.Carrier(1.1));
+  ASSERT_TRUE(modem.IncomingCall(3));
+  EXPECT_TRUE(modem.Carrier(3.01));
+  EXPECT_EQ(modem.TakeForBoard(3.01), "\r\nRING\r\n\r\nCONNECT 38400\r\n");
+}
+
+TEST(HayesEmulator, BoardsOwnEscapeNeedsNoGuardTime) {
+  HayesEmulator modem;
+  modem.FromBoard("ATE0\r", 0);
+  modem.TakeForBoard(0);
+  AnswerAtTen(modem);
+  modem.TakeForBoard(10);
+  modem.FromBoard("text\x03", 10.0);
+  modem.EscapeNow();
+  EXPECT_FALSE(modem.OnLine());
+  EXPECT_EQ(modem.TakeForCaller(), "text\x03");
+  EXPECT_EQ(modem.TakeForBoard(10.0), "\r\nOK\r\n");
+  EXPECT_TRUE(modem.Carrier(10.0));
+  modem.EscapeNow();  // in command mode already: nothing
+  EXPECT_EQ(modem.TakeForBoard(10.0), "");
+}
+
 TEST(HayesEmulator, AnswerVariants) {
   {  // the connect speed and the answer delay are options; X0 gives a bare CONNECT
     HayesEmulator modem({.connect_speed = "115200", .answer_delay = 0});

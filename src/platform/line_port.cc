@@ -57,7 +57,11 @@ std::unique_ptr<Port> OpenLinePort(const std::string& device, const std::string&
   if (!AllDigits(port) || std::stoi(port) > 65535 || host.empty()) {
     return std::make_unique<UnusableLine>();
   }
-  HayesOptions modem;
+  // Nothing on this line needs the time a modem on a wire takes: the answer
+  // comes as soon as the board has flushed after the RING, and a caller who
+  // rang while the board was setting the modem up hears the next RING as
+  // soon as the set-up is over.
+  HayesOptions modem{.answer_delay = 0, .ring_again_after_setup = 0.02};
   if (AllDigits(telnet_speed)) modem.connect_speed = telnet_speed;
   return std::make_unique<TelnetModemPort>(host, std::stoi(port), modem);
 }

@@ -31,6 +31,14 @@ class LineSelector : public Port {
   bool Write(std::string_view bytes) override { return backend_ && backend_->Write(bytes); }
   std::string ReadAvailable() override { return backend_ ? backend_->ReadAvailable() : std::string(); }
   bool Carrier() override { return backend_ && backend_->Carrier(); }
+  bool ModemAnswersAtOnce() const override { return backend_ && backend_->ModemAnswersAtOnce(); }
+  void Flush() override {
+    if (backend_) backend_->Flush();
+  }
+  bool Backlogged(int wait_ms) override { return backend_ && backend_->Backlogged(wait_ms); }
+  bool WriteEscape(std::string_view sequence) override {
+    return backend_ && backend_->WriteEscape(sequence);
+  }
   std::unique_ptr<LineLoan> LendToChild(bool binary) override {
     return backend_ ? backend_->LendToChild(binary) : nullptr;
   }

@@ -37,6 +37,8 @@ struct LineSettings {
   bool even_seven = false;    // E71 instead of N81
   int receive_buffer = 1024;  // bytes
   int transmit_buffer = 30;   // bytes
+  // A caller whose line takes nothing for this long is dropped (0: never).
+  int stalled_caller_seconds = 0;
 };
 
 // What a port is on this machine, from VEKO.INI.
@@ -63,6 +65,20 @@ class Port {
   virtual std::string ReadAvailable() = 0;
   // The carrier-detect line.
   virtual bool Carrier() = 0;
+  // True for a modem built into the port (the telnet modem): it answers a
+  // command as soon as the command is written, and takes the escape sequence
+  // written with WriteEscape with no guard time before or after it. The
+  // board then spends none of the pauses a modem on a wire needs.
+  virtual bool ModemAnswersAtOnce() const { return false; }
+  // Sends at once what the port still holds of the board's output (a port
+  // that gathers output; the board is about to wait).
+  virtual void Flush() {}
+  // True while more of the board's output waits for the caller than the
+  // line should hold: the board then waits before it writes more. Waits up
+  // to wait_ms for the line to take some first.
+  virtual bool Backlogged(int wait_ms) { return false; }
+  // Writes the board's escape sequence to the modem.
+  virtual bool WriteEscape(std::string_view sequence) { return Write(sequence); }
   // Lends the line to a child program; `binary` asks for an 8-bit clean path
   // both ways (a file transfer). Nullptr when there is no line to lend: the
   // child then runs on the board's own terminal.

@@ -1,6 +1,7 @@
 #include "platform/telnet_modem_port.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -32,6 +35,16 @@ constexpr std::size_t kRelayBacklog = 64 * 1024;
 // After the child's end, how long its last output may wait for more of it.
 constexpr int kDrainQuietMs = 50;
 constexpr double kListenerRestSeconds = 0.05;
+// The board's output gathers until it has written this much, until the board
+// looks for input twice without writing in between (it waits at a prompt),
+// or until its oldest byte has waited this long: a display goes out in few
+// large sends, a prompt at once.
+constexpr std::size_t kSendAt = 16 * 1024;
+constexpr double kHoldSeconds = 0.005;
+// Past this much unsent the board waits for the caller (Backlogged).
+constexpr std::size_t kBacklog = 64 * 1024;
+// The listener and the caller's socket are polled no more often than this.
+constexpr double kPollSeconds = 0.001;
 
 constexpr std::string_view kBusyText = "\r\nThe line is busy. Please call again later.\r\n";
 constexpr std::string_view kNoAnswerText = "\r\nNo answer. Please call again later.\r\n";
@@ -59,6 +72,44 @@ bool SendSome(int fd, std::string& out) {
 bool PeerGone(int fd) {
   pollfd p{fd, static_cast<short>(POLLRDHUP), 0};
   return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// The TCP port a socket is bound to, or -1.
+int LocalPort(int fd) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return -1;
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  return -1;
+}
+
+// A listening socket this run was started with, as a service manager passes
+// it (LISTEN_FDS sockets from descriptor 3 on, LISTEN_PID naming this process
+// when it is set), bound to `port` (any port for 0); -1 when there is none.
+// The one taken is made non-blocking and is not passed on to child programs.
+int InheritedListener(int port) {
+  const char* count_text = std::getenv("LISTEN_FDS");
+  if (count_text == nullptr) return -1;
+  const char* pid_text = std::getenv("LISTEN_PID");
+  if (pid_text != nullptr && std::atol(pid_text) != static_cast<long>(::getpid())) return -1;
+  const int count = std::atoi(count_text);
+  constexpr int kFirst = 3;
+  for (int fd = kFirst; fd < kFirst + std::min(count, 64); ++fd) {
+    int listening = 0, type = 0;
+    socklen_t size = sizeof listening;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+    size = sizeof type;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) continue;
+    if (port != 0 && LocalPort(fd) != port) continue;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::unsetenv("LISTEN_FDS");
+    ::unsetenv("LISTEN_PID");
+    ::unsetenv("LISTEN_FDNAMES");
+    return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -89,17 +140,14 @@ TelnetModemPort::~TelnetModemPort() {
 
 double TelnetModemPort::Now() { return MonotonicSeconds(); }
 
-int TelnetModemPort::BoundPort() const {
-  if (listener_ < 0) return 0;
-  sockaddr_storage address{};
-  socklen_t size = sizeof address;
-  if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
-  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-  return 0;
-}
+int TelnetModemPort::BoundPort() const { return listener_ < 0 ? 0 : std::max(LocalPort(listener_), 0); }
 
 bool TelnetModemPort::Listen() {
+  if (const int fd = InheritedListener(port_); fd >= 0) {
+    listener_ = fd;
+    inherited_ = true;
+    return true;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -131,10 +179,13 @@ bool TelnetModemPort::Listen() {
   return listener_ >= 0;
 }
 
-bool TelnetModemPort::Open(const LineSettings&) {
+bool TelnetModemPort::Open(const LineSettings& settings) {
+  stalled_caller_seconds_ = settings.stalled_caller_seconds;
   if (listener_ < 0 && !Listen()) return false;
   channel_open_ = true;
-  Pump(Now());
+  const double now = Now();
+  Pump(now, true);
+  modem_.BoardOpened(now);
   return true;
 }
 
@@ -146,8 +197,22 @@ bool TelnetModemPort::Write(std::string_view bytes) {
     return false;
   }
   const double now = Now();
-  Pump(now);
   modem_.FromBoard(bytes, now);
+  Settle(now);
+  wrote_since_read_ = true;
+  // The first write after a quiet spell goes at once; a run of writes
+  // gathers.
+  const bool after_quiet = now - last_write_at_ >= kHoldSeconds;
+  last_write_at_ = now;
+  if (call_.fd >= 0 && (call_.out.size() >= kSendAt || after_quiet)) Send(now);
+  return true;
+}
+
+bool TelnetModemPort::WriteEscape(std::string_view sequence) {
+  if (!channel_open_ || !modem_.OnLine()) return Write(sequence);
+  const double now = Now();
+  Pump(now, false);
+  modem_.EscapeNow();
   Settle(now);
   return true;
 }
@@ -155,26 +220,72 @@ bool TelnetModemPort::Write(std::string_view bytes) {
 std::string TelnetModemPort::ReadAvailable() {
   if (!channel_open_) return {};
   const double now = Now();
-  Pump(now);
+  Pump(now, !wrote_since_read_);  // looking again, having written nothing: it waits
+  wrote_since_read_ = false;
   return modem_.TakeForBoard(now);
 }
 
 bool TelnetModemPort::Carrier() {
   if (!channel_open_) return false;
   const double now = Now();
-  Pump(now);
+  Pump(now, false);
   return modem_.Carrier(now);
 }
 
-void TelnetModemPort::Pump(double now) {
-  AcceptCallers(now);
-  if (call_.fd >= 0) ReadCaller(now);
+void TelnetModemPort::Flush() {
+  if (channel_open_ && call_.fd >= 0 && !call_.out.empty()) Send(Now());
+}
+
+bool TelnetModemPort::Backlogged(int wait_ms) {
+  if (!channel_open_ || call_.fd < 0 || call_.out.size() < kBacklog) return false;
+  pollfd p{call_.fd, POLLOUT, 0};
+  ::poll(&p, 1, wait_ms);
+  Pump(Now(), true);
+  return call_.fd >= 0 && call_.out.size() >= kBacklog;
+}
+
+void TelnetModemPort::Pump(double now, bool flush) {
+  // While the board writes (a display), its looks for input between the
+  // lines poll the sockets only now and then.
+  if (flush || !wrote_since_read_ || now - last_poll_ >= kPollSeconds) {
+    last_poll_ = now;
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {call_.fd, static_cast<short>(POLLIN | POLLRDHUP), 0}};
+    if (::poll(fds, call_.fd >= 0 ? 2 : 1, 0) > 0) {
+      // The caller first: one who hung up just before the next one dialled
+      // is gone before the next one is looked at.
+      if (call_.fd >= 0 && fds[1].revents != 0) ReadCaller(now);
+      if (fds[0].revents != 0) AcceptCallers(now);
+    }
+  }
   modem_.Tick(now);
   Settle(now);
-  PumpFarewells(now);
+  if (call_.fd >= 0 && !call_.out.empty() &&
+      (flush || call_.out.size() >= kSendAt || now - out_since_ >= kHoldSeconds)) {
+    Send(now);
+  }
+  if (!farewells_.empty()) PumpFarewells(now);
+}
+
+void TelnetModemPort::Send(double now) {
+  const std::size_t before = call_.out.size();
+  if (!SendSome(call_.fd, call_.out)) {
+    LoseCall();
+    return;
+  }
+  if (call_.out.empty()) {
+    blocked_since_ = 0;
+  } else if (call_.out.size() < before || blocked_since_ == 0) {
+    blocked_since_ = now;  // the caller is reading, or has just stopped
+  } else if (stalled_caller_seconds_ > 0 && now - blocked_since_ >= stalled_caller_seconds_) {
+    LoseCall();  // has read nothing for all that time: as good as gone
+  }
 }
 
 void TelnetModemPort::AcceptCallers(double now) {
+  // One run serves one call. Once it is over, with the listener held by
+  // whoever starts the next run, the next callers wait in its backlog for
+  // that run instead of hearing that the line is busy.
+  if (inherited_ && call_served_) return;
   for (int i = 0; i < kAcceptsPerPump; ++i) {
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // none waiting (or out of descriptors: try at the next pump)
@@ -217,8 +328,10 @@ void TelnetModemPort::ReadCaller(double now) {
 }
 
 void TelnetModemPort::LoseCall() {
+  if (modem_.Connected()) call_served_ = true;
   CloseSocket(call_.fd);
   call_ = {};
+  blocked_since_ = 0;
   codec_.reset();
   modem_.RemoteHangup();
 }
@@ -230,11 +343,13 @@ void TelnetModemPort::Settle(double now) {
     return;
   }
   codec_->FromBoard(modem_.TakeForCaller());
+  if (call_.out.empty()) out_since_ = now;
   call_.out += codec_->TakeNetwork();
   switch (modem_.TakeRelease()) {
     case HayesEmulator::Release::kNone:
       break;
     case HayesEmulator::Release::kHungUp:
+      call_served_ = true;
       SayGoodbye(call_, "", kHangUpDrainSeconds, now);
       call_ = {};
       codec_.reset();
@@ -250,7 +365,9 @@ void TelnetModemPort::Settle(double now) {
       codec_.reset();
       return;
   }
-  if (!SendSome(call_.fd, call_.out) || call_.out.size() > kOutputLimit) LoseCall();
+  // Past what the board waits for (Backlogged) only a board that does not
+  // wait can go: then the caller is dropped.
+  if (call_.out.size() > kOutputLimit) LoseCall();
 }
 
 void TelnetModemPort::SayGoodbye(Connection connection, std::string_view text, double seconds,
@@ -444,6 +561,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
 
 std::unique_ptr<LineLoan> TelnetModemPort::LendToChild(bool binary) {
   if (listener_ < 0) return nullptr;
+  if (call_.fd >= 0 && !call_.out.empty()) Send(Now());
   return std::make_unique<ChildLine>(*this, binary);
 }
 

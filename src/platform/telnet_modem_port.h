@@ -14,20 +14,28 @@
 
 namespace platform {
 
-// There is no thread: every call of the board (Open, Write, ReadAvailable,
-// Carrier) first pumps the listener and the connection without waiting:
-// accepts, reads, sends, and runs the modem's timers.
+// There is no thread: the board's looks at the line (ReadAvailable, Carrier)
+// pump the listener and the connection without waiting: they poll the
+// sockets (while the board is writing a display, once a millisecond at
+// most), accept and read only what is there, send what is due, and run the
+// modem's timers. A write only hands the bytes to the modem.
 //
 // One call at a time. A second caller while a call rings or is under way, or
 // while the modem is off hook (ATH1), is told "The line is busy. Please call
 // again later." and closed at once. A call that rings unanswered for a minute
 // is told there is no answer.
 //
-// The board never waits on the caller: what the caller does not take is held
-// in a buffer of 256 KiB (behind a small socket buffer), and when that
-// overflows the connection is dropped, which the board sees as lost carrier.
-// What the caller sends is held until the board reads it, up to 64 KiB; past
-// that the socket is no longer read, so TCP slows the caller down.
+// What the board writes goes out at once after a quiet spell; a run of
+// writes (a display) gathers and goes out in large sends: at 16 KiB, when the
+// board looks for input twice without writing in between (it waits at a
+// prompt), at Flush, or at the board's next look 5 ms after it was written.
+// What the caller does not take is held; past 64 KiB Backlogged tells the
+// board to wait. A caller whose socket takes nothing for the stall time of
+// the line settings is dropped, and so is one who lets more than 256 KiB
+// pile up (a board that does not wait); the board sees either as lost
+// carrier. What the caller sends is held until the board reads it, up to
+// 64 KiB; past that the socket is no longer read, so TCP slows the caller
+// down.
 //
 // Close() only closes the channel toward the board: the listener and the
 // call stay, so that the board can reopen the port at the connect speed.
@@ -50,11 +58,20 @@ class TelnetModemPort : public Port {
   TelnetModemPort& operator=(const TelnetModemPort&) = delete;
 
   // The first open binds the listener; false (errno set) when that fails.
+  // A listening socket on the same port that the run was started with
+  // (LISTEN_FDS, as a service manager or the demo's loader passes it) is
+  // taken instead: it outlives the run, so callers who dial between two runs
+  // wait in its backlog. With it, once this run's call is over, further
+  // callers are left there for the next run.
   bool Open(const LineSettings& settings) override;
   void Close() override;
   bool Write(std::string_view bytes) override;
   std::string ReadAvailable() override;
   bool Carrier() override;
+  bool ModemAnswersAtOnce() const override { return true; }
+  bool WriteEscape(std::string_view sequence) override;
+  bool Backlogged(int wait_ms) override;
+  void Flush() override;
   std::unique_ptr<LineLoan> LendToChild(bool binary) override;
 
   // The TCP port listened on (the one chosen when 0 was asked), or 0.
@@ -72,7 +89,11 @@ class TelnetModemPort : public Port {
 
   static double Now();
   bool Listen();
-  void Pump(double now);
+  // Polls the listener and the caller (at most every millisecond unless
+  // `flush`), runs the modem's timers, and sends what is due (all of it with
+  // `flush`).
+  void Pump(double now, bool flush);
+  void Send(double now);
   void AcceptCallers(double now);
   void ReadCaller(double now);
   // Moves the modem's output to the caller and acts on its hang-ups.
@@ -90,6 +111,14 @@ class TelnetModemPort : public Port {
   Connection call_;
   std::unique_ptr<TelnetCodec> codec_;
   std::vector<Connection> farewells_;
+  bool wrote_since_read_ = false;
+  double last_poll_ = 0;
+  double out_since_ = 0;      // when the oldest unsent byte was written
+  double last_write_at_ = 0;  // the board's last write
+  double blocked_since_ = 0;  // since when the caller's socket takes nothing; 0: it does
+  int stalled_caller_seconds_ = 0;
+  bool inherited_ = false;     // the listener came with the run (see Open)
+  bool call_served_ = false;   // a call was answered and has ended
 };
 
 }  // namespace platform

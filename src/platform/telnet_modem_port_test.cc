@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -161,6 +163,71 @@ TEST_F(TelnetModemPortTest, CallerWhoStopsReadingIsDroppedWithoutBlockingTheBoar
   EXPECT_FALSE(port_.Carrier());
   EXPECT_LT(writes, 256);
   EXPECT_NE(port_.ReadAvailable().find("NO CARRIER"), std::string::npos);
+}
+
+// A run of writes gathers: the first goes at once, the rest when the board
+// waits (Flush, or looking for input twice without writing).
+TEST_F(TelnetModemPortTest, WritesGatherUntilTheBoardWaits) {
+  Client caller(tcp_port_);
+  Answer();
+  ASSERT_TRUE(caller.ReadUntil("\xff\xfd\x03", 2));
+  Nap(10);
+  port_.Write("first\r\n");
+  port_.Write("second\r\n");
+  EXPECT_TRUE(caller.ReadUntil("first\r\n", 1));
+  EXPECT_FALSE(caller.ReadUntil("second", 0.1));
+  port_.Flush();
+  EXPECT_TRUE(caller.ReadUntil("second\r\n", 1));
+  Nap(10);
+  port_.Write("third\r\n");
+  port_.Write("fourth\r\n");
+  port_.ReadAvailable();
+  port_.ReadAvailable();
+  EXPECT_TRUE(caller.ReadUntil("fourth\r\n", 1));
+}
+
+// The board waits while Backlogged: a slow reader gets every byte of 2 MiB
+// and keeps the call; one who stops reading is dropped after the stall time.
+TEST_F(TelnetModemPortTest, SlowReaderIsWaitedForAndOneWhoReadsNothingIsDropped) {
+  Client caller(tcp_port_, 4096);
+  Answer();
+  port_.Close();
+  ASSERT_TRUE(port_.Open(LineSettings{.speed = "38400", .stalled_caller_seconds = 1}));
+  const std::string line = std::string(78, 'x') + "\r\n";
+  std::size_t written = 0;
+  int waits = 0;
+  while (written < 2u << 20) {
+    ASSERT_TRUE(port_.Write(line));
+    written += line.size();
+    while (port_.Backlogged(1)) {
+      ++waits;
+      caller.ReadUntil("\x01never\x02", 0.002);  // a little now and then
+    }
+    ASSERT_TRUE(port_.Carrier());
+  }
+  EXPECT_GT(waits, 0);
+  // The board waits at its next prompt, looking for input now and then: the
+  // rest goes out.
+  const auto shown = [&] {
+    return std::count(caller.received().begin(), caller.received().end(), 'x');
+  };
+  const long all = static_cast<long>(written / line.size() * 78);
+  PollUntil([&] {
+    port_.ReadAvailable();
+    caller.ReadUntil("\x01never\x02", 0.002);
+    return shown() == all;
+  }, 5);
+  EXPECT_EQ(shown(), all);
+  EXPECT_TRUE(port_.Carrier());
+
+  const double start = Seconds();
+  while (Seconds() - start < 5 && port_.Carrier()) {
+    port_.Write(line);
+    port_.Backlogged(20);
+  }
+  EXPECT_FALSE(port_.Carrier());
+  EXPECT_GT(Seconds() - start, 0.9);
+  EXPECT_LT(Seconds() - start, 3);
 }
 
 TEST_F(TelnetModemPortTest, DebianTelnetClientNegotiatesCharacterModeWithBoardEcho) {

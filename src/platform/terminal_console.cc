@@ -1,5 +1,6 @@
 #include "platform/terminal_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -21,6 +22,21 @@ namespace {
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
+// Drawing after a quiet spell goes out at once; a run of drawing (a display)
+// waits in the console until the board looks for keys twice without drawing
+// in between (it waits at a prompt or a pause), or until this much has
+// gathered: a display goes out in few large writes.
+constexpr std::size_t kWriteAt = 16 * 1024;
+constexpr double kQuietSeconds = 0.005;
+// What a terminal that stopped reading may owe; past it, what it is owed is
+// dropped for the colour and the cursor's place, and drawing goes on from
+// there, so that a stalled terminal never holds the board up and shows the
+// latest screen once it reads again.
+constexpr std::size_t kBacklogLimit = 256 * 1024;
+// The keyboard is looked at no more often than this.
+constexpr double kKeyPollSeconds = 0.001;
+// At the end, how long what is owed may take to go out.
+constexpr int kLastWriteMs = 1000;
 
 // What restoring the terminal needs, reachable from a signal handler. Only
 // one terminal console is ever in raw mode.
@@ -138,80 +154,150 @@ bool TerminalHasColour() {
   return !(term && std::string_view(term) == "dumb") && !(no_colour && *no_colour);
 }
 
+// The terminal gets its own open file description, non-blocking, so that
+// the descriptor the board shares with the shell keeps its mode.
+int OpenNonBlockingOutput() {
+  const int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  return fd >= 0 ? fd : kOutput;
+}
+
 class TerminalConsole : public Console {
  public:
-  TerminalConsole(bool utf8, bool colour) : colour_(colour), output_(utf8, colour), keys_(utf8) {
+  TerminalConsole(bool utf8, bool colour)
+      : colour_(colour), output_(utf8, colour), keys_(utf8), fd_(OpenNonBlockingOutput()) {
     output_.StartUp();
-    Flush();
+    Gather();
   }
-  ~TerminalConsole() override { RestoreTerminal(); }
+  ~TerminalConsole() override {
+    WriteOwed(kLastWriteMs);
+    RestoreTerminal();
+    if (fd_ != kOutput) close(fd_);
+  }
 
   bool Present() const override { return true; }
   void Write(std::string_view text) override {
     output_.Write(text);
-    Flush();
+    Gather();
   }
   void NewLine() override {
     output_.NewLine();
-    Flush();
+    Gather();
   }
   void WriteAnsi(std::string_view text) override {
     output_.WriteAnsi(text);
-    Flush();
+    Gather();
   }
   void SetColour(int foreground, int background) override {
     output_.SetColour(foreground, background);
-    Flush();
+    Gather();
   }
   void Clear() override {
     output_.Clear();
-    Flush();
+    Gather();
   }
   int Row() const override { return output_.row(); }
   int Column() const override { return output_.column(); }
   void MoveCursor(int row, int column) override {
     output_.MoveCursor(row, column);
-    Flush();
+    Gather();
   }
   void ShowHardwareCursor(bool visible) override {
     output_.ShowCursor(visible);
-    Flush();
+    Gather();
   }
   bool HasColourAdapter() const override { return colour_; }
-  void Suspend() override { RestoreTerminal(); }
+  void Suspend() override {
+    WriteOwed(kLastWriteMs);
+    RestoreTerminal();
+  }
   void Resume() override {
     if (EnterRawMode()) {
       output_.StartUp();
-      Flush();
+      Gather();
+      WriteOwed(0);
     }
   }
 
   std::optional<Key> ReadKey() override {
+    if (!drawn_since_key_look_) WriteOwed(0);  // the board waits: show what it drew
+    drawn_since_key_look_ = false;
     const double now = MonotonicSeconds();
     if (auto key = keys_.Next()) return key;
-    // What has arrived goes in before the lone-ESC timer is looked at, so
-    // that the rest of an F-key sequence read late still joins its ESC.
-    pollfd fd{kInput, POLLIN, 0};
-    if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
-      char buffer[256];
-      const ssize_t n = read(kInput, buffer, sizeof buffer);
-      if (n > 0) keys_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
+    if (now - last_key_poll_ >= kKeyPollSeconds) {
+      last_key_poll_ = now;
+      // What has arrived goes in before the lone-ESC timer is looked at, so
+      // that the rest of an F-key sequence read late still joins its ESC.
+      pollfd fd{kInput, POLLIN, 0};
+      if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+        char buffer[256];
+        const ssize_t n = read(kInput, buffer, sizeof buffer);
+        if (n > 0) keys_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
+      }
     }
     keys_.Tick(now);
     return keys_.Next();
   }
 
  private:
-  void Flush() {
+  // Takes what was drawn into what the terminal is owed.
+  void Gather() {
+    drawn_since_key_look_ = true;
     const std::string bytes = output_.Take();
-    // A terminal that went away takes nothing more; the board goes on.
-    if (!gone_ && !bytes.empty() && !WriteAll(bytes)) gone_ = true;
+    if (gone_ || bytes.empty()) return;
+    if (owed_.size() + bytes.size() > kBacklogLimit) {
+      owed_ = output_.Resync();  // where this drawing left the cursor
+      written_ = 0;
+      write_at_ = kWriteAt;
+      return;
+    }
+    owed_ += bytes;
+    const double now = MonotonicSeconds();
+    const bool after_quiet = now - last_drawn_at_ >= kQuietSeconds;
+    last_drawn_at_ = now;
+    if (owed_.size() >= write_at_ || after_quiet) WriteOwed(0);
+  }
+
+  // Writes what the terminal takes, waiting up to wait_ms for the rest.
+  void WriteOwed(int wait_ms) {
+    const double give_up = MonotonicSeconds() + wait_ms / 1000.0;
+    while (!gone_ && written_ < owed_.size()) {
+      const ssize_t n = write(fd_, owed_.data() + written_, owed_.size() - written_);
+      if (n > 0) {
+        written_ += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const double left = give_up - MonotonicSeconds();
+        if (left <= 0) break;
+        pollfd fd{fd_, POLLOUT, 0};
+        poll(&fd, 1, static_cast<int>(left * 1000) + 1);
+      } else {
+        gone_ = true;  // a terminal that went away takes nothing more; the board goes on
+      }
+    }
+    if (written_ == owed_.size() || gone_) {
+      owed_.clear();
+      written_ = 0;
+    } else if (written_ >= kWriteAt) {
+      owed_.erase(0, written_);
+      written_ = 0;
+    }
+    // A terminal that is behind is tried again once as much again has
+    // gathered, not at every drawing.
+    write_at_ = owed_.size() + kWriteAt;
   }
 
   bool colour_;
   bool gone_ = false;
   TerminalOutput output_;
   KeyDecoder keys_;
+  int fd_;
+  std::string owed_;          // drawn, not yet taken by the terminal
+  std::size_t written_ = 0;   // of owed_
+  std::size_t write_at_ = kWriteAt;  // the size of owed_ at which to write again
+  bool drawn_since_key_look_ = false;
+  double last_key_poll_ = 0;
+  double last_drawn_at_ = 0;
 };
 
 // No terminal: the board runs for the line alone. The cursor is still kept,

@@ -35,6 +35,11 @@ std::string TerminalOutput::Take() {
   return out;
 }
 
+std::string TerminalOutput::Resync() const {
+  return colour_sgr_ + "\x1b[" + std::to_string(row_) + ";" +
+         std::to_string(std::min(column_, kScreenColumns)) + "H";
+}
+
 void TerminalOutput::StartUp() {
   out_ += "\x1b[0m\x1b[1;24r";
   Clear();
@@ -97,7 +102,16 @@ void TerminalOutput::Put(unsigned char c) {
 }
 
 void TerminalOutput::Write(std::string_view text) {
-  for (unsigned char c : text) Put(c);
+  for (unsigned char c : text) {
+    // Printable ASCII is the same byte in CP437, UTF-8 and on an 8-bit
+    // terminal: it goes straight in while the line has room.
+    if (c >= 0x20 && c < 0x7f && column_ <= kScreenColumns) {
+      out_ += static_cast<char>(c);
+      ++column_;
+    } else {
+      Put(c);
+    }
+  }
 }
 
 void TerminalOutput::NewLine() {
@@ -124,7 +138,8 @@ void TerminalOutput::SetColour(int foreground, int background) {
     if (bright) sgr += ";1";
   }
   if (blink) sgr += ";5";
-  out_ += sgr + "m";
+  colour_sgr_ = sgr + "m";
+  out_ += colour_sgr_;
 }
 
 void TerminalOutput::Clear() {

@@ -37,6 +37,9 @@ class TerminalOutput {
 
   // The bytes produced since the last call.
   std::string Take();
+  // The colour last set and the cursor's place, for a terminal that missed
+  // what came before.
+  std::string Resync() const;
 
   // Undoes StartUp for the shell that follows: normal colours, the cursor
   // shown, the whole screen scrolling again (the cursor stays where it is),
@@ -54,6 +57,7 @@ class TerminalOutput {
   bool colour_;
   int row_ = 1, column_ = 1;
   int saved_row_ = 1, saved_column_ = 1;  // ESC[s of display files
+  std::string colour_sgr_ = "\x1b[0m";
   std::string out_;
 };
 

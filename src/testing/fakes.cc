@@ -173,6 +173,14 @@ bool ScriptedPort::Write(std::string_view bytes) {
   return true;
 }
 
+bool ScriptedPort::WriteEscape(std::string_view sequence) {
+  if (fail_writes) return false;
+  ++escapes;
+  sent_ += sequence;
+  if (modem) incoming_ += modem(std::string(sequence));
+  return true;
+}
+
 std::string ScriptedPort::ReadAvailable() {
   std::string bytes;
   bytes.swap(incoming_);

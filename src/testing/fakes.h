@@ -94,6 +94,9 @@ class ScriptedPort : public platform::Port {
   bool Write(std::string_view bytes) override;
   std::string ReadAvailable() override;
   bool Carrier() override { return carrier; }
+  bool ModemAnswersAtOnce() const override { return answers_at_once; }
+  bool Backlogged(int) override { return backlogged_turns > 0 && backlogged_turns-- > 0; }
+  bool WriteEscape(std::string_view sequence) override;
 
   // Bytes that arrive from the modem or the caller.
   void Receive(std::string_view bytes) { incoming_ += bytes; }
@@ -105,6 +108,12 @@ class ScriptedPort : public platform::Port {
   bool open = false;
   bool carrier = false;
   bool fail_writes = false;
+  // A modem built into the port: the escape goes through WriteEscape, counted
+  // in `escapes`, and the modem answers it with `modem("+++")`.
+  bool answers_at_once = false;
+  int escapes = 0;
+  // Backlogged answers true this many times.
+  int backlogged_turns = 0;
   int opens = 0;
   platform::LineSettings settings;
   platform::LineChoice choice;

@@ -1,0 +1,278 @@
+#!/bin/sh
+# The line's figures with the system's telnet client on loopback: connect to
+# the first prompt, start to READY, start to the first prompt for a caller
+# already dialling, one caller's hang-up to the next caller's prompt through
+# the loader, a 1 MiB nonstop display, and resident memory (also under a key
+# flood).
+#
+#   scripts/bench-line.sh [VEKO_BINARY [LOADER]]
+#
+# Defaults: build-release/veko (built here when missing) and demo/bbs.sh.
+# Each figure is the median of a few runs. Needs python3, telnet and perl.
+set -e
+here=$(cd "$(dirname "$0")/.." && pwd)
+veko=${1:-$here/build-release/veko}
+loader=${2:-$here/demo/bbs.sh}
+if [ ! -x "$veko" ] && [ -z "$1" ]; then
+  cmake -S "$here" -B "$here/build-release" -DCMAKE_BUILD_TYPE=Release -DVEKO_TESTS=OFF >/dev/null
+  cmake --build "$here/build-release" -j6 --target veko >/dev/null
+fi
+exec python3 - "$veko" "$loader" "$here/demo" <<'PYTHON'
+import os, pty, re, shutil, signal, socket, statistics, subprocess, sys, tempfile, threading, time
+
+VEKO, LOADER, DEMO = sys.argv[1], sys.argv[2], sys.argv[3]
+PROMPT = b"First name:  "
+READY = b"Quit (ESC)"
+RUNS = 5
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class OnPty:
+    """A program on a pseudo-terminal of its own, its output drained into memory."""
+
+    def __init__(self, argv, cwd=None, env=None):
+        master, slave = pty.openpty()
+        environment = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+        environment.update(env or {})
+        self.process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, cwd=cwd,
+                                        env=environment, start_new_session=True)
+        os.close(slave)
+        self.master = master
+        self.output = bytearray()
+        self.lock = threading.Condition()
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        while True:
+            try:
+                data = os.read(self.master, 1 << 16)
+            except OSError:
+                data = b""
+            with self.lock:
+                if not data:
+                    self.closed = True
+                    self.lock.notify_all()
+                    return
+                self.output += data
+                self.lock.notify_all()
+
+    def wait_for(self, text, start=0, seconds=30):
+        until = time.monotonic() + seconds
+        with self.lock:
+            # Each look goes over what came since the last one only.
+            while self.output.find(text, start) < 0:
+                start = max(start, len(self.output) - len(text))
+                left = until - time.monotonic()
+                if left <= 0 or getattr(self, "closed", False):
+                    return False
+                self.lock.wait(min(left, 0.05))
+        return True
+
+    def send(self, keys):
+        os.write(self.master, keys)
+
+    def stop(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
+
+
+def board(port, login=None):
+    directory = tempfile.mkdtemp(prefix="veko-bench-")
+    for name in os.listdir(DEMO):
+        source = os.path.join(DEMO, name)
+        if os.path.isfile(source):
+            shutil.copy(source, directory)
+    ini = os.path.join(directory, "VEKO.INI")
+    with open(ini, "rb") as f:
+        text = f.read()
+    text = re.sub(rb"(?im)^COM1_DEVICE=.*$", b"COM1_DEVICE=telnet:127.0.0.1:%d\r" % port, text)
+    with open(ini, "wb") as f:
+        f.write(text)
+    if login is not None:
+        with open(os.path.join(directory, "LOGIN.BLT"), "wb") as f:
+            f.write(login)
+    return directory
+
+
+def telnet(port):
+    return OnPty(["telnet", "127.0.0.1", str(port)])
+
+
+def rss_kib(pid, field="VmRSS"):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def connect_to_prompt():
+    port = free_port()
+    directory = board(port)
+    console = OnPty([VEKO, "/RU"], cwd=directory)
+    assert console.wait_for(READY), "no READY"
+    start = time.monotonic()
+    caller = telnet(port)
+    ok = caller.wait_for(PROMPT)
+    took = time.monotonic() - start
+    resident = rss_kib(console.process.pid)
+    caller.stop()
+    console.stop()
+    shutil.rmtree(directory)
+    return took if ok else float("nan"), resident
+
+
+def start_to_ready():
+    port = free_port()
+    directory = board(port)
+    start = time.monotonic()
+    console = OnPty([VEKO, "/RU"], cwd=directory)
+    ok = console.wait_for(READY)
+    took = time.monotonic() - start
+    console.stop()
+    shutil.rmtree(directory)
+    return took if ok else float("nan")
+
+
+def start_to_prompt_with_caller_dialling():
+    """The caller dials again and again from the moment the board is started."""
+    port = free_port()
+    directory = board(port)
+    start = time.monotonic()
+    console = OnPty([VEKO, "/RU"], cwd=directory)
+    caller = socket.socket()
+    while True:
+        try:
+            caller.connect(("127.0.0.1", port))
+            break
+        except OSError:
+            caller.close()
+            caller = socket.socket()
+            time.sleep(0.001)
+    seen = b""
+    caller.settimeout(30)
+    while PROMPT not in seen:
+        data = caller.recv(65536)
+        if not data:
+            break
+        seen += data
+    took = time.monotonic() - start
+    caller.close()
+    console.stop()
+    shutil.rmtree(directory)
+    return took if PROMPT in seen else float("nan")
+
+
+def hang_up_to_next_prompt():
+    port = free_port()
+    directory = board(port)
+    shutil.copy(LOADER, os.path.join(directory, "bbs.sh"))
+    loader = OnPty(["/bin/sh", os.path.join(directory, "bbs.sh")], cwd=directory, env={"VEKO": VEKO})
+    assert loader.wait_for(READY), "no READY"
+    first = telnet(port)
+    assert first.wait_for(PROMPT), "first caller got no prompt"
+    start = time.monotonic()
+    first.stop()  # the client dies: its connection is closed
+    refused = 0
+    while True:
+        second = telnet(port)
+        if second.wait_for(PROMPT, seconds=60):
+            break
+        refused += 1
+        second.stop()
+    took = time.monotonic() - start
+    busy = second.output.count(b"busy")
+    second.stop()
+    loader.stop()
+    shutil.rmtree(directory)
+    return took, refused + busy
+
+
+def nonstop_display():
+    line = b"The quick brown fox jumps over the lazy dog; the five boxing wizards jump quickly.\r\n"
+    text = b"~n\r\n" + line * ((1 << 20) // len(line))
+    port = free_port()
+    directory = board(port, login=text)
+    console = OnPty([VEKO, "/RU"], cwd=directory)
+    assert console.wait_for(READY), "no READY"
+    caller = telnet(port)
+    # From the first line of the text to the prompt after it.
+    assert caller.wait_for(line[:20], seconds=30), "no display"
+    start = time.monotonic()
+    ok = caller.wait_for(PROMPT, seconds=120)
+    took = time.monotonic() - start
+    peak = rss_kib(console.process.pid, "VmHWM")
+    caller.stop()
+    console.stop()
+    shutil.rmtree(directory)
+    return (len(text) / took / 1e6 if ok else float("nan")), peak
+
+
+def key_flood(megabytes=64):
+    port = free_port()
+    directory = board(port)
+    console = OnPty([VEKO, "/RU"], cwd=directory)
+    assert console.wait_for(READY), "no READY"
+    caller = socket.create_connection(("127.0.0.1", port))
+    seen = b""
+    while PROMPT not in seen:
+        seen += caller.recv(65536)
+    caller.setblocking(False)
+    chunk = b"x" * 65536
+    sent = 0
+    until = time.monotonic() + 60
+    while sent < megabytes << 20 and time.monotonic() < until:
+        try:
+            sent += caller.send(chunk)
+        except BlockingIOError:
+            time.sleep(0.0005)
+        try:
+            caller.recv(1 << 20)
+        except (BlockingIOError, ConnectionError):
+            pass
+    time.sleep(0.5)
+    peak = rss_kib(console.process.pid, "VmHWM")
+    anonymous = rss_kib(console.process.pid, "RssAnon")
+    caller.close()
+    console.stop()
+    shutil.rmtree(directory)
+    return peak, anonymous, sent >> 20
+
+
+def median(values):
+    return statistics.median(values)
+
+
+print("veko:", VEKO)
+print("loader:", LOADER)
+results = [connect_to_prompt() for _ in range(RUNS)]
+print("connect to the first prompt, board waiting:   %.3f s" % median([r[0] for r in results]))
+print("resident memory serving one caller:            %.1f MB" % (median([r[1] for r in results]) / 1024))
+print("process start to READY (demo settings):        %.3f s" % median([start_to_ready() for _ in range(RUNS)]))
+print("start to the first prompt, caller dialling:    %.3f s" %
+      median([start_to_prompt_with_caller_dialling() for _ in range(3)]))
+results = [hang_up_to_next_prompt() for _ in range(3)]
+print("hang-up to the next caller's prompt (loader):  %.3f s, %d refused or busy" %
+      (median([r[0] for r in results]), sum(r[1] for r in results)))
+results = [nonstop_display() for _ in range(3)]
+print("nonstop display of 1 MiB to a telnet caller:   %.1f MB/s (peak %.1f MB resident)" %
+      (median([r[0] for r in results]), max(r[1] for r in results) / 1024))
+peak, anonymous, flooded = key_flood()
+# The log-in the flood goes through checks passwords: the hashing library's
+# code pages count in the peak; what the board holds itself is the anonymous
+# part.
+print("peak resident memory under a %d MiB key flood:  %.1f MB (%.1f MB anonymous)" %
+      (flooded, peak / 1024, anonymous / 1024))
+PYTHON
