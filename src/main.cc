@@ -26,9 +26,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<platform::Console> console = platform::OpenLocalConsole();
   platform::SystemClock clock;
-  platform::LineSelector line([](const platform::LineChoice& choice) {
-    return platform::OpenLinePort(choice.device, choice.telnet_speed, choice.carrier_file);
-  });
+  platform::LineSelector line([](const platform::LineChoice& choice) { return platform::OpenLinePort(choice); });
   platform::FilePrinter printer("printer.log");
   platform::FileSystem files(".");
   platform::PosixProcessRunner runner;

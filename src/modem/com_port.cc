@@ -39,14 +39,15 @@ void OpenComPort(Board& board, bool connected) {
   if (board.settings.com_port == 0) return;
   platform::Port& port = board.os.port;
   const config::Settings& s = board.settings;
-  port.Choose({s.com_port == 2 ? s.com2_device : s.com1_device, s.telnet_speed, s.carrier_file});
+  port.Choose({s.com_port == 2 ? s.com2_device : s.com1_device, s.telnet_speed, s.carrier_file, s.caller_charset,
+               s.ssh_host_key});
   port.Close();
   board.call.port_open = false;
   if (!port.Open(CurrentLineSettings(board))) {
     // Says on which device and why, before the error report that follows.
+    const std::string why = port.OpenError().empty() ? std::strerror(errno) : port.OpenError();
     logs::WriteNodeLog(board, "COM" + s.com_port_text + " (" +
-                                  (s.com_port == 2 ? s.com2_device : s.com1_device) +
-                                  "): " + std::strerror(errno));
+                                  (s.com_port == 2 ? s.com2_device : s.com1_device) + "): " + why);
     throw core::BoardError(68, "COM" + s.com_port_text, 0);
   }
   board.call.port_open = true;

@@ -148,6 +148,8 @@ void AnswerCall(Board& board) {
     io::Out(board, "");
     io::Out(board, "CONNECT " + board.call.line_speed + suffix + "~n");
   }
+  // A network call: how and from where the caller came.
+  if (const std::string origin = board.os.port.CallOrigin(); !origin.empty()) logs::WriteNodeLog(board, origin);
   OpenComPort(board, true);
   FlushComInput(board);
   ComWrite(board, "\r");

@@ -1,5 +1,6 @@
 // Makes the backend behind COM1 or COM2 from its device text: the telnet
-// modem for "telnet:HOST:PORT" or "telnet:PORT", else a serial device path.
+// modem for a list of listeners ("telnet:2323,ssh:2222", see listener_list.h),
+// else a serial device path.
 #pragma once
 
 #include <memory>
@@ -10,12 +11,15 @@
 namespace platform {
 
 // "telnet:PORT" listens on 127.0.0.1; "telnet:HOST:PORT" on HOST (a name, an
-// address, or [v6-address]); port 0 takes a free port. The telnet modem
+// address, or [v6-address]); port 0 takes a free port; "ssh:..." the same for
+// SSH, with the host key of `ssh_host_key`. The telnet modem
 // reports `telnet_speed` in its CONNECT message (38400 when that is not a
 // number). A telnet text that cannot be read gives a port whose Open() fails
 // with EINVAL. Any other text is the path of a serial device; `carrier_file`
 // is its carrier stand-in where the device has no modem lines (see
 // serial_port.h).
+std::unique_ptr<Port> OpenLinePort(const LineChoice& choice);
+// The same for CP437 callers (the character set setting left out).
 std::unique_ptr<Port> OpenLinePort(const std::string& device, const std::string& telnet_speed,
                                    const std::string& carrier_file);
 

@@ -42,6 +42,9 @@ class LineSelector : public Port {
   std::unique_ptr<LineLoan> LendToChild(bool binary) override {
     return backend_ ? backend_->LendToChild(binary) : nullptr;
   }
+  std::string CallOrigin() const override { return backend_ ? backend_->CallOrigin() : std::string(); }
+  WindowSize CallerWindow() const override { return backend_ ? backend_->CallerWindow() : WindowSize(); }
+  std::string OpenError() const override { return backend_ ? backend_->OpenError() : std::string(); }
 
  private:
   Factory factory_;

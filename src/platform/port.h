@@ -8,7 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset.h"
+
 namespace platform {
+
+// The caller's terminal window, as his client reports it.
+struct WindowSize {
+  int columns = 80;
+  int rows = 24;
+};
 
 // The caller's line lent to a child program (a door, a transfer) for the
 // length of its run; the process runner drives it. Destroying the loan gives
@@ -46,6 +54,8 @@ struct LineChoice {
   std::string device;        // COM1_DEVICE= or COM2_DEVICE=
   std::string telnet_speed;  // the connect speed the telnet modem reports
   std::string carrier_file;  // COM_CARRIER_FILE=
+  CharsetSetting caller_charset = CharsetSetting::kAuto;  // CALLER_CHARSET=
+  std::string ssh_host_key = "ssh_host_ed25519_key";     // SSH_HOST_KEY=
 };
 
 class Port {
@@ -83,6 +93,14 @@ class Port {
   // both ways (a file transfer). Nullptr when there is no line to lend: the
   // child then runs on the board's own terminal.
   virtual std::unique_ptr<LineLoan> LendToChild(bool binary) { return nullptr; }
+  // How the caller of the call under way came in, for NODE.LOG ("Via ssh
+  // from 127.0.0.1:51514"); empty for a call on a wire.
+  virtual std::string CallOrigin() const { return {}; }
+  // The caller's window size (80x24 when his client reported none).
+  virtual WindowSize CallerWindow() const { return {}; }
+  // Why the last Open() failed, when errno alone does not tell it; empty
+  // otherwise.
+  virtual std::string OpenError() const { return {}; }
 };
 
 // COM_PORT 0: no line at all.

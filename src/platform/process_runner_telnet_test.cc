@@ -29,7 +29,7 @@ using testing_support::ScriptDir;
 using testing_support::TcpCaller;
 
 const std::string IAC = "\xff", WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe", BINARY = "\x00"s;
-const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03";
+const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfd\x1f";
 
 bool PollUntil(const std::function<bool()>& done, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -21,15 +21,12 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/port.h"
+
 struct ssh_event_struct;
 struct ssh_session_struct;
 
 namespace platform {
-
-struct WindowSize {
-  int columns = 80;
-  int rows = 24;
-};
 
 class SshSession {
  public:

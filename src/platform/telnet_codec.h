@@ -32,8 +32,10 @@ class TelnetCodec {
   TelnetCodec(const TelnetCodec&) = delete;
   TelnetCodec& operator=(const TelnetCodec&) = delete;
 
-  // The offers, sent once when the connection is taken.
-  void Start();
+  // The offers, sent once when the connection is taken. The board also asks
+  // for the window size (DO NAWS) and, with `ask_terminal_type`, for the
+  // terminal type (DO TERMINAL-TYPE, then SEND once the client agrees).
+  void Start(bool ask_terminal_type = false);
   void FromNetwork(std::string_view bytes);
   void FromBoard(std::string_view bytes);
 
@@ -45,6 +47,15 @@ class TelnetCodec {
 
   // The client agreed to leave the echo to the board (it sent DO ECHO).
   bool EchoByBoard() const { return echo_by_board_; }
+
+  // The terminal type question is over: answered, refused, or never asked.
+  bool TerminalTypeSettled() const { return terminal_type_settled_; }
+  // The client's terminal type ("XTERM-256COLOR"), empty when none came.
+  const std::string& TerminalType() const { return terminal_type_; }
+  // The window size the client reported (NAWS): columns and rows, 0 when
+  // none came.
+  int WindowColumns() const { return window_columns_; }
+  int WindowRows() const { return window_rows_; }
 
   // A file transfer: asks for TRANSMIT-BINARY both ways (WILL and DO) and
   // passes the caller's bytes on as they come: CR NUL, CR LF and NUL stay,
@@ -68,6 +79,10 @@ class TelnetCodec {
   bool compressed_ = false;          // the client started a compressed stream
   bool echo_by_board_ = false;
   bool binary_ = false;
+  bool terminal_type_settled_ = true;
+  std::string refusal_tail_;  // the last bytes of the previous read, while the type is asked
+  std::string terminal_type_;
+  int window_columns_ = 0, window_rows_ = 0;
 };
 
 }  // namespace platform

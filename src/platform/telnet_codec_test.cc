@@ -27,8 +27,9 @@ std::string Feed(TelnetCodec& codec, const std::vector<std::string>& reads) {
 TEST(TelnetCodec, OffersEchoAndSuppressGoAhead) {
   TelnetCodec codec;
   codec.Start();
-  EXPECT_EQ(codec.TakeNetwork(), IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA);
+  EXPECT_EQ(codec.TakeNetwork(), IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + NAWS);
   EXPECT_FALSE(codec.EchoByBoard());
+  EXPECT_TRUE(codec.TerminalTypeSettled());  // not asked
   codec.FromNetwork(IAC + DO + ECHO + IAC + DO + SGA + IAC + WILL + SGA);
   EXPECT_EQ(codec.TakeNetwork(), "");  // answers to our offers need no answer
   EXPECT_TRUE(codec.EchoByBoard());
@@ -99,7 +100,7 @@ TEST(TelnetCodec, RefusesOtherOptionsOncePerRequest) {
     std::string from_client, reply;
   };
   const std::vector<Case> cases = {
-      {IAC + WILL + NAWS, IAC + DONT + NAWS},
+      {IAC + WILL + NAWS, IAC + DO + NAWS},  // the window size is welcome
       {IAC + DO + TTYPE, IAC + WONT + TTYPE},
       {IAC + DO + BINARY, IAC + WONT + BINARY},
       {IAC + WILL + ECHO, IAC + DONT + ECHO},  // the board echoes, the caller must not
@@ -118,6 +119,40 @@ TEST(TelnetCodec, RefusesOtherOptionsOncePerRequest) {
   codec.FromNetwork(IAC + DO + ECHO + IAC + DONT + ECHO);
   EXPECT_EQ(codec.TakeNetwork(), IAC + WONT + ECHO);
   EXPECT_FALSE(codec.EchoByBoard());
+}
+
+TEST(TelnetCodec, AsksTheTerminalTypeAndKeepsTheWindowSize) {
+  struct Case {
+    std::string answer;
+    bool settled;
+    std::string type;
+  };
+  const std::vector<Case> cases = {
+      {IAC + WILL + TTYPE, false, ""},  // agreed: asked for the name
+      {IAC + WILL + TTYPE + IAC + SB + TTYPE + "\x00"s + "XTERM-256COLOR" + IAC + SE, true, "XTERM-256COLOR"},
+      {IAC + WONT + TTYPE, true, ""},  // refused
+      {IAC + WILL + TTYPE + IAC + SB + TTYPE + "\x00"s + "a b\x01" + IAC + SE, true, "a?b?"},
+  };
+  for (const Case& c : cases) {
+    TelnetCodec codec;
+    codec.Start(true);
+    EXPECT_EQ(codec.TakeNetwork(), IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + NAWS +
+                                       IAC + DO + TTYPE);
+    EXPECT_FALSE(codec.TerminalTypeSettled());
+    codec.FromNetwork(c.answer);
+    EXPECT_EQ(codec.TerminalTypeSettled(), c.settled) << testing::PrintToString(c.answer);
+    EXPECT_EQ(codec.TerminalType(), c.type);
+    if (c.answer.rfind(IAC + WILL + TTYPE, 0) == 0) {
+      EXPECT_EQ(codec.TakeNetwork(), IAC + SB + TTYPE + "\x01"s + IAC + SE);  // SEND
+    }
+  }
+  TelnetCodec codec;
+  codec.Start();
+  EXPECT_EQ(codec.WindowColumns(), 0);
+  codec.FromNetwork(IAC + WILL + NAWS + IAC + SB + NAWS + "\x00\x84\x00\x2b"s + IAC + SE + "k");
+  EXPECT_EQ(codec.WindowColumns(), 132);
+  EXPECT_EQ(codec.WindowRows(), 43);
+  EXPECT_EQ(codec.TakeData(), "k");
 }
 
 TEST(TelnetCodec, OptionStormsDoNotLoop) {

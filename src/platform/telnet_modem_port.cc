@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/ssh_session.h"
 
 namespace platform {
 
@@ -45,6 +46,9 @@ constexpr double kHoldSeconds = 0.005;
 constexpr std::size_t kBacklog = 64 * 1024;
 // The listener and the caller's socket are polled no more often than this.
 constexpr double kPollSeconds = 0.001;
+
+// How long a telnet call waits for its client to tell its terminal type.
+constexpr double kTerminalTypeSeconds = 0.2;
 
 constexpr std::string_view kBusyText = "\r\nThe line is busy. Please call again later.\r\n";
 constexpr std::string_view kNoAnswerText = "\r\nNo answer. Please call again later.\r\n";
@@ -84,45 +88,117 @@ int LocalPort(int fd) {
   return -1;
 }
 
-// A listening socket this run was started with, as a service manager passes
-// it (LISTEN_FDS sockets from descriptor 3 on, LISTEN_PID naming this process
-// when it is set), bound to `port` (any port for 0); -1 when there is none.
-// The one taken is made non-blocking and is not passed on to child programs.
-int InheritedListener(int port) {
+// The listening sockets this run was started with, as a service manager
+// passes them (LISTEN_FDS sockets from descriptor 3 on, LISTEN_PID naming this
+// process when it is set), in their order; a descriptor that is no listening
+// stream socket is -1. Read once: the variables are then removed, so that
+// child programs do not see them.
+std::vector<int> TakeInheritedSockets() {
+  std::vector<int> found;
   const char* count_text = std::getenv("LISTEN_FDS");
-  if (count_text == nullptr) return -1;
+  if (count_text == nullptr) return found;
   const char* pid_text = std::getenv("LISTEN_PID");
-  if (pid_text != nullptr && std::atol(pid_text) != static_cast<long>(::getpid())) return -1;
+  if (pid_text != nullptr && std::atol(pid_text) != static_cast<long>(::getpid())) return found;
   const int count = std::atoi(count_text);
   constexpr int kFirst = 3;
   for (int fd = kFirst; fd < kFirst + std::min(count, 64); ++fd) {
     int listening = 0, type = 0;
     socklen_t size = sizeof listening;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+    const bool is_listener = ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening;
     size = sizeof type;
-    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) continue;
-    if (port != 0 && LocalPort(fd) != port) continue;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    ::unsetenv("LISTEN_FDS");
-    ::unsetenv("LISTEN_PID");
-    ::unsetenv("LISTEN_FDNAMES");
-    return fd;
+    found.push_back(is_listener && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
+                            type == SOCK_STREAM
+                        ? fd
+                        : -1);
   }
-  return -1;
+  ::unsetenv("LISTEN_FDS");
+  ::unsetenv("LISTEN_PID");
+  ::unsetenv("LISTEN_FDNAMES");
+  return found;
+}
+
+// Of the inherited sockets, the one bound to `port`, or for port 0 the one in
+// place `index`; -1 when there is none. The one taken is made non-blocking and
+// is not passed on to child programs.
+int TakeInherited(std::vector<int>& sockets, int port, std::size_t index) {
+  int* chosen = nullptr;
+  for (int& fd : sockets) {
+    if (fd >= 0 && port != 0 && LocalPort(fd) == port) {
+      chosen = &fd;
+      break;
+    }
+  }
+  if (port == 0 && index < sockets.size() && sockets[index] >= 0) chosen = &sockets[index];
+  if (chosen == nullptr) return -1;
+  const int fd = *chosen;
+  *chosen = -1;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+// A new listening socket on HOST:PORT, non-blocking; -1 with errno set.
+int BindListener(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (::getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0) {
+    errno = EADDRNOTAVAIL;
+    return -1;
+  }
+  int error = EADDRNOTAVAIL;
+  int listener = -1;
+  for (addrinfo* a = found; a != nullptr && listener < 0; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 16) == 0) {
+      listener = fd;
+    } else {
+      error = errno;
+      ::close(fd);
+    }
+  }
+  ::freeaddrinfo(found);
+  if (listener < 0) errno = error;
+  return listener;
+}
+
+// The caller's numeric address and port, "HOST:PORT" ("[v6]:PORT").
+std::string PeerText(const sockaddr_storage& address, socklen_t size) {
+  char host[NI_MAXHOST] = "";
+  char port[NI_MAXSERV] = "";
+  if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), size, host, sizeof host, port, sizeof port,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return "unknown";
+  }
+  const std::string h = host;
+  return (h.find(':') != std::string::npos ? "[" + h + "]" : h) + ":" + port;
 }
 
 }  // namespace
 
 TelnetModemPort::TelnetModemPort(std::string host, int port, HayesOptions modem)
-    : host_(std::move(host)), port_(port), modem_(std::move(modem)) {}
+    : TelnetModemPort({Listener{Listener::Kind::kTelnet, std::move(host), port}}, std::move(modem), {}) {}
+
+TelnetModemPort::TelnetModemPort(std::vector<Listener> listeners, HayesOptions modem, NetworkOptions options)
+    : options_(std::move(options)), modem_(std::move(modem)) {
+  for (Listener& listener : listeners) ways_.push_back(Way{std::move(listener)});
+}
 
 TelnetModemPort::~TelnetModemPort() {
   // Let the caller's last screen go out, for a moment at most.
   const double now = Now();
   if (call_.fd >= 0) {
     if (codec_) call_.out += codec_->TakeNetwork();
-    SayGoodbye(call_, "", kTurnAwaySeconds, now);
+    SayGoodbye(std::move(call_), "", kTurnAwaySeconds, now);
     call_ = {};
   }
   for (Connection& c : farewells_) c.deadline = std::min(c.deadline, now + kTurnAwaySeconds);
@@ -135,53 +211,66 @@ TelnetModemPort::~TelnetModemPort() {
     }
     ::poll(fds.data(), fds.size(), 50);
   }
-  CloseSocket(listener_);
+  handshakes_.clear();
+  for (Way& way : ways_) {
+    way.ssh.reset();
+    CloseSocket(way.fd);
+  }
+}
+
+void TelnetModemPort::CloseConnection(Connection& connection) {
+  if (connection.ssh) {
+    connection.ssh.reset();  // closes its stream, drops the caller
+  } else {
+    CloseSocket(connection.fd);
+  }
+  connection.fd = -1;
 }
 
 double TelnetModemPort::Now() { return MonotonicSeconds(); }
 
-int TelnetModemPort::BoundPort() const { return listener_ < 0 ? 0 : std::max(LocalPort(listener_), 0); }
+int TelnetModemPort::BoundPort(std::size_t listener) const {
+  if (listener >= ways_.size() || ways_[listener].fd < 0) return 0;
+  return std::max(LocalPort(ways_[listener].fd), 0);
+}
+
+std::string TelnetModemPort::SshFingerprint() const {
+  for (const Way& way : ways_) {
+    if (way.ssh) return way.ssh->fingerprint();
+  }
+  return {};
+}
 
 bool TelnetModemPort::Listen() {
-  if (const int fd = InheritedListener(port_); fd >= 0) {
-    listener_ = fd;
-    inherited_ = true;
-    return true;
+  std::vector<int> inherited = TakeInheritedSockets();
+  for (std::size_t i = 0; i < ways_.size(); ++i) {
+    Way& way = ways_[i];
+    if (way.fd >= 0) continue;
+    way.fd = TakeInherited(inherited, way.where.port, i);
+    way.inherited = way.fd >= 0;
+    if (way.fd < 0) way.fd = BindListener(way.where.host, way.where.port);
+    if (way.fd < 0) return false;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port_);
-  if (::getaddrinfo(host_.empty() ? nullptr : host_.c_str(), service.c_str(), &hints, &found) != 0) {
-    errno = EADDRNOTAVAIL;
-    return false;
-  }
-  int error = EADDRNOTAVAIL;
-  for (addrinfo* a = found; a != nullptr && listener_ < 0; a = a->ai_next) {
-    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      error = errno;
-      continue;
-    }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 16) == 0) {
-      listener_ = fd;
-    } else {
-      error = errno;
-      ::close(fd);
+  for (Way& way : ways_) {
+    if (way.where.kind != Listener::Kind::kSsh || way.ssh) continue;
+    SshListener::Options ssh;
+    ssh.host_key_path = options_.ssh_host_key;
+    std::string error;
+    way.ssh = SshListener::Create(way.fd, ssh, error);
+    if (!way.ssh) {
+      open_error_ = error;
+      errno = EINVAL;
+      return false;
     }
   }
-  ::freeaddrinfo(found);
-  if (listener_ < 0) errno = error;
-  return listener_ >= 0;
+  listening_ = true;
+  return true;
 }
 
 bool TelnetModemPort::Open(const LineSettings& settings) {
   stalled_caller_seconds_ = settings.stalled_caller_seconds;
-  if (listener_ < 0 && !Listen()) return false;
+  open_error_.clear();
+  if (!listening_ && !Listen()) return false;
   channel_open_ = true;
   const double now = Now();
   Pump(now, true);
@@ -249,14 +338,21 @@ void TelnetModemPort::Pump(double now, bool flush) {
   // lines poll the sockets only now and then.
   if (flush || !wrote_since_read_ || now - last_poll_ >= kPollSeconds) {
     last_poll_ = now;
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {call_.fd, static_cast<short>(POLLIN | POLLRDHUP), 0}};
-    if (::poll(fds, call_.fd >= 0 ? 2 : 1, 0) > 0) {
+    constexpr std::size_t kMostWays = 8;
+    pollfd fds[kMostWays + 1];
+    nfds_t count = 0;
+    fds[count++] = {call_.fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    for (std::size_t i = 0; i < ways_.size() && i < kMostWays; ++i) fds[count++] = {ways_[i].fd, POLLIN, 0};
+    if (::poll(fds, count, 0) > 0) {
       // The caller first: one who hung up just before the next one dialled
       // is gone before the next one is looked at.
-      if (call_.fd >= 0 && fds[1].revents != 0) ReadCaller(now);
-      if (fds[0].revents != 0) AcceptCallers(now);
+      if (call_.fd >= 0 && fds[0].revents != 0) ReadCaller(now);
+      for (nfds_t i = 1; i < count; ++i) {
+        if (fds[i].revents != 0) AcceptOn(ways_[i - 1], now);
+      }
     }
   }
+  ServeHandshakes(now);
   modem_.Tick(now);
   Settle(now);
   if (call_.fd >= 0 && !call_.out.empty() &&
@@ -282,26 +378,123 @@ void TelnetModemPort::Send(double now) {
 }
 
 void TelnetModemPort::AcceptCallers(double now) {
+  for (Way& way : ways_) AcceptOn(way, now);
+}
+
+void TelnetModemPort::AcceptOn(Way& way, double now) {
   // One run serves one call. Once it is over, with the listener held by
   // whoever starts the next run, the next callers wait in its backlog for
   // that run instead of hearing that the line is busy.
-  if (inherited_ && call_served_) return;
+  if (way.inherited && call_served_) return;
   for (int i = 0; i < kAcceptsPerPump; ++i) {
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (way.ssh) {
+      // The handshake runs on the session's own thread; the caller rings
+      // once his shell is open (ServeHandshakes).
+      std::string turned_away;
+      std::unique_ptr<SshSession> session = way.ssh->Accept(&turned_away);
+      if (session) {
+        handshakes_.push_back(std::move(session));
+      } else if (turned_away.empty()) {
+        return;  // none waiting
+      }
+      continue;
+    }
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    const int fd = ::accept4(way.fd, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // none waiting (or out of descriptors: try at the next pump)
     Connection caller;
     caller.fd = fd;
-    if (call_.fd >= 0 || !modem_.IncomingCall(now)) {
-      SayGoodbye(caller, kBusyText, kTurnAwaySeconds, now);
+    if (call_.fd >= 0) {
+      SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
       continue;
     }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
-    call_ = caller;
+    call_ = std::move(caller);
+    call_kind_ = Listener::Kind::kTelnet;
+    call_peer_ = PeerText(address, size);
+    call_ringing_ = false;
+    encoder_ = CharsetEncoder(Charset::kCp437);
+    decoder_ = CharsetDecoder(Charset::kCp437);
     codec_ = std::make_unique<TelnetCodec>();
-    codec_->Start();
+    codec_->Start(options_.charset == CharsetSetting::kAuto);
+    terminal_type_by_ = now + kTerminalTypeSeconds;
+    call_.out += codec_->TakeNetwork();
+    Send(now);
+    ServeHandshakes(now);
   }
+}
+
+void TelnetModemPort::ServeHandshakes(double now) {
+  // The telnet call rings once its terminal type is known, or has not come
+  // in time.
+  if (call_.fd >= 0 && !call_ringing_ && codec_ &&
+      (codec_->TerminalTypeSettled() || now >= terminal_type_by_)) {
+    const Charset charset = ChooseCharset(options_.charset, codec_->TerminalType());
+    call_ringing_ = true;
+    if (!modem_.IncomingCall(now)) {
+      SayGoodbye(std::move(call_), kBusyText, kTurnAwaySeconds, now);
+      call_ = {};
+      codec_.reset();
+      return;
+    }
+    encoder_ = CharsetEncoder(charset);
+    decoder_ = CharsetDecoder(charset);
+  }
+  for (std::size_t i = 0; i < handshakes_.size();) {
+    const SshSession::State state = handshakes_[i]->state();
+    if (state == SshSession::State::kHandshake) {
+      ++i;
+      continue;
+    }
+    std::unique_ptr<SshSession> session = std::move(handshakes_[i]);
+    handshakes_.erase(handshakes_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (state != SshSession::State::kOpen) continue;  // gone before his shell opened
+    Connection caller;
+    caller.fd = session->fd();
+    caller.ssh = std::move(session);
+    if (call_.fd >= 0 || !modem_.IncomingCall(now)) {
+      SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
+      continue;
+    }
+    const std::string peer = caller.ssh->peer();
+    const Charset charset = ChooseCharset(options_.charset, caller.ssh->terminal_type());
+    call_ = std::move(caller);
+    call_kind_ = Listener::Kind::kSsh;
+    call_peer_ = peer;
+    call_ringing_ = true;
+    codec_.reset();
+    encoder_ = CharsetEncoder(charset);
+    decoder_ = CharsetDecoder(charset);
+  }
+}
+
+std::string TelnetModemPort::FromNetwork(std::string_view bytes) {
+  if (!codec_) return std::string(bytes);
+  codec_->FromNetwork(bytes);
+  return codec_->TakeData();
+}
+
+void TelnetModemPort::ToNetwork(std::string_view bytes) {
+  if (!codec_) {
+    call_.out += bytes;
+    return;
+  }
+  codec_->FromBoard(bytes);
+  call_.out += codec_->TakeNetwork();
+}
+
+std::string TelnetModemPort::CallOrigin() const {
+  if (call_.fd < 0) return {};
+  return "Via " + std::string(KindName(call_kind_)) + " from " + call_peer_;
+}
+
+WindowSize TelnetModemPort::CallerWindow() const {
+  if (call_.ssh) return call_.ssh->window();
+  if (codec_ && codec_->WindowColumns() > 0) return {codec_->WindowColumns(), codec_->WindowRows()};
+  return {};
 }
 
 void TelnetModemPort::ReadCaller(double now) {
@@ -315,8 +508,12 @@ void TelnetModemPort::ReadCaller(double now) {
     }
     const ssize_t got = ::recv(call_.fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (got > 0) {
-      codec_->FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
-      modem_.FromCaller(codec_->TakeData());
+      const std::string keys = FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
+      if (encoder_.charset() == Charset::kCp437) {
+        modem_.FromCaller(keys);
+      } else {
+        modem_.FromCaller(decoder_.Decode(keys));
+      }
     } else if (got < 0 && errno == EINTR) {
       continue;
     } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -329,7 +526,7 @@ void TelnetModemPort::ReadCaller(double now) {
 
 void TelnetModemPort::LoseCall() {
   if (modem_.Connected()) call_served_ = true;
-  CloseSocket(call_.fd);
+  CloseConnection(call_);
   call_ = {};
   blocked_since_ = 0;
   codec_.reset();
@@ -342,25 +539,28 @@ void TelnetModemPort::Settle(double now) {
     modem_.TakeRelease();
     return;
   }
-  codec_->FromBoard(modem_.TakeForCaller());
   if (call_.out.empty()) out_since_ = now;
-  call_.out += codec_->TakeNetwork();
+  if (encoder_.charset() == Charset::kCp437) {
+    ToNetwork(modem_.TakeForCaller());
+  } else {
+    ToNetwork(encoder_.Encode(modem_.TakeForCaller()));
+  }
   switch (modem_.TakeRelease()) {
     case HayesEmulator::Release::kNone:
       break;
     case HayesEmulator::Release::kHungUp:
       call_served_ = true;
-      SayGoodbye(call_, "", kHangUpDrainSeconds, now);
+      SayGoodbye(std::move(call_), "", kHangUpDrainSeconds, now);
       call_ = {};
       codec_.reset();
       return;
     case HayesEmulator::Release::kNoAnswer:
-      SayGoodbye(call_, kNoAnswerText, kTurnAwaySeconds, now);
+      SayGoodbye(std::move(call_), kNoAnswerText, kTurnAwaySeconds, now);
       call_ = {};
       codec_.reset();
       return;
     case HayesEmulator::Release::kBusy:
-      SayGoodbye(call_, kBusyText, kTurnAwaySeconds, now);
+      SayGoodbye(std::move(call_), kBusyText, kTurnAwaySeconds, now);
       call_ = {};
       codec_.reset();
       return;
@@ -375,7 +575,7 @@ void TelnetModemPort::SayGoodbye(Connection connection, std::string_view text, d
   connection.out += text;
   connection.deadline = now + seconds;
   if (farewells_.size() >= kMaxFarewells) {
-    CloseSocket(farewells_.front().fd);
+    CloseConnection(farewells_.front());
     farewells_.erase(farewells_.begin());
   }
   farewells_.push_back(std::move(connection));
@@ -388,7 +588,11 @@ void TelnetModemPort::PumpFarewells(double now) {
     Connection& c = farewells_[i];
     bool done = !SendSome(c.fd, c.out);
     if (!done && c.out.empty() && !c.write_shut) {
-      ::shutdown(c.fd, SHUT_WR);
+      if (c.ssh) {
+        c.ssh->Hangup();
+      } else {
+        ::shutdown(c.fd, SHUT_WR);
+      }
       c.write_shut = true;
     }
     // Whatever the caller still sends is read and dropped, so that closing
@@ -401,8 +605,9 @@ void TelnetModemPort::PumpFarewells(double now) {
       if (got == 0 ? c.out.empty() : (errno != EAGAIN && errno != EWOULDBLOCK)) done = true;
       break;
     }
+    if (c.ssh && c.ssh->state() == SshSession::State::kClosed) done = true;
     if (done || now >= c.deadline) {
-      CloseSocket(c.fd);
+      CloseConnection(c);
       farewells_.erase(farewells_.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       ++i;
@@ -418,13 +623,13 @@ class TelnetModemPort::ChildLine : public LineLoan {
  public:
   ChildLine(TelnetModemPort& port, bool binary) : port_(port), binary_(binary) {
     connected_ = port_.call_.fd >= 0 && port_.modem_.Carrier(Now());
-    if (connected_ && binary_) {
+    if (connected_ && binary_ && port_.codec_) {
       port_.codec_->SetBinary(true);
       ToCaller();
     }
   }
   ~ChildLine() override {
-    if (connected_ && binary_) {
+    if (connected_ && binary_ && port_.codec_) {
       port_.codec_->SetBinary(false);
       ToCaller();
     }
@@ -434,7 +639,8 @@ class TelnetModemPort::ChildLine : public LineLoan {
   bool Carrier() override { return connected_; }
 
   void Serve(int terminal, int wake, int timeout_ms) override {
-    pollfd fds[4];
+    constexpr nfds_t kMostFds = 12;
+    pollfd fds[kMostFds];
     nfds_t count = 0;
     if (connected_) {
       short events = POLLRDHUP;
@@ -447,9 +653,15 @@ class TelnetModemPort::ChildLine : public LineLoan {
     if (terminal >= 0 && !terminal_ended_ && !Backlogged()) {
       fds[count++] = {terminal, static_cast<short>(to_child_.empty() ? POLLIN : POLLIN | POLLOUT), 0};
     }
-    const bool watch_listener = port_.listener_ >= 0 && Now() >= listener_rest_until_;
-    if (watch_listener) fds[count++] = {port_.listener_, POLLIN, 0};
+    const bool watch_listeners = Now() >= listener_rest_until_;
+    const nfds_t first_listener = count;
+    for (const Way& way : port_.ways_) {
+      if (watch_listeners && count < kMostFds - 1) fds[count++] = {way.fd, POLLIN, 0};
+    }
+    const nfds_t listeners = count - first_listener;
     if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
+    // SSH callers in their handshake are looked at now and then.
+    if (!port_.handshakes_.empty()) timeout_ms = std::min(timeout_ms, 50);
     ::poll(fds, count, timeout_ms);
 
     FromCaller();
@@ -458,11 +670,13 @@ class TelnetModemPort::ChildLine : public LineLoan {
     ToCaller();
     const double now = Now();
     port_.AcceptCallers(now);
+    port_.ServeHandshakes(now);
     port_.PumpFarewells(now);
     // Callers the accept could not take (out of descriptors, or more than
     // one pump takes) would wake every poll at once: look again in a moment.
-    pollfd listener{port_.listener_, POLLIN, 0};
-    if (watch_listener && ::poll(&listener, 1, 0) > 0) listener_rest_until_ = now + kListenerRestSeconds;
+    if (listeners > 0 && ::poll(fds + first_listener, listeners, 0) > 0) {
+      listener_rest_until_ = now + kListenerRestSeconds;
+    }
   }
 
   void Drain(int terminal) override {
@@ -491,8 +705,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
       }
       const ssize_t got = ::recv(port_.call_.fd, buffer, sizeof buffer, MSG_DONTWAIT);
       if (got > 0) {
-        port_.codec_->FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
-        to_child_ += port_.codec_->TakeData();
+        to_child_ += port_.FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
       } else if (got < 0 && errno == EINTR) {
         continue;
       } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -511,8 +724,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
       if (got > 0) {
         from_child_ += static_cast<std::size_t>(got);
         if (!connected_) continue;
-        port_.codec_->FromBoard(std::string_view(buffer, static_cast<std::size_t>(got)));
-        port_.call_.out += port_.codec_->TakeNetwork();
+        port_.ToNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
       } else if (got < 0 && errno == EINTR) {
         continue;
       } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -540,7 +752,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
 
   void ToCaller() {
     if (!connected_) return;
-    port_.call_.out += port_.codec_->TakeNetwork();
+    if (port_.codec_) port_.call_.out += port_.codec_->TakeNetwork();
     if (!SendSome(port_.call_.fd, port_.call_.out)) Lose();
   }
 
@@ -560,7 +772,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
 };
 
 std::unique_ptr<LineLoan> TelnetModemPort::LendToChild(bool binary) {
-  if (listener_ < 0) return nullptr;
+  if (!listening_) return nullptr;
   if (call_.fd >= 0 && !call_.out.empty()) Send(Now());
   return std::make_unique<ChildLine>(*this, binary);
 }

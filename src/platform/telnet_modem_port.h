@@ -1,6 +1,7 @@
-// The built-in telnet modem: a TCP listener that looks to the board like an
-// auto-answer Hayes modem on a serial port. A connection rings, is answered
-// with CONNECT and the carrier, and carries the call through the telnet codec.
+// The built-in telnet modem: TCP listeners (telnet, SSH) that look to the
+// board like one auto-answer Hayes modem on a serial port. A connection rings,
+// is answered with CONNECT and the carrier, and carries the call through the
+// telnet codec, or over SSH as the caller's bytes unchanged.
 #pragma once
 
 #include <memory>
@@ -8,8 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/hayes_emulator.h"
+#include "platform/listener_list.h"
 #include "platform/port.h"
+#include "platform/ssh_listener.h"
 #include "platform/telnet_codec.h"
 
 namespace platform {
@@ -20,10 +24,18 @@ namespace platform {
 // most), accept and read only what is there, send what is due, and run the
 // modem's timers. A write only hands the bytes to the modem.
 //
-// One call at a time. A second caller while a call rings or is under way, or
-// while the modem is off hook (ATH1), is told "The line is busy. Please call
-// again later." and closed at once. A call that rings unanswered for a minute
-// is told there is no answer.
+// One call at a time, whichever listener it comes on. A second caller while a
+// call rings or is under way, or while the modem is off hook (ATH1), is told
+// "The line is busy. Please call again later." and closed at once (an SSH
+// caller on his channel once it is open). A call that rings unanswered for a
+// minute is told there is no answer. An SSH caller rings only once his shell
+// channel is open; a telnet caller, with the character set chosen per call,
+// once his client has answered or refused the terminal type question (200 ms
+// at most).
+//
+// The caller's character set: in UTF-8 what the board sends is translated
+// from CP437 and what the caller types back to CP437; a CP437 call passes
+// bytes as they are.
 //
 // What the board writes goes out at once after a quiet spell; a run of
 // writes (a display) gathers and goes out in large sends: at 16 KiB, when the
@@ -45,24 +57,33 @@ namespace platform {
 // Lent to a child program, the call is relayed between the caller and the
 // child's pseudo-terminal through the codec, past the modem: its escape
 // sequence is not watched ("+++" inside a transfer is data) and its state
-// stays as it was. 0xFF is escaped both ways; a binary run has BINARY
-// negotiated for its length. The listener is served meanwhile (a second
+// stays as it was, and so does the character set: the child's bytes pass
+// untranslated. 0xFF is escaped both ways on telnet; a binary run has BINARY
+// negotiated for its length. Over SSH the bytes pass unchanged both ways. The listener is served meanwhile (a second
 // caller still hears the line is busy), and the child's terminal is not read
 // while 64 KiB wait for the caller's socket.
+struct NetworkOptions {
+  CharsetSetting charset = CharsetSetting::kCp437;
+  std::string ssh_host_key = "ssh_host_ed25519_key";  // made on the first open when missing
+};
+
 class TelnetModemPort : public Port {
  public:
-  // `host` is a numeric address or a name; `port` 0 takes a free port.
+  // One telnet listener, CP437 callers. `host` is a numeric address or a
+  // name; `port` 0 takes a free port.
   TelnetModemPort(std::string host, int port, HayesOptions modem = {});
+  TelnetModemPort(std::vector<Listener> listeners, HayesOptions modem, NetworkOptions options);
   ~TelnetModemPort() override;
   TelnetModemPort(const TelnetModemPort&) = delete;
   TelnetModemPort& operator=(const TelnetModemPort&) = delete;
 
-  // The first open binds the listener; false (errno set) when that fails.
-  // A listening socket on the same port that the run was started with
-  // (LISTEN_FDS, as a service manager or the demo's loader passes it) is
-  // taken instead: it outlives the run, so callers who dial between two runs
-  // wait in its backlog. With it, once this run's call is over, further
-  // callers are left there for the next run.
+  // The first open binds the listeners; false (errno set, OpenError telling
+  // why for an SSH host key) when that fails. A listening socket on the same
+  // port that the run was started with (LISTEN_FDS, as a service manager or
+  // the demo's loader passes them; for port 0 the one in the same place of
+  // the list) is taken instead: it outlives the run, so callers who dial
+  // between two runs wait in its backlog. With it, once this run's call is
+  // over, further callers are left there for the next run.
   bool Open(const LineSettings& settings) override;
   void Close() override;
   bool Write(std::string_view bytes) override;
@@ -73,21 +94,39 @@ class TelnetModemPort : public Port {
   bool Backlogged(int wait_ms) override;
   void Flush() override;
   std::unique_ptr<LineLoan> LendToChild(bool binary) override;
+  std::string CallOrigin() const override;
+  WindowSize CallerWindow() const override;
+  std::string OpenError() const override { return open_error_; }
 
-  // The TCP port listened on (the one chosen when 0 was asked), or 0.
-  int BoundPort() const;
+  // The TCP port the first listener (or the n-th) listens on (the one chosen
+  // when 0 was asked), or 0.
+  int BoundPort(std::size_t listener = 0) const;
+  // The SSH host key's fingerprint once open, empty without an SSH listener.
+  std::string SshFingerprint() const;
+  // The character set of the call under way.
+  Charset CallCharset() const { return encoder_.charset(); }
 
  private:
   class ChildLine;  // the call lent to a child program
 
   struct Connection {
-    int fd = -1;
+    int fd = -1;                      // an SSH caller's: the session's stream
+    std::unique_ptr<SshSession> ssh;  // the SSH caller's session, owning fd
     std::string out;          // bytes not yet taken by the socket
     bool write_shut = false;  // the goodbye is out, our side is shut
     double deadline = 0;      // closed by then whatever is left
   };
 
+  // One way in.
+  struct Way {
+    Listener where;
+    int fd = -1;
+    bool inherited = false;  // came with the run (see Open)
+    std::unique_ptr<SshListener> ssh;
+  };
+
   static double Now();
+  static void CloseConnection(Connection& connection);
   bool Listen();
   // Polls the listener and the caller (at most every millisecond unless
   // `flush`), runs the modem's timers, and sends what is due (all of it with
@@ -95,7 +134,17 @@ class TelnetModemPort : public Port {
   void Pump(double now, bool flush);
   void Send(double now);
   void AcceptCallers(double now);
+  void AcceptOn(Way& way, double now);
+  // SSH callers whose shell has opened ring (or hear the line is busy); a
+  // telnet caller whose terminal type is settled rings.
+  void ServeHandshakes(double now);
+  void RingOrTurnAway(Connection caller, Listener::Kind kind, std::string peer,
+                      std::string terminal_type, double now);
   void ReadCaller(double now);
+  // The caller's keys from what came off the network (telnet decoded).
+  std::string FromNetwork(std::string_view bytes);
+  // Board bytes onto the caller's connection (telnet encoded).
+  void ToNetwork(std::string_view bytes);
   // Moves the modem's output to the caller and acts on its hang-ups.
   void Settle(double now);
   // Caller gone or unreachable: the carrier drops.
@@ -103,13 +152,21 @@ class TelnetModemPort : public Port {
   void SayGoodbye(Connection connection, std::string_view text, double seconds, double now);
   void PumpFarewells(double now);
 
-  std::string host_;
-  int port_;
-  int listener_ = -1;
+  std::vector<Way> ways_;
+  NetworkOptions options_;
+  bool listening_ = false;
+  std::string open_error_;
   bool channel_open_ = false;
   HayesEmulator modem_;
   Connection call_;
-  std::unique_ptr<TelnetCodec> codec_;
+  std::unique_ptr<TelnetCodec> codec_;  // null for an SSH call
+  Listener::Kind call_kind_ = Listener::Kind::kTelnet;
+  std::string call_peer_;
+  bool call_ringing_ = false;     // the call has rung the modem (a telnet one waits for its type first)
+  double terminal_type_by_ = 0;   // until when a telnet call waits for its terminal type
+  CharsetEncoder encoder_{Charset::kCp437};
+  CharsetDecoder decoder_{Charset::kCp437};
+  std::vector<std::unique_ptr<SshSession>> handshakes_;
   std::vector<Connection> farewells_;
   bool wrote_since_read_ = false;
   double last_poll_ = 0;
@@ -117,7 +174,6 @@ class TelnetModemPort : public Port {
   double last_write_at_ = 0;  // the board's last write
   double blocked_since_ = 0;  // since when the caller's socket takes nothing; 0: it does
   int stalled_caller_seconds_ = 0;
-  bool inherited_ = false;     // the listener came with the run (see Open)
   bool call_served_ = false;   // a call was answered and has ended
 };
 
