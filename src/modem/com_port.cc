@@ -45,9 +45,13 @@ void OpenComPort(Board& board, bool connected) {
   board.call.port_open = false;
   if (!port.Open(CurrentLineSettings(board))) {
     // Says on which device and why, before the error report that follows.
-    const std::string why = port.OpenError().empty() ? std::strerror(errno) : port.OpenError();
-    logs::WriteNodeLog(board, "COM" + s.com_port_text + " (" +
-                                  (s.com_port == 2 ? s.com2_device : s.com1_device) + "): " + why);
+    if (!port.OpenError().empty()) {
+      logs::WriteNodeLog(board, "COM" + s.com_port_text + ": " + port.OpenError());
+    } else {
+      logs::WriteNodeLog(board, "COM" + s.com_port_text + " (" +
+                                    (s.com_port == 2 ? s.com2_device : s.com1_device) +
+                                    "): " + std::strerror(errno));
+    }
     throw core::BoardError(68, "COM" + s.com_port_text, 0);
   }
   board.call.port_open = true;

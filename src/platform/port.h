@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ class LineLoan {
   virtual void Drain(int terminal) = 0;
   // The caller is still there.
   virtual bool Carrier() = 0;
+  // The window size the caller's client reported, for the child's terminal;
+  // nullopt when none came.
+  virtual std::optional<WindowSize> Window() const { return std::nullopt; }
 };
 
 struct LineSettings {

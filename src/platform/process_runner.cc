@@ -134,7 +134,8 @@ bool PosixProcessRunner::RunOnLine(const ChildSpec& spec, LineLoan& loan, ChildO
     // the kernel hangs the device up, under the board's feet too.
     start.input = start.output = loan.ChildDescriptor();
   } else {
-    if (!OpenTerminalPair(spec.rows, spec.columns, &terminal, error)) return false;
+    const WindowSize window = loan.Window().value_or(WindowSize{spec.columns, spec.rows});
+    if (!OpenTerminalPair(window.rows, window.columns, &terminal, error)) return false;
     SetChildLineModes(terminal.slave, spec.binary);
     fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
     start.input = start.output = terminal.slave;

@@ -22,7 +22,9 @@ struct ChildSpec {
   // A transfer: the line is 8-bit clean both ways for the run (on the telnet
   // modem TRANSMIT-BINARY is negotiated, and given up again afterwards).
   bool binary = false;
-  int rows = 24, columns = 80;  // window size of the terminal a relayed child gets
+  // Window size of the terminal a relayed child gets when the caller's client
+  // reported none (else it gets the caller's).
+  int rows = 24, columns = 80;
 };
 
 struct ChildOutcome {

@@ -491,10 +491,12 @@ std::string TelnetModemPort::CallOrigin() const {
   return "Via " + std::string(KindName(call_kind_)) + " from " + call_peer_;
 }
 
-WindowSize TelnetModemPort::CallerWindow() const {
-  if (call_.ssh) return call_.ssh->window();
-  if (codec_ && codec_->WindowColumns() > 0) return {codec_->WindowColumns(), codec_->WindowRows()};
-  return {};
+WindowSize TelnetModemPort::CallerWindow() const { return ReportedWindow().value_or(WindowSize()); }
+
+std::optional<WindowSize> TelnetModemPort::ReportedWindow() const {
+  if (call_.ssh && call_.ssh->window_changes() > 0) return call_.ssh->window();
+  if (codec_ && codec_->WindowColumns() > 0) return WindowSize{codec_->WindowColumns(), codec_->WindowRows()};
+  return std::nullopt;
 }
 
 void TelnetModemPort::ReadCaller(double now) {
@@ -637,6 +639,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
 
   int ChildDescriptor() const override { return -1; }
   bool Carrier() override { return connected_; }
+  std::optional<WindowSize> Window() const override { return window_; }
 
   void Serve(int terminal, int wake, int timeout_ms) override {
     constexpr nfds_t kMostFds = 12;
@@ -764,6 +767,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
 
   TelnetModemPort& port_;
   const bool binary_;
+  const std::optional<WindowSize> window_ = port_.ReportedWindow();
   bool connected_ = false;
   bool terminal_ended_ = false;
   std::size_t from_child_ = 0;  // bytes read from the child's terminal

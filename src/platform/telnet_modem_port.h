@@ -96,6 +96,8 @@ class TelnetModemPort : public Port {
   std::unique_ptr<LineLoan> LendToChild(bool binary) override;
   std::string CallOrigin() const override;
   WindowSize CallerWindow() const override;
+  // The window size the caller's client reported, nullopt when none came.
+  std::optional<WindowSize> ReportedWindow() const;
   std::string OpenError() const override { return open_error_; }
 
   // The TCP port the first listener (or the n-th) listens on (the one chosen
