@@ -1,14 +1,17 @@
 #!/bin/sh
-# The line's figures with the system's telnet client on loopback: connect to
-# the first prompt, start to READY, start to the first prompt for a caller
-# already dialling, one caller's hang-up to the next caller's prompt through
-# the loader, a 1 MiB nonstop display, and resident memory (also under a key
-# flood).
+# The line's figures with the system's telnet and ssh clients on loopback:
+# connect to the first prompt, start to READY, start to the first prompt for
+# a caller already dialling, one caller's hang-up to the next caller's prompt
+# through the loader, a 1 MiB nonstop display, and resident memory (also
+# under a key flood); then SSH against telnet (connect to the first prompt, a
+# 1 MiB display) and the cost of the UTF-8 translation on a display of box
+# drawing.
 #
 #   scripts/bench-line.sh [VEKO_BINARY [LOADER]]
 #
 # Defaults: build-release/veko (built here when missing) and demo/bbs.sh.
-# Each figure is the median of a few runs. Needs python3, telnet and perl.
+# Each figure is the median of a few runs. Needs python3, telnet and perl
+# (and ssh for the SSH figures).
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 veko=${1:-$here/build-release/veko}
@@ -88,7 +91,7 @@ class OnPty:
             pass
 
 
-def board(port, login=None):
+def board(port, login=None, ssh_port=None):
     directory = tempfile.mkdtemp(prefix="veko-bench-")
     for name in os.listdir(DEMO):
         source = os.path.join(DEMO, name)
@@ -97,7 +100,10 @@ def board(port, login=None):
     ini = os.path.join(directory, "VEKO.INI")
     with open(ini, "rb") as f:
         text = f.read()
-    text = re.sub(rb"(?im)^COM1_DEVICE=.*$", b"COM1_DEVICE=telnet:127.0.0.1:%d\r" % port, text)
+    device = b"telnet:127.0.0.1:%d" % port
+    if ssh_port is not None:
+        device += b",ssh:127.0.0.1:%d" % ssh_port
+    text = re.sub(rb"(?im)^COM1_DEVICE=.*$", b"COM1_DEVICE=" + device + b"\r", text)
     with open(ini, "wb") as f:
         f.write(text)
     if login is not None:
@@ -106,8 +112,18 @@ def board(port, login=None):
     return directory
 
 
-def telnet(port):
-    return OnPty(["telnet", "127.0.0.1", str(port)])
+def telnet(port, term="ansi"):
+    # TERM=ansi: a CP437 caller, bytes as they are (xterm-256color: UTF-8).
+    return OnPty(["telnet", "-8", "127.0.0.1", str(port)], env={"TERM": term})
+
+
+def ssh(port, term="ansi"):
+    return OnPty(["ssh", "-tt", "-F", "/dev/null", "-p", str(port), "-o", "UserKnownHostsFile=/dev/null",
+                  "-o", "StrictHostKeyChecking=no", "-o", "LogLevel=ERROR", "bbs@127.0.0.1"], env={"TERM": term})
+
+
+def call(kind, port, ssh_port, term="ansi"):
+    return ssh(ssh_port, term) if kind == "ssh" else telnet(port, term)
 
 
 def rss_kib(pid, field="VmRSS"):
@@ -118,13 +134,20 @@ def rss_kib(pid, field="VmRSS"):
     return 0
 
 
-def connect_to_prompt():
-    port = free_port()
-    directory = board(port)
+def connect_to_prompt(kind="telnet"):
+    port, ssh_port = free_port(), free_port()
+    directory = board(port, ssh_port=ssh_port)
     console = OnPty([VEKO, "/RU"], cwd=directory)
     assert console.wait_for(READY), "no READY"
+    if kind == "ssh":  # the host key is made once, at the first start: not timed
+        first = ssh(ssh_port)
+        first.wait_for(PROMPT)
+        first.stop()
+        console.stop()
+        console = OnPty([VEKO, "/RU"], cwd=directory)
+        assert console.wait_for(READY), "no READY"
     start = time.monotonic()
-    caller = telnet(port)
+    caller = call(kind, port, ssh_port)
     ok = caller.wait_for(PROMPT)
     took = time.monotonic() - start
     resident = rss_kib(console.process.pid)
@@ -200,16 +223,18 @@ def hang_up_to_next_prompt():
     return took, refused + busy
 
 
-def nonstop_display():
+def nonstop_display(kind="telnet", term="ansi", boxes=False):
     line = b"The quick brown fox jumps over the lazy dog; the five boxing wizards jump quickly.\r\n"
+    if boxes:  # box drawing and accents, which UTF-8 takes two or three bytes for
+        line = b"\xc9\xcd\xcd\xcd\xbb The quick brown fox jumps over the lazy dog \x82\x85\x8a \xba\xb3\xc4\xc4\xd9\r\n"
     text = b"~n\r\n" + line * ((1 << 20) // len(line))
-    port = free_port()
-    directory = board(port, login=text)
+    port, ssh_port = free_port(), free_port()
+    directory = board(port, login=text, ssh_port=ssh_port)
     console = OnPty([VEKO, "/RU"], cwd=directory)
     assert console.wait_for(READY), "no READY"
-    caller = telnet(port)
-    # From the first line of the text to the prompt after it.
-    assert caller.wait_for(line[:20], seconds=30), "no display"
+    caller = call(kind, port, ssh_port, term)
+    # From the first lines of the text to the prompt after it.
+    assert caller.wait_for(b"The quick", seconds=30), "no display"
     start = time.monotonic()
     ok = caller.wait_for(PROMPT, seconds=120)
     took = time.monotonic() - start
@@ -267,8 +292,22 @@ results = [hang_up_to_next_prompt() for _ in range(3)]
 print("hang-up to the next caller's prompt (loader):  %.3f s, %d refused or busy" %
       (median([r[0] for r in results]), sum(r[1] for r in results)))
 results = [nonstop_display() for _ in range(3)]
+telnet_rate = median([r[0] for r in results])
 print("nonstop display of 1 MiB to a telnet caller:   %.1f MB/s (peak %.1f MB resident)" %
-      (median([r[0] for r in results]), max(r[1] for r in results) / 1024))
+      (telnet_rate, max(r[1] for r in results) / 1024))
+if shutil.which("ssh"):
+    telnet_connect = median([connect_to_prompt()[0] for _ in range(RUNS)])
+    ssh_connect = median([connect_to_prompt("ssh")[0] for _ in range(RUNS)])
+    print("SSH connect to the first prompt:                %.3f s (telnet %.3f s, ratio %.2f)" %
+          (ssh_connect, telnet_connect, ssh_connect / telnet_connect))
+    results = [nonstop_display("ssh") for _ in range(3)]
+    ssh_rate = median([r[0] for r in results])
+    print("nonstop display of 1 MiB to an SSH caller:     %.1f MB/s (%.2f of telnet's)" %
+          (ssh_rate, ssh_rate / telnet_rate))
+cp437_rate = median([nonstop_display(boxes=True)[0] for _ in range(3)])
+utf8_rate = median([nonstop_display(term="xterm-256color", boxes=True)[0] for _ in range(3)])
+print("1 MiB of box drawing, telnet: CP437 %.1f MB/s, UTF-8 %.1f MB/s (board bytes; ratio %.2f)" %
+      (cp437_rate, utf8_rate, utf8_rate / cp437_rate))
 peak, anonymous, flooded = key_flood()
 # The log-in the flood goes through checks passwords: the hashing library's
 # code pages count in the peak; what the board holds itself is the anonymous

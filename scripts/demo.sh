@@ -11,5 +11,5 @@ if [ ! -f "$board/VEKO.INI" ]; then
   mkdir -p "$board"
   cp -R "$here/demo/." "$board/"
 fi
-echo "VEKO demo board in $board; callers: telnet localhost 2323"
+echo "VEKO demo board in $board; callers: telnet localhost 2323, ssh -p 2222 bbs@localhost"
 VEKO="$here/build/veko" exec "$board/bbs.sh" "$@"

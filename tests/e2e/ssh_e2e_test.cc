@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,39 @@ TEST(SshE2eTest, SftpForwardingAndCommandsAreRefused) {
   EXPECT_EQ(run.veko.WaitExit(kWait), 0) << run.veko.ScreenText();
   EXPECT_EQ(e2e::CountOf(run.veko.Transcript(), "RING:  Waiting for CARRIER"), 1);
   tunnel.process.Signal(SIGTERM);
+}
+
+// The loader holds both listeners for all the runs: an SSH caller who dials
+// while one run ends is answered by the next one.
+TEST(SshE2eTest, TheLoaderHoldsEveryListenerOfTheLine) {
+  SKIP_WITHOUT_CLIENTS();
+  TwoWayBoard board;
+  std::ifstream loader(std::string(VEKO_SOURCE_DIR) + "/demo/bbs.sh", std::ios::binary);
+  std::stringstream script;
+  script << loader.rdbuf();
+  board.dir.Write("bbs.sh", script.str());
+  PtyProcess bbs("/bin/sh", {board.dir.path() + "/bbs.sh"}, board.dir.path(),
+                 {.environment = {{"VEKO", VEKO_BINARY}}});
+  ASSERT_TRUE(bbs.started()) << bbs.start_error();
+  OutputCursor console(bbs);
+  ASSERT_TRUE(console.Expect("Waiting for call # 1"));
+  {
+    Caller first(SshClient(board, true), board.dir.path());
+    ASSERT_TRUE(first.out.Expect("First name:  "));
+    first.process.Signal(SIGTERM);
+    first.process.WaitExit(kWait);
+  }
+  Caller second(SshClient(board, false), board.dir.path());  // at once, while the run ends
+  EXPECT_TRUE(second.out.Expect("First name:  "));
+  EXPECT_EQ(second.process.Transcript().find("busy"), std::string::npos);
+  EXPECT_TRUE(console.Expect("Waiting for call # 2"));
+  Caller third(RawTelnet(board.telnet), board.dir.path());  // busy meanwhile, from the next run's line
+  EXPECT_TRUE(third.out.Expect("The line is busy"));
+  second.process.Signal(SIGTERM);
+  ASSERT_TRUE(console.Expect("Waiting for call # 3"));
+  ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+  bbs.Send("\x1b");
+  EXPECT_EQ(bbs.WaitExit(kWait), 0) << bbs.ScreenText();
 }
 
 // A host key file that is there but cannot be read stops the start with a
