@@ -44,7 +44,9 @@ bool PollUntil(const std::function<bool()>& done, double seconds) {
 // escape character is '+' with a guard time of 0.1 s.
 class Board {
  public:
-  Board() {
+  explicit Board(CharsetSetting charset = CharsetSetting::kCp437)
+      : port({Listener{Listener::Kind::kTelnet, "127.0.0.1", 0}}, HayesOptions{.answer_delay = 0.05},
+             NetworkOptions{charset}) {
     EXPECT_TRUE(port.Open(LineSettings{}));
     EXPECT_TRUE(Command("ATZ\r\n"));
     EXPECT_TRUE(Command("ATE0F1M0Q0V1X1S0=1S12=5\r\n"));
@@ -72,7 +74,7 @@ class Board {
     ASSERT_NE(ReadFor("CONNECT", 2).find("CONNECT 38400"), std::string::npos);
   }
 
-  TelnetModemPort port{"127.0.0.1", 0, HayesOptions{.answer_delay = 0.05}};
+  TelnetModemPort port;
 };
 
 TEST(TelnetRun, TheCallersLineReachesTheChildAndIacComesBackIntact) {
@@ -102,6 +104,32 @@ TEST(TelnetRun, TheCallersLineReachesTheChildAndIacComesBackIntact) {
   EXPECT_TRUE(telnet.WaitFor("Back at the board", 10)) << telnet.ScreenText();
   telnet.Send("x\r");
   EXPECT_EQ(board.ReadFor("\r", 10), "x\r");
+}
+
+// A UTF-8 caller who reported his window: the child's terminal has that size,
+// and the child's bytes reach him untranslated while the board's are UTF-8.
+TEST(TelnetRun, TheChildGetsTheCallersWindowAndUntranslatedBytes) {
+  Board board(CharsetSetting::kAuto);
+  TcpCaller caller(board.tcp_port());
+  const std::string SB = "\xfa", SE = "\xf0";
+  caller.Send(IAC + WILL + "\x1f" + IAC + SB + "\x1f\x00\x64\x00\x1e"s + IAC + SE + IAC + WILL + "\x18" + IAC +
+              SB + "\x18\x00"s + "XTERM" + IAC + SE);
+  board.Answer();
+  ASSERT_TRUE(caller.ReadUntil(kOffers + IAC + DO + "\x18", 5));
+  EXPECT_EQ(board.port.CallCharset(), Charset::kUtf8);
+  EXPECT_EQ(board.port.CallerWindow().columns, 100);
+  EXPECT_EQ(board.port.CallerWindow().rows, 30);
+  board.port.Write("\xc9\r\n");
+  ASSERT_TRUE(caller.ReadUntil("\xe2\x95\x94\r\n", 5)) << testing::PrintToString(caller.received());
+
+  ScriptDir dir;
+  dir.Write("DOOR.BAT", "printf 'size:%s\\311\\n' \"$(stty size)\"\n");
+  PosixProcessRunner runner;
+  ChildOutcome outcome;
+  std::string error;
+  ASSERT_TRUE(runner.Run(dir.Spec("DOOR.BAT", {}), &board.port, &outcome, &error)) << error;
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_TRUE(caller.ReadUntil("size:30 100\xc9\r\n", 5)) << testing::PrintToString(caller.received());
 }
 
 TEST(TelnetRun, ATransferIsEightBitCleanBothWaysAndHasNoEscape) {
