@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <random>
@@ -130,6 +131,46 @@ TEST(TelnetRun, TheChildGetsTheCallersWindowAndUntranslatedBytes) {
   ASSERT_TRUE(runner.Run(dir.Spec("DOOR.BAT", {}), &board.port, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_TRUE(caller.ReadUntil("size:30 100\xc9\r\n", 5)) << testing::PrintToString(caller.received());
+}
+
+// Over SSH the child gets the caller's bytes unchanged both ways (no telnet
+// escaping), and the window size of his pty (80x25 here).
+TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
+  if (::access("/usr/bin/ssh", X_OK) != 0) GTEST_SKIP() << "no ssh client";
+  ScriptDir dir;
+  TelnetModemPort port({Listener{Listener::Kind::kSsh, "127.0.0.1", 0}}, HayesOptions{.answer_delay = 0.05},
+                       NetworkOptions{CharsetSetting::kCp437, (dir.path() / "host_key").string()});
+  ASSERT_TRUE(port.Open(LineSettings{}));
+  testing_support::PtyProcess ssh(
+      "/usr/bin/ssh",
+      {"-tt", "-F", "/dev/null", "-p", std::to_string(port.BoundPort()), "-o", "UserKnownHostsFile=/dev/null",
+       "-o", "StrictHostKeyChecking=no", "-o", "LogLevel=ERROR", "bbs@127.0.0.1"},
+      dir.path().string());
+  ASSERT_TRUE(ssh.started()) << ssh.start_error();
+  std::string seen;
+  ASSERT_TRUE(PollUntil([&] {
+    seen += port.ReadAvailable();
+    return seen.find("RING") != std::string::npos;
+  }, 15)) << seen;
+  while (!port.ReadAvailable().empty()) {
+  }
+  ASSERT_TRUE(PollUntil([&] { return port.Carrier(); }, 5));
+  EXPECT_EQ(port.CallOrigin().rfind("Via ssh from 127.0.0.1:", 0), 0u) << port.CallOrigin();
+  port.Write("ready\r\n");
+  ASSERT_TRUE(ssh.WaitForOutput("ready", 10)) << ssh.Transcript();
+
+  dir.Write("FTX.BAT", "head -c 4 > got.bin\nprintf 'A\\377B\\001 %s' \"$(stty size)\"\n");
+  ssh.Send("\xff\x01z\xfe");
+  ChildSpec spec = dir.Spec("FTX.BAT", {});
+  spec.binary = true;
+  PosixProcessRunner runner;
+  ChildOutcome outcome;
+  std::string error;
+  ASSERT_TRUE(runner.Run(spec, &port, &outcome, &error)) << error;
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(dir.Read("got.bin"), "\xff\x01z\xfe");
+  EXPECT_TRUE(ssh.WaitForOutput("A\xff" "B\x01 25 80", 10)) << testing::PrintToString(ssh.Transcript());
+  ssh.Signal(SIGTERM);
 }
 
 TEST(TelnetRun, ATransferIsEightBitCleanBothWaysAndHasNoEscape) {
