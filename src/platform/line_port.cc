@@ -37,7 +37,7 @@ std::unique_ptr<Port> OpenLinePort(const LineChoice& choice) {
   if (!IsListenerList(choice.device)) return std::make_unique<SerialPort>(choice.device, choice.carrier_file);
   std::string error;
   std::optional<std::vector<Listener>> listeners = ParseListenerList(choice.device, error);
-  if (!listeners) return std::make_unique<UnusableLine>();
+  if (!listeners || listeners->size() > TelnetModemPort::kMostListeners) return std::make_unique<UnusableLine>();
   // Nothing on this line needs the time a modem on a wire takes: the answer
   // comes as soon as the board has flushed after the RING, and a caller who
   // rang while the board was setting the modem up hears the next RING as

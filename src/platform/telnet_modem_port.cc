@@ -338,11 +338,10 @@ void TelnetModemPort::Pump(double now, bool flush) {
   // lines poll the sockets only now and then.
   if (flush || !wrote_since_read_ || now - last_poll_ >= kPollSeconds) {
     last_poll_ = now;
-    constexpr std::size_t kMostWays = 8;
-    pollfd fds[kMostWays + 1];
+    pollfd fds[kMostListeners + 1];
     nfds_t count = 0;
     fds[count++] = {call_.fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
-    for (std::size_t i = 0; i < ways_.size() && i < kMostWays; ++i) fds[count++] = {ways_[i].fd, POLLIN, 0};
+    for (std::size_t i = 0; i < ways_.size() && i < kMostListeners; ++i) fds[count++] = {ways_[i].fd, POLLIN, 0};
     if (::poll(fds, count, 0) > 0) {
       // The caller first: one who hung up just before the next one dialled
       // is gone before the next one is looked at.
@@ -642,7 +641,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
   std::optional<WindowSize> Window() const override { return window_; }
 
   void Serve(int terminal, int wake, int timeout_ms) override {
-    constexpr nfds_t kMostFds = 12;
+    constexpr nfds_t kMostFds = kMostListeners + 3;
     pollfd fds[kMostFds];
     nfds_t count = 0;
     if (connected_) {
@@ -659,7 +658,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
     const bool watch_listeners = Now() >= listener_rest_until_;
     const nfds_t first_listener = count;
     for (const Way& way : port_.ways_) {
-      if (watch_listeners && count < kMostFds - 1) fds[count++] = {way.fd, POLLIN, 0};
+      if (watch_listeners && count + 1 < kMostFds) fds[count++] = {way.fd, POLLIN, 0};
     }
     const nfds_t listeners = count - first_listener;
     if (wake >= 0) fds[count++] = {wake, POLLIN, 0};

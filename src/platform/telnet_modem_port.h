@@ -69,6 +69,9 @@ struct NetworkOptions {
 
 class TelnetModemPort : public Port {
  public:
+  // Listeners one line takes at most.
+  static constexpr std::size_t kMostListeners = 8;
+
   // One telnet listener, CP437 callers. `host` is a numeric address or a
   // name; `port` 0 takes a free port.
   TelnetModemPort(std::string host, int port, HayesOptions modem = {});
