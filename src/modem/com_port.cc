@@ -66,6 +66,7 @@ bool CarrierPresent(Board& board) { return board.Has("/IG") || CarrierLine(board
 std::string ReadComInput(Board& board) {
   if (!LineInUse(board)) return {};
   std::string bytes = board.os.port.ReadAvailable();
+  for (const std::string& note : board.os.port.TakeLineNotes()) logs::WriteNodeLog(board, note);
   if (board.call.remote && !CarrierPresent(board)) DroppedCarrier(board);
   return bytes;
 }

@@ -44,6 +44,9 @@ class LineSelector : public Port {
   }
   std::string CallOrigin() const override { return backend_ ? backend_->CallOrigin() : std::string(); }
   WindowSize CallerWindow() const override { return backend_ ? backend_->CallerWindow() : WindowSize(); }
+  std::vector<std::string> TakeLineNotes() override {
+    return backend_ ? backend_->TakeLineNotes() : std::vector<std::string>();
+  }
   std::string OpenError() const override { return backend_ ? backend_->OpenError() : std::string(); }
 
  private:

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/charset.h"
 
@@ -102,6 +103,9 @@ class Port {
   virtual std::string CallOrigin() const { return {}; }
   // The caller's window size (80x24 when his client reported none).
   virtual WindowSize CallerWindow() const { return {}; }
+  // What the line has to tell the SysOp's log since the last look (a caller
+  // who never got as far as ringing, and why), one line each.
+  virtual std::vector<std::string> TakeLineNotes() { return {}; }
   // Why the last Open() failed, when errno alone does not tell it; empty
   // otherwise.
   virtual std::string OpenError() const { return {}; }

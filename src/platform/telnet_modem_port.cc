@@ -450,7 +450,14 @@ void TelnetModemPort::ServeHandshakes(double now) {
     }
     std::unique_ptr<SshSession> session = std::move(handshakes_[i]);
     handshakes_.erase(handshakes_.begin() + static_cast<std::ptrdiff_t>(i));
-    if (state != SshSession::State::kOpen) continue;  // gone before his shell opened
+    if (state != SshSession::State::kOpen) {  // gone before his shell opened
+      constexpr std::size_t kMostNotes = 16;
+      if (notes_.size() < kMostNotes) {
+        const std::string why = session->notes();
+        notes_.push_back("SSH from " + session->peer() + " dropped: " + (why.empty() ? "no shell" : why));
+      }
+      continue;
+    }
     Connection caller;
     caller.fd = session->fd();
     caller.ssh = std::move(session);
@@ -468,6 +475,12 @@ void TelnetModemPort::ServeHandshakes(double now) {
     encoder_ = CharsetEncoder(charset);
     decoder_ = CharsetDecoder(charset);
   }
+}
+
+std::vector<std::string> TelnetModemPort::TakeLineNotes() {
+  std::vector<std::string> notes;
+  notes.swap(notes_);
+  return notes;
 }
 
 std::string TelnetModemPort::FromNetwork(std::string_view bytes) {

@@ -102,6 +102,9 @@ class TelnetModemPort : public Port {
   // The window size the caller's client reported, nullopt when none came.
   std::optional<WindowSize> ReportedWindow() const;
   std::string OpenError() const override { return open_error_; }
+  // "SSH from 127.0.0.1:40312 dropped: exec refused, ..." for each SSH
+  // connection that ended before its shell opened (16 kept at most).
+  std::vector<std::string> TakeLineNotes() override;
 
   // The TCP port the first listener (or the n-th) listens on (the one chosen
   // when 0 was asked), or 0.
@@ -172,6 +175,7 @@ class TelnetModemPort : public Port {
   CharsetEncoder encoder_{Charset::kCp437};
   CharsetDecoder decoder_{Charset::kCp437};
   std::vector<std::unique_ptr<SshSession>> handshakes_;
+  std::vector<std::string> notes_;
   std::vector<Connection> farewells_;
   bool wrote_since_read_ = false;
   double last_poll_ = 0;

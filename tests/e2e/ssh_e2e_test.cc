@@ -214,6 +214,11 @@ TEST(SshE2eTest, SftpForwardingAndCommandsAreRefused) {
   EXPECT_EQ(run.veko.WaitExit(kWait), 0) << run.veko.ScreenText();
   EXPECT_EQ(e2e::CountOf(run.veko.Transcript(), "RING:  Waiting for CARRIER"), 1);
   tunnel.process.Signal(SIGTERM);
+  // Each refused connection is one line in the SysOp's log.
+  const auto lines = NodeLogLines(board.dir.Read("node.log"));
+  for (const char* why : {"subsystem sftp refused", "exec refused", "forwarding refused"}) {
+    EXPECT_EQ(e2e::CountOf(Joined(lines), why), 1) << why << "\n" << Joined(lines);
+  }
 }
 
 // The loader holds both listeners for all the runs: an SSH caller who dials
