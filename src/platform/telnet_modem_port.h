@@ -18,8 +18,10 @@
 
 namespace platform {
 
-// There is no thread: the board's looks at the line (ReadAvailable, Carrier)
-// pump the listener and the connection without waiting: they poll the
+// There is no thread of its own (an SSH caller's handshake and channel run on
+// his session's thread, see ssh_session.h, and reach the port as a local byte
+// stream): the board's looks at the line (ReadAvailable, Carrier) pump the
+// listeners and the connection without waiting: they poll the
 // sockets (while the board is writing a display, once a millisecond at
 // most), accept and read only what is there, send what is due, and run the
 // modem's timers. A write only hands the bytes to the modem.
@@ -59,9 +61,10 @@ namespace platform {
 // sequence is not watched ("+++" inside a transfer is data) and its state
 // stays as it was, and so does the character set: the child's bytes pass
 // untranslated. 0xFF is escaped both ways on telnet; a binary run has BINARY
-// negotiated for its length. Over SSH the bytes pass unchanged both ways. The listener is served meanwhile (a second
-// caller still hears the line is busy), and the child's terminal is not read
-// while 64 KiB wait for the caller's socket.
+// negotiated for its length. Over SSH the bytes pass unchanged both ways. The
+// listeners are served meanwhile (a second caller still hears the line is
+// busy), and the child's terminal is not read while 64 KiB wait for the
+// caller's socket. The child's terminal has the caller's window size.
 struct NetworkOptions {
   CharsetSetting charset = CharsetSetting::kCp437;
   std::string ssh_host_key = "ssh_host_ed25519_key";  // made on the first open when missing
