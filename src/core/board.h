@@ -9,6 +9,7 @@
 
 #include "config/system_settings.h"
 #include "core/switches.h"
+#include "files/library_state.h"
 #include "io/input_state.h"
 #include "io/screen_state.h"
 #include "logs/node_log_state.h"
@@ -97,6 +98,7 @@ struct Board {
   CallState call;
   EventState events;
   ErrorState errors;
+  files::LibraryState library;
   // The session's side of the board, installed before the run starts.
   SessionHooks* hooks = nullptr;
 
