@@ -131,17 +131,12 @@ void AreasMenu(core::Board& board, int number, int start_level, std::string& nam
 }
 
 void WalkAreas(core::Board& board, int start_level,
-               const std::function<bool(const AreaSeen& area, const AreaSeen& previous)>& skip,
                const std::function<bool(const AreaSeen& area)>& visit) {
-  AreaSeen previous;
   for (int number = 1;; ++number) {
     AreaSeen area{board.library.area_name, board.library.area_path};
     int wanted = number;
     SelectArea(board, wanted, start_level, area.name, area.path, true, false);
-    if (wanted == 0) return;
-    const bool skipped = skip(area, previous);
-    previous = area;
-    if (!skipped && !visit(area)) return;
+    if (wanted == 0 || !visit(area)) return;
   }
 }
 

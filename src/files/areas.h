@@ -31,14 +31,14 @@ void AreasMenu(core::Board& board, int number, int start_level, std::string& nam
 
 // Steps area numbers from 1 upwards through quiet selections on copies of
 // the current area (so the current area never changes) and calls `visit`
-// for each area that `skip` does not refuse; `skip` also gets the area the
-// number before gave (a protected area skipped brings the next one twice).
-// Ends when no area is left or `visit` returns false.
+// for each area selected. A protected area skipped brings the next one
+// twice, and FILES.INI may name one area twice: callers skip what they have
+// seen. Ends when no area is left or `visit` returns false.
 struct AreaSeen {
   std::string name, path;
+  auto operator<=>(const AreaSeen&) const = default;
 };
 void WalkAreas(core::Board& board, int start_level,
-               const std::function<bool(const AreaSeen& area, const AreaSeen& previous)>& skip,
                const std::function<bool(const AreaSeen& area)>& visit);
 
 }  // namespace files

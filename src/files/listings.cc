@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "config/text_file.h"
 #include "core/board.h"
@@ -57,16 +58,12 @@ void SearchAreas(core::Board& board, int start_level, const std::string& name,
     }
     return !board.input.abort;
   };
-  auto same = [](const AreaSeen& a, const AreaSeen& b) {
-    return a.name == b.name && a.path == b.path;
-  };
+  // Each area once, however often FILES.INI or the skipped protected areas
+  // bring it.
+  std::set<AreaSeen> seen{start};
   if (search(start)) {
-    WalkAreas(
-        board, start_level,
-        [&](const AreaSeen& area, const AreaSeen& previous) {
-          return same(area, start) || same(area, previous);
-        },
-        search);
+    WalkAreas(board, start_level,
+              [&](const AreaSeen& area) { return !seen.insert(area).second || search(area); });
   }
   if (!board.input.abort) {
     line_counter += 6;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "config/text_file.h"
 #include "core/board.h"
@@ -197,13 +198,11 @@ Found FindFileInAreas(core::Board& board, const std::string& start_path,
     }
     return true;
   };
+  std::set<std::string> seen{start_path};
   if (look(start_path, Found::kHere)) {
-    WalkAreas(
-        board, board.settings.new_user_security,
-        [&](const AreaSeen& area, const AreaSeen& previous) {
-          return area.path == start_path || area.path == previous.path;
-        },
-        [&](const AreaSeen& area) { return look(area.path, Found::kElsewhere); });
+    WalkAreas(board, board.settings.new_user_security, [&](const AreaSeen& area) {
+      return !seen.insert(area.path).second || look(area.path, Found::kElsewhere);
+    });
   }
   io::Out(board, "");
   return result;
