@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/board.h"
-#include "files/library_test_support.h"
+#include "testing/library_fixture.h"
 #include "logs/node_log.h"
 
 namespace files {
@@ -16,6 +16,9 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::TestBoard;
+using testing_support::Ini;
+using testing_support::Shown;
+using testing_support::WriteLibrary;
 
 struct Selected {
   int number;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/board.h"
-#include "files/library_test_support.h"
+#include "testing/library_fixture.h"
 #include "logs/node_log.h"
 
 namespace files {
@@ -18,6 +18,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::TestBoard;
+using testing_support::Ini;
+using testing_support::Shown;
+using testing_support::WriteLibrary;
 
 constexpr const char* kFind = "Enter text to search for, List (CR), Quit (ESC)\n: ";
 constexpr const char* kNew =

@@ -104,8 +104,7 @@ void RunTransfer(core::Board& board, char direction, const Protocol& protocol,
 }
 
 // The upload's description: asked until it is not empty and the caller
-// confirms it. A "~" would make the entry a hidden line (or a display
-// command when FILES.LST is listed), so it becomes "-".
+// confirms it.
 std::string AskDescription(core::Board& board, const std::string& file_name, bool private_file) {
   const int tabs = board.call.user.tab_setting;
   std::string ruler(kDescriptionLength, '-');
@@ -123,7 +122,7 @@ std::string AskDescription(core::Board& board, const std::string& file_name, boo
       io::Out(board, ruler);
       io::Out(board, prompt + "~;");
       const io::Reply reply = io::PromptInput(board, kDescriptionLength);
-      if (!reply.abort) description = io::ReplaceChar(io::Trim(reply.typed), '~', "-");
+      if (!reply.abort) description = io::Trim(reply.typed);
     }
     io::Out(board, "");
     io::Out(board, std::string(private_file ? "PRIVATE file" : "File") + " description = [ " +
@@ -345,9 +344,7 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
       switch_private();
       continue;
     }
-    std::string file_name = BoardFileName(reply);
-    // A "~" in the name would hide its catalogue entry.
-    if (file_name.find('~') != std::string::npos) file_name.insert(0, "+");
+    const std::string file_name = BoardFileName(reply);
     std::string found_path;
     const Found found = FindFileInAreas(board, upload_path, file_name, found_path);
     if (found != Found::kNowhere) {

@@ -6,7 +6,7 @@
 
 #include "testing/test_board.h"
 
-namespace files {
+namespace testing_support {
 
 // FILES.INI lines joined with CR LF.
 std::string Ini(std::initializer_list<std::string> lines);
@@ -15,9 +15,9 @@ std::string Ini(std::initializer_list<std::string> lines);
 // 2 "Games" in files/games (one entry), 3 "Secret" in files/secret behind the
 // password "OPEN", and 4 "Staff" at level 500. Protocols 1 Xmodem (X) and
 // 2 Zmodem (Z). Uploads go to files/general.
-void WriteLibrary(testing_support::TestBoard& t);
+void WriteLibrary(TestBoard& t);
 
 // The caller's side of the console so far, with CR LF as "\n".
-std::string Shown(testing_support::TestBoard& t);
+std::string Shown(TestBoard& t);
 
-}  // namespace files
+}  // namespace testing_support

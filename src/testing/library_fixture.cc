@@ -1,8 +1,8 @@
-#include "files/library_test_support.h"
+#include "testing/library_fixture.h"
 
 #include "core/board.h"
 
-namespace files {
+namespace testing_support {
 
 std::string Ini(std::initializer_list<std::string> lines) {
   std::string text;
@@ -10,7 +10,7 @@ std::string Ini(std::initializer_list<std::string> lines) {
   return text;
 }
 
-void WriteLibrary(testing_support::TestBoard& t) {
+void WriteLibrary(TestBoard& t) {
   t.WriteFile("FILES.INI", Ini({"~ The areas",
                                 "FILES_SECURITY=0",
                                 "FILES_PASSWORD=",
@@ -60,6 +60,6 @@ void WriteLibrary(testing_support::TestBoard& t) {
   t.board().call.user.security_level = 10;
 }
 
-std::string Shown(testing_support::TestBoard& t) { return t.console().transcript(); }
+std::string Shown(TestBoard& t) { return t.console().transcript(); }
 
-}  // namespace files
+}  // namespace testing_support
