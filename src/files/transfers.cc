@@ -99,7 +99,7 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
 void RunTransfer(core::Board& board, char direction, const Protocol& protocol,
                  const std::string& board_file_name) {
   const BatchResult result =
-      RunBatch(board, FtxCommandLine(board, direction, protocol.code, board_file_name), true);
+      RunBatch(board, FtxCommandLine(board, direction, protocol.code, board_file_name), true, true);
   if (result.failed) board.os.files.Remove(kMarker);
 }
 

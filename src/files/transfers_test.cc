@@ -147,6 +147,7 @@ TEST(Download, RunsFtxWithTheFilesPathFromAnotherAreaAndCountsIt) {
   t.board().library = {"General", "FILES\\GENERAL\\"};
   t.runner().child = [&](const platform::ChildSpec& spec, platform::Port* line) {
     EXPECT_NE(line, nullptr);
+    EXPECT_TRUE(spec.binary);  // a transfer needs an 8-bit clean line
     EXPECT_TRUE(t.Exists("VEKO.TMP"));
     // The script can open item 6 from the board directory.
     EXPECT_TRUE(std::filesystem::is_regular_file(t.dir() / spec.args.back()));
