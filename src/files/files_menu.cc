@@ -38,7 +38,7 @@ void FilesMenu(core::Board& board) {
              // uploads into the current area.
              const std::string& directory = s.upload_path.empty() ? library.area_path : s.upload_path;
              Upload(board, s.security_to_upload, directory, s.download_upload_ratio,
-                    board.call.first_name, board.call.last_name);
+                    board.call.user.first_name, board.call.user.last_name);
            }},
           {"Download",
            [&](auto&) {
