@@ -4,7 +4,8 @@
 // middle of a download leaves nothing running and nothing counted.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "e2e_support.h"
 #include "files_telnet_caller.h"
 #include "testing/pty_process.h"
+#include "testing/socat_line.h"
 #include "users/user_record.h"
 
 namespace {
@@ -76,12 +78,17 @@ std::string Today(const char* format) {
 
 // A board on the telnet modem with one file area holding BIG.BIN, the
 // demo's PROTOCOL.INI and ftx.bat, and the caller Alan Turing in USER.LOG.
+constexpr char kLibraryIni[] =
+    "MODEM_TIMER=1\r\nCARRIER_DETECT_TIMER=10\r\nNEW_USER_SECURITY=10\r\n"
+    "SECURITY_TO_DOWNLOAD=10\r\nSECURITY_TO_UPLOAD=10\r\nDOWNLOAD_UPLOAD_RATIO=0\r\n";
+
 struct TransferBoard {
-  TransferBoard()
+  // On the telnet modem, or on the line the VEKO.INI lines given name.
+  explicit TransferBoard(const std::string& line_ini = {})
       : port(e2e::UnusedTcpPort()),
-        dir("COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) +
-            "\r\nMODEM_TIMER=1\r\nCARRIER_DETECT_TIMER=10\r\nNEW_USER_SECURITY=10\r\n"
-            "SECURITY_TO_DOWNLOAD=10\r\nSECURITY_TO_UPLOAD=10\r\nDOWNLOAD_UPLOAD_RATIO=0\r\n") {
+        dir((line_ini.empty() ? "COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) + "\r\n"
+                              : line_ini) +
+            kLibraryIni) {
     dir.Write("FILES.INI", "FILES_AREA=Test files\r\nFILES_PATH=files\r\nEND_OF_FILES=\r\n");
     dir.Write("PROTOCOL.INI", SourceFile("demo/PROTOCOL.INI"));
     dir.Write("ftx.bat", SourceFile("demo/ftx.bat"));
@@ -253,6 +260,117 @@ TEST(FilesE2eTest, ACallerWhoDropsMidTransferLeavesNothingRunningOrCounted) {
   EXPECT_GE(FindLine(lines, "DOWNLOAD of [ BIG.BIN ] IN PROGRESS"), 0) << Joined(lines);
   EXPECT_GE(FindLine(lines, "DROPPED CARRIER"), 0) << Joined(lines);
   EXPECT_EQ(FindLine(lines, "DOWNLOAD COMPLETE"), -1) << Joined(lines);
+}
+
+// Runs a driver in `directory` on the modem's end of the serial line, as a
+// terminal program on the caller's machine would; its exit status or -1.
+int RunOnModem(int modem, const std::vector<std::string>& argv, const std::string& directory,
+               double seconds) {
+  const int flags = fcntl(modem, F_GETFL);
+  fcntl(modem, F_SETFL, flags & ~O_NONBLOCK);  // the driver reads as on a terminal
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(modem, 0);
+    dup2(modem, 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = -1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  fcntl(modem, F_SETFL, flags);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The caller's end of the serial line read in order: each Expect finds its
+// text after the previous match.
+struct ModemEnd {
+  explicit ModemEnd(testing_support::SocatLine& line) : line(line) {}
+  testing::AssertionResult Expect(std::string_view text, double seconds = kWait) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      if (const std::size_t at = text_.find(text, mark); at != std::string::npos) {
+        mark = at + text.size();
+        return testing::AssertionSuccess();
+      }
+      if (std::chrono::steady_clock::now() > until) {
+        return testing::AssertionFailure() << "no " << text << " in " << testing::PrintToString(text_.substr(mark));
+      }
+      char buffer[4096];
+      const ssize_t n = read(line.modem(), buffer, sizeof buffer);
+      if (n > 0) {
+        text_.append(buffer, static_cast<std::size_t>(n));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }
+  testing::AssertionResult Answer(std::string_view prompt, std::string_view keys) {
+    auto shown = Expect(prompt);
+    if (shown) line.ModemSends(keys);
+    return shown;
+  }
+  testing_support::SocatLine& line;
+  std::string text_;
+  std::size_t mark = 0;
+};
+
+// The same download on a serial line (socat's pty pair, the carrier from a
+// carrier file, no modem: /NU): the board lends the device itself to ftx.bat.
+TEST(FilesE2eTest, ZmodemDownloadOverASerialLine) {
+  SKIP_WITHOUT_LRZSZ();
+  if (!testing_support::SocatLine::Available()) GTEST_SKIP() << "socat is not installed";
+  testing_support::SocatLine line;
+  ASSERT_TRUE(line.ok()) << "socat made no pty pair";
+  const std::string carrier = line.dir() + "/carrier";
+  TransferBoard board("COM_PORT=1\r\nCOM1_DEVICE=" + line.board_device() + "\r\nCOM_CARRIER_FILE=" +
+                      carrier + "\r\nBAUD_RATE=38400\r\n");
+  PtyProcess veko(VEKO_BINARY, {"/RU", "/NU"}, board.dir.path());
+  ASSERT_TRUE(veko.started()) << veko.start_error();
+  OutputCursor console(veko);
+  ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+  line.ModemSends("\r\nRING\r\n");  // as a Hayes modem reports a call
+  ASSERT_TRUE(console.Expect("RING:  Waiting for CARRIER"));
+  std::ofstream(carrier).put('\n');
+  ModemEnd modem(line);
+  ASSERT_TRUE(modem.Answer("First name:  ", "alan\r"));
+  ASSERT_TRUE(modem.Answer(" Last name:  ", "turing\r"));
+  ASSERT_TRUE(modem.Answer("  Password:  ", "enigma\r"));
+  ASSERT_TRUE(modem.Answer("Quit (ESC)", "f\r"));
+  ASSERT_TRUE(modem.Answer("Statistics, Quit (ESC)", "d\r"));
+  ASSERT_TRUE(modem.Answer("Enter file name, List (CR), Quit (ESC)", "big.bin\r"));
+  ASSERT_TRUE(modem.Answer("Enter protocol number, List (CR), Quit (ESC)", "1\r"));
+  ASSERT_TRUE(modem.Expect("DOWNLOAD IN PROGRESS - Press ^X to Cancel"));
+  EXPECT_EQ(RunOnModem(line.modem(), {"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir,
+                       kTransferWait),
+            0);
+  ASSERT_TRUE(modem.Expect("DOWNLOAD COMPLETE", kTransferWait)) << veko.ScreenText();
+  std::ifstream got(board.caller_dir + "/BIG.BIN", std::ios::binary);
+  const std::string received((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(received.size(), board.download.size());
+  EXPECT_TRUE(received == board.download) << "the download differs";
+
+  ASSERT_TRUE(modem.Answer("Statistics, Quit (ESC)", "q\r"));
+  ASSERT_TRUE(modem.Answer("Quit (ESC)", "q\r"));
+  ASSERT_TRUE(modem.Answer("Log off (y/N)?", "y\r"));
+  ASSERT_TRUE(console.Expect("Thanks for calling!"));
+  std::filesystem::remove(carrier);
+  EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
+  EXPECT_EQ(board.StoredUser().downloads, 1);
 }
 
 }  // namespace
