@@ -123,13 +123,17 @@ void FindFiles(core::Board& board, int start_level, const std::string& name,
       ListFiles(board, name, path);
       continue;
     }
-    const std::string text = reply.typed;
-    io::Out(board, "");
-    io::Out(board, "Searching for [ " + text + " ]~n");
-    const std::string wanted = io::Upper(text);
-    SearchAreas(board, start_level, name, path,
-                [&](std::string_view line) { return Contains(io::Upper(line), wanted); });
+    SearchForText(board, start_level, name, path, reply.typed);
   }
+}
+
+void SearchForText(core::Board& board, int start_level, const std::string& name,
+                   const std::string& path, std::string_view text) {
+  io::Out(board, "");
+  io::Out(board, "Searching for [ " + std::string(text) + " ]~n");
+  const std::string wanted = io::Upper(text);
+  SearchAreas(board, start_level, name, path,
+              [&](std::string_view line) { return Contains(io::Upper(line), wanted); });
 }
 
 bool CheckDate(core::Board& board, std::string& date) {

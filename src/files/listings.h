@@ -32,6 +32,10 @@ void FindFiles(core::Board& board, int start_level, const std::string& name,
                const std::string& path);
 void NewFiles(core::Board& board, int start_level, const std::string& name,
               const std::string& path);
+// One FIND search: every admitted area, the one in hand first, for lines
+// holding `text` in any case; shows them and the match total.
+void SearchForText(core::Board& board, int start_level, const std::string& name,
+                   const std::string& path, std::string_view text);
 void FileStatistics(core::Board& board, bool log_it, int system_ratio);
 
 // MM-DD-YY with any separators: a 7-character text gets a "0" in front and

@@ -32,7 +32,7 @@ void NonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); 
 TelnetCaller::TelnetCaller(int port) {
   const double until = Now() + 10;
   while (Now() < until) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -182,7 +182,9 @@ bool TelnetCaller::Expect(std::string_view text, double seconds) {
 int TelnetCaller::RunDriver(const std::vector<std::string>& argv, const std::string& directory,
                             std::size_t hang_up_after) {
   int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
+  // Close-on-exec: no other program started meanwhile may keep the
+  // driver's end open (its end of file tells that the driver is done).
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pair[1], 0);
@@ -237,6 +239,14 @@ int TelnetCaller::RunDriver(const std::vector<std::string>& argv, const std::str
     }
     if (!driver_open || fd_ < 0) {
       if (waitpid(pid, &status, driver_open ? WNOHANG : 0) == pid) break;
+    } else if (waitpid(pid, &status, WNOHANG) == pid) {
+      // Ended while its end is still open somewhere: take what it wrote.
+      char buffer[65536];
+      ssize_t n;
+      while ((n = read(driver, buffer, sizeof buffer)) > 0) {
+        Send(std::string_view(buffer, static_cast<std::size_t>(n)));
+      }
+      break;
     }
   }
   close(driver);
