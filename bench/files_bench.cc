@@ -127,7 +127,7 @@ void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
   ReadFor(port, "OK", 2);
   const fs::path receive = BenchRoot() / "relayed";
   fs::create_directories(receive);
-  std::ofstream(BenchRoot() / "ftx.sh") << "/usr/bin/sz --binary --quiet \"$1\" 2>/dev/null\n";
+  std::ofstream(BenchRoot() / "ftx.sh") << "/usr/bin/sz --binary --quiet \"$1\" 2>/dev/null && printf OO\n";
   int go[2], done[2];
   if (pipe2(go, O_CLOEXEC) != 0 || pipe2(done, O_CLOEXEC) != 0) return state.SkipWithError("pipe");
   const pid_t caller_pid = fork();
@@ -151,8 +151,8 @@ void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
   platform::PosixProcessRunner runner;
   for (auto _ : state) {
     platform::ChildSpec spec;
-    // As ftx.bat runs it: the shell leads the session and outlives sz, so
-    // that sz's last bytes are relayed before the terminal is hung up.
+    // As the demo's ftx.bat runs it, with the closing "OO" that sz may lose
+    // when it puts its terminal back.
     spec.program = "/bin/sh";
     spec.args = {(BenchRoot() / "ftx.sh").string(), TransferFile().string()};
     spec.directory = BenchRoot();
@@ -169,8 +169,7 @@ void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
     pollfd caller_done{done[0], POLLIN, 0};
     while (poll(&caller_done, 1, 2) == 0) port.ReadAvailable();
     // The time is the board's: from the start of ftx.bat to its end, the
-    // whole file delivered. (The caller's rz can wait up to 30 s more for
-    // sz's closing "OO" when that goes astray; the file is complete then.)
+    // whole file delivered.
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     char received = -1;
     if (read(done[0], &received, 1) != 1 || received != 0 || outcome.exit_status != 0) {

@@ -39,6 +39,10 @@ case $direction in
     [ -f "$file" ] || failed
     # shellcheck disable=SC2086
     $send --binary --quiet -- "$file" 2>/dev/null || failed
+    # sz's closing "OO" can be thrown away when it puts the terminal back as
+    # it ends; the caller's receiver would wait half a minute for it. A
+    # second one costs nothing.
+    case $code in Z|z) printf OO ;; esac
     ;;
   r|R)
     # Never over an existing file.
