@@ -4,7 +4,6 @@
 // is the relay's price; and one FIND over an area of 10,000 FILES.LST
 // entries.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -90,8 +89,8 @@ void BM_ZmodemPiped(benchmark::State& state) {
   for (auto _ : state) {
     int pair[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
-    const pid_t sender = Start({"/usr/bin/sz", "--binary", "--quiet", TransferFile().string()}, pair[0],
-                               BenchRoot());
+    const pid_t sender = Start({"/usr/bin/sz", "--binary", "--quiet", TransferFile().string()},
+                               pair[0], BenchRoot());
     const pid_t receiver = Start({"/usr/bin/rz", "--binary", "--quiet", "-y"}, pair[1], receive);
     close(pair[0]);
     close(pair[1]);
@@ -127,7 +126,8 @@ void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
   ReadFor(port, "OK", 2);
   const fs::path receive = BenchRoot() / "relayed";
   fs::create_directories(receive);
-  std::ofstream(BenchRoot() / "ftx.sh") << "/usr/bin/sz --binary --quiet \"$1\" 2>/dev/null && printf OO\n";
+  std::ofstream(BenchRoot() / "ftx.sh")
+      << "/usr/bin/sz --binary --quiet \"$1\" 2>/dev/null && printf OO\n";
   int go[2], done[2];
   if (pipe2(go, O_CLOEXEC) != 0 || pipe2(done, O_CLOEXEC) != 0) return state.SkipWithError("pipe");
   const pid_t caller_pid = fork();
@@ -182,7 +182,10 @@ void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTransferBytes));
   if (fs::file_size(receive / "DATA.BIN") != kTransferBytes) state.SkipWithError("short file");
 }
-BENCHMARK(BM_ZmodemThroughTelnetRelay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_ZmodemThroughTelnetRelay)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
 
 class NullConsole : public platform::Console {
  public:

@@ -17,8 +17,8 @@ namespace files {
 
 namespace {
 
-constexpr config::RecordListKeys kFilesIni{"files", "END_OF_FILES=", "FILES_SECURITY=",
-                                           "FILES_PASSWORD=", "FILES_AREA="};
+constexpr config::RecordListKeys kFilesIni{
+    "files", "END_OF_FILES=", "FILES_SECURITY=", "FILES_PASSWORD=", "FILES_AREA="};
 constexpr std::size_t kTextShown = 50;
 constexpr std::size_t kPathKept = 53;
 

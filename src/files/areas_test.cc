@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/board.h"
-#include "testing/library_fixture.h"
 #include "logs/node_log.h"
+#include "testing/library_fixture.h"
 
 namespace files {
 namespace {
@@ -15,9 +15,9 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing_support::TestBoard;
 using testing_support::Ini;
 using testing_support::Shown;
+using testing_support::TestBoard;
 using testing_support::WriteLibrary;
 
 struct Selected {
@@ -41,7 +41,7 @@ TEST(SelectArea, ListsTheAdmittedAreasNumberedForTheCaller) {
   EXPECT_THAT(Shown(t), HasSubstr("Current AREA is BEFORE\nOpen to all\n\n  1.  General\n"
                                   "  2.  Games\n  3.  Secret\n"));
   EXPECT_THAT(Shown(t), Not(HasSubstr("Staff")));  // level 500: not for level 10
-  EXPECT_THAT(Shown(t), Not(HasSubstr("Never")));   // after END_OF_FILES=
+  EXPECT_THAT(Shown(t), Not(HasSubstr("Never")));  // after END_OF_FILES=
   EXPECT_THAT(t.NodeLog(), Contains("Displayed AREA list"));
 }
 
@@ -111,9 +111,10 @@ TEST(SelectArea, ABadPathIsReportedAndTheAreaStaysAsItWas) {
     EXPECT_EQ(s.number, 0) << bad;
     EXPECT_EQ(s.path, "OLD\\");
     EXPECT_THAT(Shown(t), HasSubstr("ERROR:  Bad FILES_PATH in VEKO.INI or FILES.INI")) << bad;
-    EXPECT_THAT(t.NodeLog(), Contains("(FILES_PATH=" + std::string(bad == std::string("files\\missing")
-                                                                       ? "FILES\\MISSING\\"
-                                                                       : "FILES\\..\\..\\ETC\\") +
+    EXPECT_THAT(t.NodeLog(), Contains("(FILES_PATH=" +
+                                      std::string(bad == std::string("files\\missing")
+                                                      ? "FILES\\MISSING\\"
+                                                      : "FILES\\..\\..\\ETC\\") +
                                       ")"));
   }
 }

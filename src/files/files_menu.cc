@@ -36,7 +36,8 @@ void FilesMenu(core::Board& board) {
            [&](auto&) {
              // Without an upload directory of its own the board takes
              // uploads into the current area.
-             const std::string& directory = s.upload_path.empty() ? library.area_path : s.upload_path;
+             const std::string& directory =
+                 s.upload_path.empty() ? library.area_path : s.upload_path;
              Upload(board, s.security_to_upload, directory, s.download_upload_ratio,
                     board.call.user.first_name, board.call.user.last_name);
            }},
@@ -45,7 +46,8 @@ void FilesMenu(core::Board& board) {
              Download(board, s.security_to_download, library.area_name, library.area_path,
                       s.download_upload_ratio);
            }},
-          {"New", [&](auto&) { NewFiles(board, start_level, library.area_name, library.area_path); }},
+          {"New",
+           [&](auto&) { NewFiles(board, start_level, library.area_name, library.area_path); }},
           {"Find",
            [&](auto&) { FindFiles(board, start_level, library.area_name, library.area_path); }},
           {"Statistics", [&](auto&) { FileStatistics(board, true, s.download_upload_ratio); }},

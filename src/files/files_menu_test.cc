@@ -29,9 +29,11 @@ TEST(FilesMenu, TheFirstEntrySelectsAreaOneAndTheAreaLastsTheCall) {
   t.WriteFile("FILES.BLT", "Welcome to the library\r\n");
   t.dialogue()
       .Whenever("More (CR), Nonstop (SPACE), Abort (ESC)", "\r")
-      .Expect(kFiles).Type("2\r")
+      .Expect(kFiles)
+      .Type("2\r")
       .Expect("AREA changed to GAMES")
-      .Expect(kFiles).Type("q\r");
+      .Expect(kFiles)
+      .Type("q\r");
   t.RunStep([&] { FilesMenu(t.board()); });
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_THAT(Shown(t), HasSubstr("Welcome to the library"));
@@ -41,19 +43,26 @@ TEST(FilesMenu, TheFirstEntrySelectsAreaOneAndTheAreaLastsTheCall) {
   // Back again: no welcome, still in Games; "a" lists, then asks.
   const std::size_t second = Shown(t).size();
   t.dialogue()
-      .Expect(kFiles).Type("a\r")
-      .Expect(kAreas).Type("9\r")
+      .Expect(kFiles)
+      .Type("a\r")
+      .Expect(kAreas)
+      .Type("9\r")
       .Expect("AREA [ 9 ] is not available")
-      .Expect(kAreas).Type("\x1b")
-      .Expect(kFiles).Type("s\r")
+      .Expect(kAreas)
+      .Type("\x1b")
+      .Expect(kFiles)
+      .Type("s\r")
       .Expect("Total downloads")
-      .Expect(kFiles).Type("\r")
+      .Expect(kFiles)
+      .Type("\r")
       .Expect("Listing GAMES")
-      .Expect(kFiles).Type("\x1b");
+      .Expect(kFiles)
+      .Type("\x1b");
   t.RunStep([&] { FilesMenu(t.board()); });
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_THAT(Shown(t).substr(second), testing::Not(HasSubstr("Welcome to the library")));
-  EXPECT_THAT(Shown(t).substr(second), HasSubstr("Current AREA is GAMES\nOpen to all\n\n  1.  General\n"));
+  EXPECT_THAT(Shown(t).substr(second),
+              HasSubstr("Current AREA is GAMES\nOpen to all\n\n  1.  General\n"));
   EXPECT_EQ(t.board().library.area_path, "FILES\\GAMES\\");
 }
 
@@ -63,12 +72,17 @@ TEST(FilesMenu, WithoutAnUploadPathUploadsGoToTheCurrentArea) {
   WriteLibrary(t);
   t.ChangeSettings([](config::Settings& s) { s.upload_path.clear(); });
   t.dialogue()
-      .Expect(kFiles).Type("u\r")
-      .Expect("Make upload private (y/N)?  ").Type("n\r")
-      .Expect("Enter file name, Private, List (CR), Quit (ESC)\n: ").Type("readme.txt\r")
+      .Expect(kFiles)
+      .Type("u\r")
+      .Expect("Make upload private (y/N)?  ")
+      .Type("n\r")
+      .Expect("Enter file name, Private, List (CR), Quit (ESC)\n: ")
+      .Type("readme.txt\r")
       .Expect("already exists in this AREA")
-      .Expect("Quit (ESC)\n: ").Type("q\r")
-      .Expect(kFiles).Type("q\r");
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect(kFiles)
+      .Type("q\r");
   t.RunStep([&] { FilesMenu(t.board()); });
   EXPECT_TRUE(t.dialogue().done());
 }

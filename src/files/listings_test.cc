@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/board.h"
-#include "testing/library_fixture.h"
 #include "logs/node_log.h"
+#include "testing/library_fixture.h"
 
 namespace files {
 namespace {
@@ -17,9 +17,9 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing_support::TestBoard;
 using testing_support::Ini;
 using testing_support::Shown;
+using testing_support::TestBoard;
 using testing_support::WriteLibrary;
 
 constexpr const char* kFind = "Enter text to search for, List (CR), Quit (ESC)\n: ";
@@ -67,7 +67,8 @@ TEST(Find, SearchesTheCurrentAreaThenEveryOtherAdmittedAreaOnce) {
   WriteLibrary(t);
   // The same area a second time in FILES.INI is searched once.
   std::string ini = t.ReadFile("FILES.INI");
-  ini.insert(ini.find("FILES_PASSWORD=open"), "FILES_AREA=General\r\nFILES_PATH=files\\general\r\n");
+  ini.insert(ini.find("FILES_PASSWORD=open"),
+             "FILES_AREA=General\r\nFILES_PATH=files\\general\r\n");
   t.WriteFile("FILES.INI", ini);
   t.board().library.area_name = "Games";
   t.board().library.area_path = "FILES\\GAMES\\";
@@ -111,13 +112,12 @@ TEST(CheckDate, AcceptsAnySeparatorButOnlyPlausibleNumbers) {
     const char* checked;  // nullptr: refused
     const char* message;
   };
-  for (const Case c : {Case{"01/05/94", "01-05-94", nullptr},
-                       Case{"1-05-94", "01-05-94", nullptr},
-                       Case{"1-5-94", nullptr, "Invalid date format - Please use MM-DD-YY format"},
-                       Case{"13-01-94", nullptr,
-                            "Invalid date - Date must be between 01-01-00 and 12-31-99"},
-                       Case{"02-31-94", "02-31-94", nullptr},
-                       Case{"00-10-94", nullptr, "Invalid date - Date must be between"}}) {
+  for (const Case c :
+       {Case{"01/05/94", "01-05-94", nullptr}, Case{"1-05-94", "01-05-94", nullptr},
+        Case{"1-5-94", nullptr, "Invalid date format - Please use MM-DD-YY format"},
+        Case{"13-01-94", nullptr, "Invalid date - Date must be between 01-01-00 and 12-31-99"},
+        Case{"02-31-94", "02-31-94", nullptr},
+        Case{"00-10-94", nullptr, "Invalid date - Date must be between"}}) {
     TestBoard t;
     std::string date = c.typed;
     bool ok = false;
@@ -143,11 +143,15 @@ TEST(New, SinceATypedDateAndSinceLastOn) {
   WriteLibrary(t);
   t.board().call.last_on = "12-21-2026";
   t.dialogue()
-      .Expect(kNew).Type("1-5-94\r")
+      .Expect(kNew)
+      .Type("1-5-94\r")
       .Expect("Invalid date format")
-      .Expect(kNew).Type("12/01/26\r")
-      .Expect(kNew).Type("\r")
-      .Expect(kNew).Type("q\r");
+      .Expect(kNew)
+      .Type("12/01/26\r")
+      .Expect(kNew)
+      .Type("\r")
+      .Expect(kNew)
+      .Type("q\r");
   t.RunStep([&] { NewFiles(t.board(), 10, "General", "FILES\\GENERAL\\"); });
   EXPECT_TRUE(t.dialogue().done());
   const std::string shown = Shown(t);

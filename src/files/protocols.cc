@@ -63,8 +63,8 @@ void SelectProtocol(core::Board& board, std::string_view direction, std::string_
       const auto free = static_cast<long long>(config::FreeDiskSpace(board, file_path));
       io::Out(board, "Upload disk has" + io::BlankNum(free) + " bytes free~n");
     } else {
-      io::Out(board, "File size is" + io::BlankNum(config::FileSize(board, file_path)) +
-                         " bytes~n");
+      io::Out(board,
+              "File size is" + io::BlankNum(config::FileSize(board, file_path)) + " bytes~n");
     }
     return;
   }

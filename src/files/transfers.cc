@@ -157,9 +157,8 @@ void Catalogue(core::Board& board, const std::string& directory, const std::stri
       }
     }
   }
-  logs::WriteNodeLog(board,
-                     std::string("*** Posted") + (private_file ? " PRIVATE " : " ") +
-                         "file description ***");
+  logs::WriteNodeLog(board, std::string("*** Posted") + (private_file ? " PRIVATE " : " ") +
+                                "file description ***");
   logs::WriteNodeLog(board, entry);
   Say(board, "Thanks for the upload!");
 }
@@ -280,9 +279,10 @@ void Download(core::Board& board, int security, const std::string& area_name,
         file_name == "FILES.LST" && !board.Has("/DL") && !HasLevel(board, 999);
     if (found == Found::kNowhere || found == Found::kInvalidName || listing_refused ||
         !IsRegularFile(board, found_path + file_name)) {
-      Say(board, "Can't DOWNLOAD [ " + reply.typed + " ] - File " +
-                     (found == Found::kInvalidName ? "name is invalid" : "does not exist in any AREA") +
-                     "~n");
+      Say(board,
+          "Can't DOWNLOAD [ " + reply.typed + " ] - File " +
+              (found == Found::kInvalidName ? "name is invalid" : "does not exist in any AREA") +
+              "~n");
       continue;
     }
     logs::WriteNodeLog(board, "Requested DOWNLOAD of [ " + file_name + " ]");
@@ -330,11 +330,11 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
   };
   if (io::YesNo(board, "Make upload private")) switch_private();
   for (;;) {
-    const io::Reply reply = io::AskMenu(
-        board, "UPLOAD",
-        std::string("Enter file name, ") + (private_file ? "Public, " : "Private, ") +
-            "List (CR), Quit (ESC)",
-        kNameLength);
+    const io::Reply reply =
+        io::AskMenu(board, "UPLOAD",
+                    std::string("Enter file name, ") + (private_file ? "Public, " : "Private, ") +
+                        "List (CR), Quit (ESC)",
+                    kNameLength);
     if (reply.Is("q") || reply.abort) return;
     if (reply.Is("l") || reply.cr) {
       ListFiles(board, "uploads", upload_path);
@@ -363,17 +363,17 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
     TransferTimer timer(board);
     const bool test_mode = DateSwitch(board);
-    RunTransfer(board, 'r', protocol, upload_path + file_name);
+    const std::string target = upload_path + file_name;
+    RunTransfer(board, 'r', protocol, target);
     // A driver that says it succeeded but left no file (or an empty one)
     // delivered nothing: nothing is counted or catalogued. In the date
     // switch's test mode no driver runs, and the entry is made all the same.
-    const bool delivered =
-        test_mode || board.os.files.Length(upload_path + file_name) > 0;
-    if (!board.os.files.Exists(kMarker) || !delivered) {
-      if (!delivered) {
-        if (board.os.files.Exists(upload_path + file_name)) board.os.files.Remove(upload_path + file_name);
-        board.os.files.Remove(kMarker);
-      }
+    const bool delivered = test_mode || board.os.files.Length(target) > 0;
+    if (!delivered) {
+      board.os.files.Remove(target);  // an empty file is not kept
+      board.os.files.Remove(kMarker);
+    }
+    if (!board.os.files.Exists(kMarker)) {
       Say(board, "UPLOAD CANCELLED~n");
       timer.Stop();
       return;

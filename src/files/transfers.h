@@ -16,10 +16,10 @@ namespace files {
 
 // Where FindFileInAreas found a name.
 enum class Found {
-  kNowhere = 0,       // in no admitted area
-  kInvalidName = 1,   // not a usable file name
-  kHere = -1,         // in the start directory
-  kElsewhere = -2,    // in another area's directory
+  kNowhere = 0,      // in no admitted area
+  kInvalidName = 1,  // not a usable file name
+  kHere = -1,        // in the start directory
+  kElsewhere = -2,   // in another area's directory
 };
 Found FindFileInAreas(core::Board& board, const std::string& start_path,
                       const std::string& file_name, std::string& found_path);

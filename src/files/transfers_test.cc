@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "core/board.h"
-#include "testing/library_fixture.h"
 #include "files/listings.h"
 #include "logs/node_log.h"
+#include "testing/library_fixture.h"
 #include "users/user_file.h"
 
 namespace files {
@@ -23,9 +23,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
-using testing_support::TestBoard;
 using testing_support::Ini;
 using testing_support::Shown;
+using testing_support::TestBoard;
 using testing_support::WriteLibrary;
 
 constexpr const char* kDownloadPrompt = "Enter file name, List (CR), Quit (ESC)\n: ";
@@ -119,20 +119,23 @@ TEST(Download, RefusesNamesThatAreNoFileOfAnyAdmittedArea) {
     const char* why;
   };
   // (The file-name routine turns CON into XON, a name like any other.)
-  for (const Case c : {Case{"LONGFILENA.TX", "name is invalid"}, Case{"A.B.C", "name is invalid"},
-                       Case{"..", "name is invalid"}, Case{"../../V.INI", "name is invalid"},
-                       Case{"\\etc\\passwd", "name is invalid"},
-                       Case{"\\VEKO.INI", "does not exist in any AREA"},
-                       Case{"C:VEKO.INI", "does not exist in any AREA"},
-                       Case{"CON", "does not exist in any AREA"},
-                       Case{"hidden.txt", "does not exist in any AREA"},  // protected area
-                       Case{"files.lst", "does not exist in any AREA"},
-                       Case{"nosuch.zip", "does not exist in any AREA"}}) {
+  for (const Case c :
+       {Case{"LONGFILENA.TX", "name is invalid"}, Case{"A.B.C", "name is invalid"},
+        Case{"..", "name is invalid"}, Case{"../../V.INI", "name is invalid"},
+        Case{"\\etc\\passwd", "name is invalid"}, Case{"\\VEKO.INI", "does not exist in any AREA"},
+        Case{"C:VEKO.INI", "does not exist in any AREA"}, Case{"CON", "does not exist in any AREA"},
+        Case{"hidden.txt", "does not exist in any AREA"},  // protected area
+        Case{"files.lst", "does not exist in any AREA"},
+        Case{"nosuch.zip", "does not exist in any AREA"}}) {
     TestBoard t;
     CallerOnLine(t);
     t.WriteFile("VEKO.INI", "COM_PORT=1\r\n");
     t.board().library = {"General", "FILES\\GENERAL\\"};
-    t.dialogue().Expect(kDownloadPrompt).Type(std::string(c.typed) + "\r").Expect(kDownloadPrompt).Type("q\r");
+    t.dialogue()
+        .Expect(kDownloadPrompt)
+        .Type(std::string(c.typed) + "\r")
+        .Expect(kDownloadPrompt)
+        .Type("q\r");
     RunDownload(t);
     EXPECT_THAT(Shown(t), HasSubstr("\nCan't DOWNLOAD [ " + std::string(c.typed) + " ] - File " +
                                     c.why + "\n"))
@@ -155,33 +158,37 @@ TEST(Download, RunsFtxWithTheFilesPathFromAnotherAreaAndCountsIt) {
   };
   t.WriteFile("ftx.bat", "exit 0\n");
   t.dialogue()
-      .Expect(kDownloadPrompt).Type("tetris.zip\r")
-      .Expect(kProtocolPrompt).Type("7\r")
+      .Expect(kDownloadPrompt)
+      .Type("tetris.zip\r")
+      .Expect(kProtocolPrompt)
+      .Type("7\r")
       .Expect("PROTOCOL [ 7 ] is not available")
-      .Expect(kProtocolPrompt).Type("2\r");
+      .Expect(kProtocolPrompt)
+      .Type("2\r");
   RunDownload(t);
   EXPECT_TRUE(t.dialogue().done());
   ASSERT_EQ(t.runner().calls.size(), 1u);
-  EXPECT_THAT(t.runner().calls[0].spec.args,
-              ElementsAre((t.dir() / "ftx.bat").string(), "1", "2400", "s", "Z",
-                          "files/games/TETRIS.ZIP"));
+  EXPECT_THAT(
+      t.runner().calls[0].spec.args,
+      ElementsAre((t.dir() / "ftx.bat").string(), "1", "2400", "s", "Z", "files/games/TETRIS.ZIP"));
   const std::string shown = Shown(t);
   EXPECT_THAT(shown, HasSubstr("Searching for file.....\n"));
-  EXPECT_THAT(shown, HasSubstr("Choose your DOWNLOAD PROTOCOL\nPick one\n\n  1.  Xmodem\n  2.  Zmodem\n"
-                               "\nFile size is 300 bytes\n"));
-  EXPECT_THAT(shown, HasSubstr("\nFile name:  TETRIS.ZIP\nFile size:  300 bytes\n Protocol:  ZMODEM\n\n"
-                               " Number of 128-byte blocks:      3\n"
-                               "Number of 1024-byte blocks:      1\n\n"
-                               "Estimated transmission time:  1 second(s)\n"));
+  EXPECT_THAT(shown,
+              HasSubstr("Choose your DOWNLOAD PROTOCOL\nPick one\n\n  1.  Xmodem\n  2.  Zmodem\n"
+                        "\nFile size is 300 bytes\n"));
+  EXPECT_THAT(shown,
+              HasSubstr("\nFile name:  TETRIS.ZIP\nFile size:  300 bytes\n Protocol:  ZMODEM\n\n"
+                        " Number of 128-byte blocks:      3\n"
+                        "Number of 1024-byte blocks:      1\n\n"
+                        "Estimated transmission time:  1 second(s)\n"));
   EXPECT_THAT(shown, HasSubstr("\nDOWNLOAD IN PROGRESS - Press ^X to Cancel\n"));
   EXPECT_THAT(shown, HasSubstr("\nDOWNLOAD COMPLETE\n\n   Total downloads:  1\n"));
   EXPECT_FALSE(t.Exists("VEKO.TMP"));
   EXPECT_EQ(StoredUser(t).downloads, 1);
-  EXPECT_THAT(t.NodeLog(), IsSupersetOf({"Requested DOWNLOAD of [ TETRIS.ZIP ]",
-                                         "Selected ZMODEM protocol",
-                                         "DOWNLOAD of [ TETRIS.ZIP ] IN PROGRESS",
-                                         "DOWNLOAD COMPLETE", "New DL/UL ratio:  2:1",
-                                         "Elapsed time:  0 second(s)"}));
+  EXPECT_THAT(t.NodeLog(),
+              IsSupersetOf({"Requested DOWNLOAD of [ TETRIS.ZIP ]", "Selected ZMODEM protocol",
+                            "DOWNLOAD of [ TETRIS.ZIP ] IN PROGRESS", "DOWNLOAD COMPLETE",
+                            "New DL/UL ratio:  2:1", "Elapsed time:  0 second(s)"}));
 }
 
 TEST(Download, ACancelledOrImpossibleTransferCountsNothing) {
@@ -233,9 +240,12 @@ TEST(Download, QuittingTheProtocolPromptAsksForTheNameAgain) {
   CallerOnLine(t);
   t.board().library = {"General", "FILES\\GENERAL\\"};
   t.dialogue()
-      .Expect(kDownloadPrompt).Type("readme.txt\r")
-      .Expect(kProtocolPrompt).Type("\x1b")
-      .Expect(kDownloadPrompt).Type("q\r");
+      .Expect(kDownloadPrompt)
+      .Type("readme.txt\r")
+      .Expect(kProtocolPrompt)
+      .Type("\x1b")
+      .Expect(kDownloadPrompt)
+      .Type("q\r");
   RunDownload(t);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_TRUE(t.runner().calls.empty());
@@ -266,12 +276,18 @@ TEST(Upload, APublicUploadIsCountedAndCatalogued) {
   Receives(t, "twelve bytes");
   t.clock().Set("12-24-2026", "10:00:00");
   t.dialogue()
-      .Expect("Make upload private (y/N)?  ").Type("n\r")
-      .Expect("Enter file name, Private, List (CR), Quit (ESC)\n: ").Type("new.txt\r")
-      .Expect(kProtocolPrompt).Type("2\r")
-      .Expect("Please describe NEW.TXT:  ").Type("   \r")
-      .Expect("Please describe NEW.TXT:  ").Type("  Fresh news  \r")
-      .Expect("Is this correct (y/N)?  ").Type("y\r");
+      .Expect("Make upload private (y/N)?  ")
+      .Type("n\r")
+      .Expect("Enter file name, Private, List (CR), Quit (ESC)\n: ")
+      .Type("new.txt\r")
+      .Expect(kProtocolPrompt)
+      .Type("2\r")
+      .Expect("Please describe NEW.TXT:  ")
+      .Type("   \r")
+      .Expect("Please describe NEW.TXT:  ")
+      .Type("  Fresh news  \r")
+      .Expect("Is this correct (y/N)?  ")
+      .Type("y\r");
   RunUpload(t);
   EXPECT_TRUE(t.dialogue().done());
   const std::string shown = Shown(t);
@@ -279,16 +295,19 @@ TEST(Upload, APublicUploadIsCountedAndCatalogued) {
   EXPECT_THAT(shown, HasSubstr(" bytes free\n"));
   EXPECT_THAT(shown, HasSubstr("\nFile name:  NEW.TXT\n Protocol:  ZMODEM\n\nUPLOAD IN PROGRESS"));
   EXPECT_THAT(shown, HasSubstr("\nUPLOAD COMPLETE\n"));
-  EXPECT_THAT(shown, HasSubstr("                         L-------+-------+-------+-------+-------+----R\n"
-                               "Please describe NEW.TXT:  "));
+  EXPECT_THAT(shown,
+              HasSubstr("                         L-------+-------+-------+-------+-------+----R\n"
+                        "Please describe NEW.TXT:  "));
   EXPECT_THAT(shown, HasSubstr("\nFile description = [ Fresh news ]\n"));
   EXPECT_THAT(shown, HasSubstr("\nThanks for the upload!\n"));
   const std::string entry = "NEW.TXT             12 12-24-26  Fresh news";
-  EXPECT_THAT(t.ReadFile("files/general/files.lst"), testing::EndsWith("\r\n~ Test Caller\r\n" + entry + "\r\n"));
+  EXPECT_THAT(t.ReadFile("files/general/files.lst"),
+              testing::EndsWith("\r\n~ Test Caller\r\n" + entry + "\r\n"));
   EXPECT_EQ(StoredUser(t).uploads, 1);
-  EXPECT_THAT(t.NodeLog(), IsSupersetOf(std::vector<std::string>{"Requested UPLOAD of [ NEW.TXT ]",
-                                         "UPLOAD of [ NEW.TXT ] IN PROGRESS", "UPLOAD COMPLETE",
-                                         "*** Posted file description ***", entry}));
+  EXPECT_THAT(t.NodeLog(),
+              IsSupersetOf(std::vector<std::string>{
+                  "Requested UPLOAD of [ NEW.TXT ]", "UPLOAD of [ NEW.TXT ] IN PROGRESS",
+                  "UPLOAD COMPLETE", "*** Posted file description ***", entry}));
 }
 
 TEST(Upload, APrivateUploadToANewDirectoryGetsTheHeaderAndHiddenLines) {
@@ -298,23 +317,31 @@ TEST(Upload, APrivateUploadToANewDirectoryGetsTheHeaderAndHiddenLines) {
   Receives(t, "data");
   t.clock().Set("12-24-2026", "10:00:00");
   t.dialogue()
-      .Expect("Make upload private (y/N)?  ").Type("y\r")
+      .Expect("Make upload private (y/N)?  ")
+      .Type("y\r")
       .Expect("Upload is PRIVATE")
-      .Expect("Enter file name, Public, List (CR), Quit (ESC)\n: ").Type("p\r")
+      .Expect("Enter file name, Public, List (CR), Quit (ESC)\n: ")
+      .Type("p\r")
       .Expect("Upload is PUBLIC")
-      .Expect("Enter file name, Private, List (CR), Quit (ESC)\n: ").Type("p\r")
-      .Expect("Enter file name, Public, List (CR), Quit (ESC)\n: ").Type("a*b.zip\r")
-      .Expect(kProtocolPrompt).Type("1\r")
-      .Expect("Please describe AXB.ZIP:  ").Type("Mine\r")
-      .Expect("Is this correct (y/N)?  ").Type("y\r");
+      .Expect("Enter file name, Private, List (CR), Quit (ESC)\n: ")
+      .Type("p\r")
+      .Expect("Enter file name, Public, List (CR), Quit (ESC)\n: ")
+      .Type("a*b.zip\r")
+      .Expect(kProtocolPrompt)
+      .Type("1\r")
+      .Expect("Please describe AXB.ZIP:  ")
+      .Type("Mine\r")
+      .Expect("Is this correct (y/N)?  ")
+      .Type("y\r");
   t.RunStep([&] { Upload(t.board(), 10, "UPLOADS\\", 5, "Test", "Caller"); });
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_THAT(Shown(t), HasSubstr("PRIVATE file description = [ Mine ]"));
   std::string header;
   for (const std::string& line : ListingHeader()) header += line + "\r\n";
   EXPECT_EQ(t.ReadFile("uploads/files.lst"),
-            header + "~\r\n~ *** PRIVATE FILE ***\r\n~ Test Caller\r\n"
-                     "~ AXB.ZIP              4 12-24-26  Mine\r\n~\r\n");
+            header +
+                "~\r\n~ *** PRIVATE FILE ***\r\n~ Test Caller\r\n"
+                "~ AXB.ZIP              4 12-24-26  Mine\r\n~\r\n");
 }
 
 TEST(Upload, NamesThatExistOrCannotBeAreRefused) {
@@ -328,12 +355,15 @@ TEST(Upload, NamesThatExistOrCannotBeAreRefused) {
     TestBoard t;
     CallerOnLine(t);
     t.dialogue()
-        .Expect("Make upload private (y/N)?  ").Type("\r")
-        .Expect(kUploadPrompt).Type(std::string(c.typed) + "\r")
-        .Expect(kUploadPrompt).Type("q\r");
+        .Expect("Make upload private (y/N)?  ")
+        .Type("\r")
+        .Expect(kUploadPrompt)
+        .Type(std::string(c.typed) + "\r")
+        .Expect(kUploadPrompt)
+        .Type("q\r");
     RunUpload(t);
-    EXPECT_THAT(Shown(t), HasSubstr("\nCan't UPLOAD [ " + std::string(c.typed) + " ] - File " +
-                                    c.why + "\n"))
+    EXPECT_THAT(Shown(t),
+                HasSubstr("\nCan't UPLOAD [ " + std::string(c.typed) + " ] - File " + c.why + "\n"))
         << c.typed;
     EXPECT_TRUE(t.runner().calls.empty());
   }
@@ -350,11 +380,18 @@ TEST(Upload, ASuccessWithoutAFileIsCancelledButTestModeCataloguesIt) {
     t.clock().Set("12-24-2026", "10:00:00");
     t.WriteFile("ftx.bat", "exit 0\n");  // "succeeds", leaves no file
     t.dialogue()
-        .Expect("Make upload private (y/N)?  ").Type("\r")
-        .Expect(kUploadPrompt).Type("gone.zip\r")
-        .Expect(kProtocolPrompt).Type("1\r");
+        .Expect("Make upload private (y/N)?  ")
+        .Type("\r")
+        .Expect(kUploadPrompt)
+        .Type("gone.zip\r")
+        .Expect(kProtocolPrompt)
+        .Type("1\r");
     if (c.catalogued) {
-      t.dialogue().Expect("Please describe GONE.ZIP:  ").Type("Test\r").Expect("(y/N)?  ").Type("y\r");
+      t.dialogue()
+          .Expect("Please describe GONE.ZIP:  ")
+          .Type("Test\r")
+          .Expect("(y/N)?  ")
+          .Type("y\r");
     }
     RunUpload(t);
     EXPECT_TRUE(t.dialogue().done()) << c.tail;
@@ -364,7 +401,8 @@ TEST(Upload, ASuccessWithoutAFileIsCancelledButTestModeCataloguesIt) {
               c.catalogued)
         << c.tail;
     if (c.catalogued) {
-      EXPECT_THAT(t.ReadFile("files/general/files.lst"), HasSubstr("GONE.ZIP             0 12-24-26  Test"));
+      EXPECT_THAT(t.ReadFile("files/general/files.lst"),
+                  HasSubstr("GONE.ZIP             0 12-24-26  Test"));
     }
     EXPECT_FALSE(t.Exists("VEKO.TMP"));
   }

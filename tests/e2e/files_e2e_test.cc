@@ -2,9 +2,8 @@
 // telnet modem downloads and uploads a megabyte of awkward bytes with ZMODEM
 // through the demo board's ftx.bat, and a caller who drops the line in the
 // middle of a download leaves nothing running and nothing counted.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +35,7 @@ using testing_support::PtyProcess;
 
 constexpr double kTransferWait = 120;
 
-#define SKIP_WITHOUT_LRZSZ() \
+#define SKIP_WITHOUT_LRZSZ()                                                              \
   if (!std::filesystem::exists("/usr/bin/sz") || !std::filesystem::exists("/usr/bin/rz")) \
   GTEST_SKIP() << "lrzsz is not installed"
 
@@ -53,8 +52,8 @@ std::string AwkwardBytes(unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes;
   bytes.reserve(1 << 20);
-  const std::string runs[] = {"\r\n", std::string("\r\0", 2), std::string(7, '\0'), "\r\r\r",
-                              "\n\n", "\xff\xff\xff", std::string("\xff\r\0\n", 4)};
+  const std::string runs[] = {"\r\n", std::string("\r\0", 2), std::string(7, '\0'),        "\r\r\r",
+                              "\n\n", "\xff\xff\xff",         std::string("\xff\r\0\n", 4)};
   while (bytes.size() < (1u << 20)) {
     const unsigned pick = random() % 16;
     if (pick < 4) {
@@ -86,8 +85,9 @@ struct TransferBoard {
   // On the telnet modem, or on the line the VEKO.INI lines given name.
   explicit TransferBoard(const std::string& line_ini = {})
       : port(e2e::UnusedTcpPort()),
-        dir((line_ini.empty() ? "COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) + "\r\n"
-                              : line_ini) +
+        dir((line_ini.empty()
+                 ? "COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) + "\r\n"
+                 : line_ini) +
             kLibraryIni) {
     dir.Write("FILES.INI", "FILES_AREA=Test files\r\nFILES_PATH=files\r\nEND_OF_FILES=\r\n");
     dir.Write("PROTOCOL.INI", SourceFile("demo/PROTOCOL.INI"));
@@ -125,11 +125,13 @@ struct TransferBoard {
 
 // Alan logs in and opens the FILES menu.
 testing::AssertionResult ToFilesMenu(TelnetCaller& caller) {
-  const std::pair<const char*, const char*> steps[] = {
-      {"First name:  ", "alan\r"}, {" Last name:  ", "turing\r"}, {"  Password:  ", "enigma\r"},
-      {"Quit (ESC)", "f\r"}};
+  const std::pair<const char*, const char*> steps[] = {{"First name:  ", "alan\r"},
+                                                       {" Last name:  ", "turing\r"},
+                                                       {"  Password:  ", "enigma\r"},
+                                                       {"Quit (ESC)", "f\r"}};
   for (const auto& [prompt, keys] : steps) {
-    if (!caller.Expect(prompt, kWait)) return testing::AssertionFailure() << "no " << prompt << ":\n" << caller.Rest();
+    if (!caller.Expect(prompt, kWait))
+      return testing::AssertionFailure() << "no " << prompt << ":\n" << caller.Rest();
     caller.Send(keys);
   }
   if (!caller.Expect("Statistics, Quit (ESC)", kWait)) {
@@ -180,7 +182,8 @@ TEST(FilesE2eTest, ZmodemDownloadAndUploadOverTheTelnetModemAreByteExact) {
   ASSERT_TRUE(caller.Expect("DOWNLOAD COMPLETE", kTransferWait)) << caller.Rest();
   ASSERT_TRUE(console.Expect("DOWNLOAD COMPLETE", kTransferWait));
   std::ifstream got(board.caller_dir + "/BIG.BIN", std::ios::binary);
-  const std::string received((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+  const std::string received((std::istreambuf_iterator<char>(got)),
+                             std::istreambuf_iterator<char>());
   EXPECT_EQ(received.size(), board.download.size());
   EXPECT_TRUE(received == board.download) << "the download differs";
 
@@ -191,7 +194,8 @@ TEST(FilesE2eTest, ZmodemDownloadAndUploadOverTheTelnetModemAreByteExact) {
   ASSERT_TRUE(Answer(caller, "Enter file name, Private, List (CR), Quit (ESC)", "up.bin\r"));
   ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
   ASSERT_TRUE(caller.Expect("UPLOAD IN PROGRESS - Press ^X to Cancel", kWait)) << caller.Rest();
-  EXPECT_EQ(caller.RunDriver({"/usr/bin/sz", "--binary", "--quiet", "MINE.BIN"}, board.caller_dir), 0);
+  EXPECT_EQ(caller.RunDriver({"/usr/bin/sz", "--binary", "--quiet", "MINE.BIN"}, board.caller_dir),
+            0);
   ASSERT_TRUE(caller.Expect("UPLOAD COMPLETE", kTransferWait)) << caller.Rest();
   ASSERT_TRUE(Answer(caller, "Please describe UP.BIN:  ", "Awkward bytes\r"));
   ASSERT_TRUE(Answer(caller, "Is this correct (y/N)?", "y\r"));
@@ -219,7 +223,8 @@ TEST(FilesE2eTest, ZmodemDownloadAndUploadOverTheTelnetModemAreByteExact) {
        {"Requested DOWNLOAD of [ BIG.BIN ]", "Selected ZMODEM (FAST, WITH ERROR RECOVERY) protocol",
         "DOWNLOAD of [ BIG.BIN ] IN PROGRESS", "DOWNLOAD COMPLETE", "New DL/UL ratio:  2:1",
         "Elapsed time: ", "Requested UPLOAD of [ UP.BIN ]", "UPLOAD of [ UP.BIN ] IN PROGRESS",
-        "UPLOAD COMPLETE", "New DL/UL ratio:  1:1", "Elapsed time: ", "*** Posted file description ***", entry.c_str()}) {
+        "UPLOAD COMPLETE", "New DL/UL ratio:  1:1",
+        "Elapsed time: ", "*** Posted file description ***", entry.c_str()}) {
     const int found = FindLine(lines, line, at);
     EXPECT_GE(found, at) << line << "\n" << Joined(lines);
     if (found >= 0) at = found + 1;
@@ -308,7 +313,8 @@ struct ModemEnd {
         return testing::AssertionSuccess();
       }
       if (std::chrono::steady_clock::now() > until) {
-        return testing::AssertionFailure() << "no " << text << " in " << testing::PrintToString(text_.substr(mark));
+        return testing::AssertionFailure()
+               << "no " << text << " in " << testing::PrintToString(text_.substr(mark));
       }
       char buffer[4096];
       const ssize_t n = read(line.modem(), buffer, sizeof buffer);
@@ -337,8 +343,8 @@ TEST(FilesE2eTest, ZmodemDownloadOverASerialLine) {
   testing_support::SocatLine line;
   ASSERT_TRUE(line.ok()) << "socat made no pty pair";
   const std::string carrier = line.dir() + "/carrier";
-  TransferBoard board("COM_PORT=1\r\nCOM1_DEVICE=" + line.board_device() + "\r\nCOM_CARRIER_FILE=" +
-                      carrier + "\r\nBAUD_RATE=38400\r\n");
+  TransferBoard board("COM_PORT=1\r\nCOM1_DEVICE=" + line.board_device() +
+                      "\r\nCOM_CARRIER_FILE=" + carrier + "\r\nBAUD_RATE=38400\r\n");
   PtyProcess veko(VEKO_BINARY, {"/RU", "/NU"}, board.dir.path());
   ASSERT_TRUE(veko.started()) << veko.start_error();
   OutputCursor console(veko);
@@ -360,7 +366,8 @@ TEST(FilesE2eTest, ZmodemDownloadOverASerialLine) {
             0);
   ASSERT_TRUE(modem.Expect("DOWNLOAD COMPLETE", kTransferWait)) << veko.ScreenText();
   std::ifstream got(board.caller_dir + "/BIG.BIN", std::ios::binary);
-  const std::string received((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
+  const std::string received((std::istreambuf_iterator<char>(got)),
+                             std::istreambuf_iterator<char>());
   EXPECT_EQ(received.size(), board.download.size());
   EXPECT_TRUE(received == board.download) << "the download differs";
 

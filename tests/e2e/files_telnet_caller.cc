@@ -112,7 +112,8 @@ void TelnetCaller::Negotiate(unsigned char command, unsigned char option) {
         reply(kWont);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
