@@ -14,7 +14,7 @@
 # Tests and the test support in testing/ are not checked.
 cd "$(dirname "$0")/../src" || exit 1
 
-leaves='config/system_settings.h|io/input_state.h|io/screen_state.h|io/text.h|logs/node_log_state.h|messages/message_state.h|users/user_record.h'
+leaves='config/system_settings.h|files/library_state.h|io/input_state.h|io/screen_state.h|io/text.h|logs/node_log_state.h|messages/message_state.h|users/user_record.h'
 lower='core/|platform/|io/|config/|modem/|logs/node_log\.h|logs/node_log_state\.h|logs/call_log\.h|'"$leaves"
 
 status=0

@@ -11,5 +11,8 @@ if [ ! -f "$board/VEKO.INI" ]; then
   mkdir -p "$board"
   cp -R "$here/demo/." "$board/"
 fi
+# The demo's one-MiB download, made here rather than kept in the tree.
+random="$board/files/data/RANDOM.BIN"
+[ -f "$random" ] || head -c 1048576 /dev/urandom > "$random"
 echo "VEKO demo board in $board; callers: telnet localhost 2323, ssh -p 2222 bbs@localhost"
 VEKO="$here/build/veko" exec "$board/bbs.sh" "$@"

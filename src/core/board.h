@@ -9,6 +9,7 @@
 
 #include "config/system_settings.h"
 #include "core/switches.h"
+#include "files/library_state.h"
 #include "io/input_state.h"
 #include "io/screen_state.h"
 #include "logs/node_log_state.h"
@@ -102,6 +103,7 @@ struct Board {
   EventState events;
   ErrorState errors;
   messages::MessageState messages;
+  files::LibraryState library;
   // The session's side of the board, installed before the run starts.
   SessionHooks* hooks = nullptr;
 

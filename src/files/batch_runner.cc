@@ -42,7 +42,7 @@ class ConsoleLent {
   platform::Console& console_;
 };
 
-BatchResult Run(core::Board& board, const std::vector<std::string>& words) {
+BatchResult Run(core::Board& board, const std::vector<std::string>& words, bool binary_line) {
   BatchResult result;
   const std::optional<std::filesystem::path> script =
       words.empty() ? std::nullopt : board.os.files.Resolve(words[0]);
@@ -55,6 +55,7 @@ BatchResult Run(core::Board& board, const std::vector<std::string>& words) {
     spec.args.push_back(script->string());
     spec.args.insert(spec.args.end(), words.begin() + 1, words.end());
     spec.directory = board.os.files.board_dir();
+    spec.binary = binary_line;
     if (board.call.remote) {
       started = board.os.runner.Run(spec, &board.os.port, &outcome, &error);
     } else {
@@ -79,6 +80,11 @@ BatchResult Run(core::Board& board, const std::vector<std::string>& words) {
 }  // namespace
 
 BatchResult RunBatch(core::Board& board, std::string_view command_line, bool with_timer) {
+  return RunBatch(board, command_line, with_timer, false);
+}
+
+BatchResult RunBatch(core::Board& board, std::string_view command_line, bool with_timer,
+                     bool binary_line) {
   if (board.screen.screen_on) {
     io::ClearStatus(board);
   } else {
@@ -88,7 +94,9 @@ BatchResult RunBatch(core::Board& board, std::string_view command_line, bool wit
   {
     std::optional<users::SessionTimerStopped> timer;
     if (with_timer) timer.emplace(board);
-    if (!board.switches.DateSwitchGiven(board.Today())) result = Run(board, SplitAtBlanks(command_line));
+    if (!board.switches.DateSwitchGiven(board.Today())) {
+      result = Run(board, SplitAtBlanks(command_line), binary_line);
+    }
   }
   io::ClearScreen(board);
   return result;

@@ -23,6 +23,10 @@ struct BatchResult {
 // again with the minutes left afterwards. A caller lost meanwhile ends the
 // call as a dropped carrier does.
 BatchResult RunBatch(core::Board& board, std::string_view command_line, bool with_timer);
+// The same for a transfer: with `binary_line` the caller's line is 8-bit
+// clean both ways while the batch file runs.
+BatchResult RunBatch(core::Board& board, std::string_view command_line, bool with_timer,
+                     bool binary_line);
 
 // Times a transfer by the clock's seconds since midnight and logs the whole
 // seconds it took as "Elapsed time: " (midnight-safe).

@@ -1,9 +1,62 @@
 #include "files/files_menu.h"
 
-// The file library joins the board in its own steps; until then the FILES
-// choice of the MAIN menu returns at once.
+#include "core/board.h"
+#include "files/areas.h"
+#include "files/listings.h"
+#include "files/transfers.h"
+#include "io/display_file.h"
+#include "io/menu.h"
+
 namespace files {
 
-void FilesMenu(core::Board&) {}
+void FilesMenu(core::Board& board) {
+  const config::Settings& s = board.settings;
+  LibraryState& library = board.library;
+  const int start_level = s.new_user_security;
+  if (!library.menu_entered) {
+    library.menu_entered = true;
+    io::ShowDisplayFile(board, board.call.last_on, "files.blt", true, 5);
+    int first = 1;
+    SelectArea(board, first, start_level, library.area_name, library.area_path, true, true);
+  }
+  using Role = io::Command::Role;
+  const io::Menu menu{
+      "FILES",
+      {
+          {"List", [&](auto&) { ListFiles(board, library.area_name, library.area_path); },
+           Role::kDefault},
+          {"Areas",
+           [&](auto&) { AreasMenu(board, 0, start_level, library.area_name, library.area_path); }},
+          io::Command::Number("#",
+                              [&](const io::Reply& reply) {
+                                AreasMenu(board, reply.value, start_level, library.area_name,
+                                          library.area_path);
+                              }),
+          {"Upload",
+           [&](auto&) {
+             // Without an upload directory of its own the board takes
+             // uploads into the current area.
+             const std::string& directory =
+                 s.upload_path.empty() ? library.area_path : s.upload_path;
+             Upload(board, s.security_to_upload, directory, s.download_upload_ratio,
+                    board.call.user.first_name, board.call.user.last_name);
+           }},
+          {"Download",
+           [&](auto&) {
+             Download(board, s.security_to_download, library.area_name, library.area_path,
+                      s.download_upload_ratio);
+           }},
+          {"New",
+           [&](auto&) { NewFiles(board, start_level, library.area_name, library.area_path); }},
+          {"Find",
+           [&](auto&) { FindFiles(board, start_level, library.area_name, library.area_path); }},
+          {"Statistics", [&](auto&) { FileStatistics(board, true, s.download_upload_ratio); }},
+          {"Quit", {}, Role::kQuit},
+      },
+      4,
+      io::Match::kWhole};
+  while (!io::RunMenu(board, menu).quit()) {
+  }
+}
 
 }  // namespace files

@@ -1,4 +1,5 @@
-// The file library as the main line reaches it.
+// The FILES menu: LIST, the areas, UPLOAD, DOWNLOAD, NEW, FIND and
+// STATISTICS on the call's current area.
 #pragma once
 
 namespace core { struct Board; }

@@ -1,0 +1,211 @@
+#include "files/listings.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "config/text_file.h"
+#include "core/board.h"
+#include "files/areas.h"
+#include "io/dates.h"
+#include "io/display_file.h"
+#include "io/menu.h"
+#include "io/output.h"
+#include "io/prompt_input.h"
+#include "io/prompts.h"
+#include "io/text.h"
+#include "logs/node_log.h"
+#include "users/user_record.h"
+
+namespace files {
+
+namespace {
+
+constexpr int kListingWidth = 78;
+constexpr int kSizeWidth = 10;
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// The scan over all areas that FIND and NEW share: the area in hand first,
+// then every other admitted area in FILES.INI order. Each line without "~"
+// that passes `matches` is shown. The current area is left as it was.
+void SearchAreas(core::Board& board, int start_level, const std::string& name,
+                 const std::string& path, const std::function<bool(std::string_view)>& matches) {
+  long long total = 0;
+  int line_counter = 1;
+  const AreaSeen start{name, path};
+  auto search = [&](const AreaSeen& area) {
+    if (total == 0) line_counter = 1;
+    line_counter += 3;
+    io::Out(board, "");
+    io::Out(board, "Searching " + io::Upper(area.name));
+    const std::string listing = area.path + "files.lst";
+    if (config::FileExists(board, listing)) {
+      platform::TextFile file = config::OpenTextFile(board, listing, 'i');
+      int in_area = 0;
+      std::string line;
+      while (file.is_open() && file.ReadLine(line)) {
+        io::PollKey(board, false);
+        if (board.input.abort) break;
+        if (Contains(line, "~") || !matches(line)) continue;
+        ++total;
+        if (++in_area == 1) io::Out(board, "");
+        io::Out(board, line);
+        io::MorePrompt(board, line_counter, false);
+      }
+    }
+    return !board.input.abort;
+  };
+  // Each area once, however often FILES.INI or the skipped protected areas
+  // bring it.
+  std::set<AreaSeen> seen{start};
+  if (search(start)) {
+    WalkAreas(board, start_level,
+              [&](const AreaSeen& area) { return !seen.insert(area).second || search(area); });
+  }
+  if (!board.input.abort) {
+    line_counter += 6;
+    io::MorePrompt(board, line_counter, false);
+  }
+  io::Out(board, "");
+  io::Out(board, io::NumStr(total) + " match(s) found~n");
+}
+
+}  // namespace
+
+std::vector<std::string> ListingHeader() {
+  return {"", std::string(kListingWidth, '='),
+          io::LeftJustify("Filename.Ext      Size     Date  Description", kListingWidth),
+          std::string(kListingWidth, '=')};
+}
+
+std::string EntryLine(std::string_view file_name, std::int64_t size, std::string_view date,
+                      std::string_view description) {
+  // Ten digits or more no longer leave the sign blank; none is ever cut off.
+  std::string size_text = io::BlankNum(size);
+  if (size_text.size() > kSizeWidth) size_text = io::NumStr(size);
+  if (size_text.size() < kSizeWidth) size_text = io::RightJustify(size_text, kSizeWidth);
+  return io::LeftJustify(file_name, 12) + size_text + " " + std::string(date) + "  " +
+         std::string(description);
+}
+
+void ListFiles(core::Board& board, std::string_view title, std::string_view path) {
+  if (path.empty()) {
+    io::Out(board, "");
+    io::Out(board, "Can't LIST files - Please select an AREA first");
+    return;
+  }
+  const std::string listing = std::string(path) + "files.lst";
+  if (!config::FileExists(board, listing)) {
+    io::Out(board, "");
+    io::Out(board, "No files available to LIST in this area - Why not UPLOAD one?");
+    return;
+  }
+  io::Out(board, "");
+  io::Out(board, "Listing " + io::Upper(title) + "~n");
+  io::ShowDisplayFile(board, "", listing, true, 5);
+}
+
+void FindFiles(core::Board& board, int start_level, const std::string& name,
+               const std::string& path) {
+  if (path.empty()) {
+    io::Out(board, "");
+    io::Out(board, "Can't FIND files - Please select an AREA first");
+    return;
+  }
+  for (;;) {
+    const io::Reply reply =
+        io::AskMenu(board, "FIND", "Enter text to search for, List (CR), Quit (ESC)", 65);
+    if (reply.Is("q") || reply.abort) return;
+    if (reply.Is("l") || reply.cr) {
+      ListFiles(board, name, path);
+      continue;
+    }
+    SearchForText(board, start_level, name, path, reply.typed);
+  }
+}
+
+void SearchForText(core::Board& board, int start_level, const std::string& name,
+                   const std::string& path, std::string_view text) {
+  io::Out(board, "");
+  io::Out(board, "Searching for [ " + std::string(text) + " ]~n");
+  const std::string wanted = io::Upper(text);
+  SearchAreas(board, start_level, name, path,
+              [&](std::string_view line) { return Contains(io::Upper(line), wanted); });
+}
+
+bool CheckDate(core::Board& board, std::string& date) {
+  if (date.size() == 7) date = "0" + date;
+  if (date.size() != 8) {
+    io::Out(board, "");
+    io::Out(board, "Invalid date format - Please use MM-DD-YY format");
+    return false;
+  }
+  const double month = io::ReadNumber(date.substr(0, 2));
+  const double day = io::ReadNumber(date.substr(3, 2));
+  const double year = io::ReadNumber(date.substr(6, 2));
+  if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0 || year > 99) {
+    io::Out(board, "");
+    io::Out(board, "Invalid date - Date must be between 01-01-00 and 12-31-99");
+    return false;
+  }
+  date[2] = '-';
+  date[5] = '-';
+  return true;
+}
+
+bool UploadedOnOrAfter(std::string_view line, std::string_view start_date) {
+  if (line.size() < 24) return false;
+  std::string date(line.substr(23, 8));
+  date.erase(0, std::min(date.find_first_not_of(' '), date.size()));
+  if (date.size() < 8) date = "0" + date;
+  if (date.size() < 6 || date[2] != '-' || date[5] != '-') return false;
+  return io::DateOnOrAfter(date, start_date);
+}
+
+void NewFiles(core::Board& board, int start_level, const std::string& name,
+              const std::string& path) {
+  if (path.empty()) {
+    io::Out(board, "");
+    io::Out(board, "Can't display NEW files - Please select an AREA first");
+    return;
+  }
+  for (;;) {
+    const io::Reply reply = io::AskMenu(
+        board, "NEW",
+        "Enter date to begin search at (MM-DD-YY), Since last on (CR), List, Quit (ESC)", 9);
+    if (reply.Is("q") || reply.abort) return;
+    if (reply.Is("l")) {
+      ListFiles(board, name, path);
+      continue;
+    }
+    std::string start;
+    if (reply.Is("s") || reply.cr) {
+      const std::string& last_on = board.call.last_on;
+      start = last_on == "Today" || last_on.size() < 8
+                  ? "01-01-80"
+                  : last_on.substr(0, 6) + last_on.substr(last_on.size() - 2);
+    } else {
+      start = reply.typed;
+    }
+    if (!CheckDate(board, start)) continue;
+    io::Out(board, "");
+    io::Out(board, "Searching for files uploaded on or after " + start + "~n");
+    SearchAreas(board, start_level, name, path,
+                [&](std::string_view line) { return UploadedOnOrAfter(line, start); });
+  }
+}
+
+void FileStatistics(core::Board& board, bool log_it, int system_ratio) {
+  const users::UserRecord& user = board.call.user;
+  io::Out(board, "");
+  io::Out(board, "   Total downloads: " + io::BlankNum(user.downloads));
+  io::Out(board, "     Total uploads: " + io::BlankNum(user.uploads));
+  io::Out(board, "System DL/UL ratio: " + io::BlankNum(system_ratio) + ":1");
+  io::Out(board, "  Your DL/UL ratio: " + io::BlankNum(users::UserRatio(user)) + ":1");
+  if (log_it) logs::WriteNodeLog(board, "Displayed FILE STATISTICS");
+}
+
+}  // namespace files

@@ -1,0 +1,391 @@
+#include "files/transfers.h"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "config/text_file.h"
+#include "core/board.h"
+#include "files/areas.h"
+#include "files/batch_runner.h"
+#include "files/listings.h"
+#include "files/protocols.h"
+#include "io/display_file.h"
+#include "io/error_line.h"
+#include "io/menu.h"
+#include "io/output.h"
+#include "io/prompt_input.h"
+#include "io/prompts.h"
+#include "io/safe_file_name.h"
+#include "io/text.h"
+#include "logs/node_log.h"
+#include "users/logon.h"
+#include "users/user_file.h"
+#include "users/user_record.h"
+
+namespace files {
+
+namespace {
+
+constexpr char kMarker[] = "VEKO.TMP";
+constexpr int kNameLength = 13;
+constexpr int kDescriptionLength = 46;
+
+bool DateSwitch(core::Board& board) { return board.switches.DateSwitchGiven(board.Today()); }
+
+void Say(core::Board& board, std::string_view text) {
+  io::Out(board, "");
+  io::Out(board, text);
+}
+
+bool HasLevel(core::Board& board, int level) {
+  return users::HasLevel(board, users::LevelTest::kPlain, level);
+}
+
+// A number right-aligned with its sign position; a wider one keeps its digits.
+std::string Column(long long n, int width) {
+  const std::string text = io::BlankNum(n);
+  return static_cast<int>(text.size()) >= width ? text : io::RightJustify(text, width);
+}
+
+// The file name as the board uses it: upper case and made safe.
+std::string BoardFileName(const io::Reply& reply) {
+  std::string name = reply.upper;
+  io::SafeFileName(name, ".");
+  return name;
+}
+
+bool IsRegularFile(core::Board& board, const std::string& name) {
+  const std::optional<std::filesystem::path> host = board.os.files.Resolve(name);
+  std::error_code error;
+  return host && std::filesystem::is_regular_file(*host, error);
+}
+
+// Shows the file name, size and protocol, and for a download the estimate;
+// false when the download may not go ahead (an empty file, too little time).
+bool ShowTransferEstimate(core::Board& board, char direction, const std::string& path,
+                          const std::string& file_name, const std::string& protocol_name) {
+  const bool download = direction == 'd';
+  std::int64_t size = 0;
+  if (download) {
+    size = config::FileSize(board, path + file_name);
+    if (size == 0) {
+      io::ShowErrorLine(board, "File contains 0 bytes", true);
+      return false;
+    }
+  }
+  io::Out(board, "");
+  io::Out(board, "File name:  " + file_name);
+  if (download) io::Out(board, "File size: " + io::BlankNum(size) + " bytes");
+  io::Out(board, " Protocol:  " + io::Upper(protocol_name));
+  if (!download) return true;
+
+  // A speed below 10 would make the rate 0: no estimate, no time check.
+  const auto cps = static_cast<std::int64_t>(io::ReadNumber(board.call.line_speed)) / 10;
+  if (cps <= 0) return true;
+  const Estimate estimate = EstimateTransfer(size, cps);
+  io::Out(board, "");
+  io::Out(board, " Number of 128-byte blocks:" + Column(estimate.blocks_128, 7));
+  io::Out(board, "Number of 1024-byte blocks:" + Column(estimate.blocks_1024, 7));
+  io::Out(board, "");
+  io::Out(board, "Estimated transmission time: " + io::ElapsedText(estimate.seconds) + "~n");
+  if (estimate.seconds < 60LL * users::MinutesLeft(board)) return true;
+  Say(board, "INSUFFICIENT TIME REMAINING~n");
+  return false;
+}
+
+// Runs FTX.BAT for one transfer. A batch file that could not be started
+// transferred nothing, so the marker goes too.
+void RunTransfer(core::Board& board, char direction, const Protocol& protocol,
+                 const std::string& board_file_name) {
+  const BatchResult result =
+      RunBatch(board, FtxCommandLine(board, direction, protocol.code, board_file_name), true, true);
+  if (result.failed) board.os.files.Remove(kMarker);
+}
+
+// The upload's description: asked until it is not empty and the caller
+// confirms it.
+std::string AskDescription(core::Board& board, const std::string& file_name, bool private_file) {
+  const int tabs = board.call.user.tab_setting;
+  std::string ruler(kDescriptionLength, '-');
+  for (int column = 1 + tabs; tabs > 0 && column < kDescriptionLength; column += tabs) {
+    ruler[column - 1] = '+';
+  }
+  ruler.front() = 'L';
+  ruler.back() = 'R';
+  const std::string prompt = "Please describe " + file_name + ":  ";
+  for (;;) {
+    std::string description;
+    while (description.empty()) {
+      io::Out(board, "");
+      io::Out(board, std::string(prompt.size(), ' ') + "~;");
+      io::Out(board, ruler);
+      io::Out(board, prompt + "~;");
+      const io::Reply reply = io::PromptInput(board, kDescriptionLength);
+      if (!reply.abort) description = io::Trim(reply.typed);
+    }
+    io::Out(board, "");
+    io::Out(board, std::string(private_file ? "PRIVATE file" : "File") + " description = [ " +
+                       description + " ]");
+    if (io::YesNo(board, "Is this correct")) return description;
+  }
+}
+
+void Catalogue(core::Board& board, const std::string& directory, const std::string& file_name,
+               const std::string& description, bool private_file, const std::string& uploader) {
+  io::Out(board, "");
+  io::Out(board, "Saving description...");
+  const std::string today = board.Today();
+  const std::string date = today.substr(0, 6) + today.substr(today.size() - 2);
+  const std::string entry =
+      EntryLine(file_name, config::FileSize(board, directory + file_name), date, description);
+  const std::string listing = directory + "files.lst";
+  const bool existed = config::FileExists(board, listing);
+  {
+    platform::TextFile file = config::OpenTextFile(board, listing, 'a');
+    if (board.errors.file_ok) {
+      std::vector<std::string> lines;
+      if (!existed) lines = ListingHeader();
+      if (private_file) {
+        lines.insert(lines.end(),
+                     {"~", "~ *** PRIVATE FILE ***", "~ " + uploader, "~ " + entry, "~"});
+      } else {
+        lines.insert(lines.end(), {"~ " + uploader, entry});
+      }
+      for (const std::string& line : lines) {
+        if (int error = file.WriteLine(line); error != 0) throw core::BoardError(error);
+      }
+    }
+  }
+  logs::WriteNodeLog(board, std::string("*** Posted") + (private_file ? " PRIVATE " : " ") +
+                                "file description ***");
+  logs::WriteNodeLog(board, entry);
+  Say(board, "Thanks for the upload!");
+}
+
+void ShowOnce(core::Board& board, bool& shown, std::string_view display_file) {
+  if (shown) return;
+  shown = true;
+  io::ShowDisplayFile(board, board.call.last_on, display_file, true, 5);
+}
+
+}  // namespace
+
+bool UsableFileName(std::string_view file_name) {
+  return !file_name.empty() && file_name.front() != '.' &&
+         file_name.find('+') == std::string_view::npos;
+}
+
+Found FindFileInAreas(core::Board& board, const std::string& start_path,
+                      const std::string& file_name, std::string& found_path) {
+  io::Out(board, "");
+  io::Out(board, "Searching for file...~;");
+  Found result = Found::kNowhere;
+  auto look = [&](const std::string& directory, Found where) {
+    io::PollKey(board, false);
+    if (board.input.abort) return false;
+    io::Out(board, ".~;");
+    if (!UsableFileName(file_name) || !board.os.files.Resolve(directory + file_name)) {
+      result = Found::kInvalidName;
+      return false;
+    }
+    if (board.os.files.Exists(directory + file_name)) {
+      result = where;
+      found_path = directory;
+      return false;
+    }
+    return true;
+  };
+  std::set<std::string> seen{start_path};
+  if (look(start_path, Found::kHere)) {
+    WalkAreas(board, board.settings.new_user_security, [&](const AreaSeen& area) {
+      return !seen.insert(area.path).second || look(area.path, Found::kElsewhere);
+    });
+  }
+  io::Out(board, "");
+  return result;
+}
+
+Estimate EstimateTransfer(std::int64_t size, std::int64_t cps) {
+  Estimate estimate;
+  estimate.blocks_128 = (size + 127) / 128;
+  estimate.blocks_1024 = (size + 1023) / 1024;
+  if (cps > 0) {
+    estimate.seconds = (size + 5 * estimate.blocks_128) / cps + estimate.blocks_128 / 6;
+  }
+  return estimate;
+}
+
+std::string FtxCommandLine(core::Board& board, char direction, std::string_view code,
+                           std::string_view board_file_name) {
+  std::string path(board_file_name);
+  if (const auto host = board.os.files.Resolve(board_file_name)) {
+    const std::filesystem::path relative = host->lexically_relative(board.os.files.board_dir());
+    const bool inside = !relative.empty() && *relative.begin() != "..";
+    path = inside ? relative.string() : host->string();
+  }
+  return "ftx.bat " + io::NumStr(board.settings.com_port) + " " + board.call.line_speed + " " +
+         std::string(1, direction) + " " + std::string(code) + " " + path;
+}
+
+void LoadComplete(core::Board& board, std::string_view direction, int system_ratio) {
+  io::Out(board, "");
+  io::Out(board, io::Upper(direction) + "LOAD COMPLETE~n");
+  FileStatistics(board, false, system_ratio);
+  logs::WriteNodeLog(board,
+                     "New DL/UL ratio: " + io::BlankNum(users::UserRatio(board.call.user)) + ":1");
+  board.os.files.Remove(kMarker);
+  users::SaveCurrentUser(board, false);
+}
+
+void Download(core::Board& board, int security, const std::string& area_name,
+              const std::string& area_path, int system_ratio) {
+  if (board.call.local_mode && !DateSwitch(board)) {
+    Say(board, "Can't DOWNLOAD in LOCAL mode~n");
+    return;
+  }
+  if (!HasLevel(board, security)) {
+    Say(board, "Can't DOWNLOAD - Your security level isn't high enough~n");
+    return;
+  }
+  const users::UserRecord& user = board.call.user;
+  if (system_ratio != 0 && users::UserRatio(user) > system_ratio && !board.Has("/RA") &&
+      user.security_level < 900) {
+    Say(board, "Can't DOWNLOAD - Your DL/UL ratio is out of balance~n");
+    Say(board, "Please UPLOAD to regain your download privileges");
+    return;
+  }
+  if (area_path.empty()) {
+    Say(board, "Can't DOWNLOAD - Please select an AREA first");
+    return;
+  }
+  if (!config::FileExists(board, area_path + "files.lst")) {
+    Say(board, "No files available to DOWNLOAD in this AREA - Why not UPLOAD one?");
+    return;
+  }
+  ShowOnce(board, board.library.download_shown, "download.blt");
+  for (;;) {
+    const io::Reply reply =
+        io::AskMenu(board, "DOWNLOAD", "Enter file name, List (CR), Quit (ESC)", kNameLength);
+    if (reply.Is("q") || reply.abort) return;
+    if (reply.Is("l") || reply.cr) {
+      ListFiles(board, area_name, area_path);
+      continue;
+    }
+    const std::string file_name = BoardFileName(reply);
+    std::string found_path;
+    const Found found = FindFileInAreas(board, area_path, file_name, found_path);
+    const bool listing_refused =
+        file_name == "FILES.LST" && !board.Has("/DL") && !HasLevel(board, 999);
+    if (found == Found::kNowhere || found == Found::kInvalidName || listing_refused ||
+        !IsRegularFile(board, found_path + file_name)) {
+      Say(board,
+          "Can't DOWNLOAD [ " + reply.typed + " ] - File " +
+              (found == Found::kInvalidName ? "name is invalid" : "does not exist in any AREA") +
+              "~n");
+      continue;
+    }
+    logs::WriteNodeLog(board, "Requested DOWNLOAD of [ " + file_name + " ]");
+    Protocol protocol;
+    if (!ChooseProtocol(board, "down", found_path + file_name, protocol)) continue;
+    const bool allowed = ShowTransferEstimate(board, 'd', found_path, file_name, protocol.name);
+    std::optional<TransferTimer> timer;
+    if (allowed) {
+      config::ProbeDirectory(board, "");
+      Say(board, "DOWNLOAD IN PROGRESS - Press ^X to Cancel");
+      logs::WriteNodeLog(board, "DOWNLOAD of [ " + file_name + " ] IN PROGRESS");
+      timer.emplace(board);
+      RunTransfer(board, 's', protocol, found_path + file_name);
+    }
+    if (!allowed || !board.os.files.Exists(kMarker)) {
+      Say(board, "DOWNLOAD CANCELLED~n");
+    } else {
+      ++board.call.user.downloads;
+      LoadComplete(board, "down", system_ratio);
+    }
+    if (timer) timer->Stop();
+    return;
+  }
+}
+
+void Upload(core::Board& board, int security, const std::string& upload_path, int system_ratio,
+            const std::string& first_name, const std::string& last_name) {
+  if (board.call.local_mode && !DateSwitch(board)) {
+    Say(board, "Can't UPLOAD in LOCAL mode~n");
+    return;
+  }
+  if (!HasLevel(board, security)) {
+    Say(board, "Can't UPLOAD - Your security level isn't high enough~n");
+    return;
+  }
+  if (upload_path.empty()) {
+    Say(board, "Can't UPLOAD - Please select an AREA first~n");
+    return;
+  }
+  ShowOnce(board, board.library.upload_shown, "upload.blt");
+  bool private_file = false;
+  auto switch_private = [&] {
+    private_file = !private_file;
+    Say(board, std::string("Upload is ") + (private_file ? "PRIVATE" : "PUBLIC"));
+  };
+  if (io::YesNo(board, "Make upload private")) switch_private();
+  for (;;) {
+    const io::Reply reply =
+        io::AskMenu(board, "UPLOAD",
+                    std::string("Enter file name, ") + (private_file ? "Public, " : "Private, ") +
+                        "List (CR), Quit (ESC)",
+                    kNameLength);
+    if (reply.Is("q") || reply.abort) return;
+    if (reply.Is("l") || reply.cr) {
+      ListFiles(board, "uploads", upload_path);
+      continue;
+    }
+    if (reply.Is("p")) {
+      switch_private();
+      continue;
+    }
+    const std::string file_name = BoardFileName(reply);
+    std::string found_path;
+    const Found found = FindFileInAreas(board, upload_path, file_name, found_path);
+    if (found != Found::kNowhere) {
+      const char* why = found == Found::kInvalidName ? "name is invalid"
+                        : found == Found::kHere      ? "already exists in this AREA"
+                                                     : "already exists in another AREA";
+      Say(board, "Can't UPLOAD [ " + reply.typed + " ] - File " + why + "~n");
+      continue;
+    }
+    logs::WriteNodeLog(board, "Requested UPLOAD of [ " + file_name + " ]");
+    Protocol protocol;
+    if (!ChooseProtocol(board, "up", upload_path + file_name, protocol)) continue;
+    ShowTransferEstimate(board, 'u', "", file_name, protocol.name);
+    config::ProbeDirectory(board, "");
+    Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
+    logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
+    TransferTimer timer(board);
+    const bool test_mode = DateSwitch(board);
+    const std::string target = upload_path + file_name;
+    RunTransfer(board, 'r', protocol, target);
+    // A driver that says it succeeded but left no file (or an empty one)
+    // delivered nothing: nothing is counted or catalogued. In the date
+    // switch's test mode no driver runs, and the entry is made all the same.
+    const bool delivered = test_mode || board.os.files.Length(target) > 0;
+    if (!delivered) {
+      board.os.files.Remove(target);  // an empty file is not kept
+      board.os.files.Remove(kMarker);
+    }
+    if (!board.os.files.Exists(kMarker)) {
+      Say(board, "UPLOAD CANCELLED~n");
+      timer.Stop();
+      return;
+    }
+    ++board.call.user.uploads;
+    LoadComplete(board, "up", system_ratio);
+    timer.Stop();
+    const std::string description = AskDescription(board, file_name, private_file);
+    Catalogue(board, upload_path, file_name, description, private_file,
+              first_name + " " + last_name);
+    return;
+  }
+}
+
+}  // namespace files

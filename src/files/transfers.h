@@ -1,0 +1,55 @@
+// DOWNLOAD and UPLOAD: the gates, the file search over all areas, the
+// estimate, FTX.BAT with the marker VEKO.TMP, and the accounting afterwards.
+//
+// The marker: the board creates the empty file VEKO.TMP in its directory
+// right before FTX.BAT runs; FTX.BAT deletes it when the transfer fails or is
+// cancelled; the board reads the transfer as done when it is still there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core { struct Board; }
+
+namespace files {
+
+// Where FindFileInAreas found a name.
+enum class Found {
+  kNowhere = 0,      // in no admitted area
+  kInvalidName = 1,  // not a usable file name
+  kHere = -1,        // in the start directory
+  kElsewhere = -2,   // in another area's directory
+};
+Found FindFileInAreas(core::Board& board, const std::string& start_path,
+                      const std::string& file_name, std::string& found_path);
+
+// A name the file-name routine has made safe can still be one that cannot be
+// a file of an area ("+" where it overflowed 8.3, a device name, ".", "..").
+bool UsableFileName(std::string_view file_name);
+
+// The download estimate for `size` bytes at `cps` characters per second:
+// each 128-byte block costs 5 bytes of overhead and a sixth of a second.
+struct Estimate {
+  std::int64_t blocks_128 = 0;
+  std::int64_t blocks_1024 = 0;
+  std::int64_t seconds = 0;
+};
+Estimate EstimateTransfer(std::int64_t size, std::int64_t cps);
+
+// The FTX.BAT command line: port, speed, "s" or "r", the protocol code and
+// the file's path on this host (relative to the board directory when it lies
+// inside it).
+std::string FtxCommandLine(core::Board& board, char direction, std::string_view code,
+                           std::string_view board_file_name);
+
+void Download(core::Board& board, int security, const std::string& area_name,
+              const std::string& area_path, int system_ratio);
+void Upload(core::Board& board, int security, const std::string& upload_path, int system_ratio,
+            const std::string& first_name, const std::string& last_name);
+
+// "UPLOAD COMPLETE" or "DOWNLOAD COMPLETE", the statistics, the new ratio
+// logged, the marker deleted and the user record written back.
+void LoadComplete(core::Board& board, std::string_view direction, int system_ratio);
+
+}  // namespace files

@@ -1,0 +1,270 @@
+#include "files_telnet_caller.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
+                        kSe = 240;
+constexpr unsigned char kBinary = 0, kEcho = 1, kSga = 3;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void NonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
+TelnetCaller::TelnetCaller(int port) {
+  const double until = Now() + 10;
+  while (Now() < until) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      fd_ = fd;
+      NonBlocking(fd_);
+      return;
+    }
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+TelnetCaller::~TelnetCaller() { HangUp(); }
+
+void TelnetCaller::HangUp() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void TelnetCaller::SendRaw(std::string_view bytes) {
+  to_network_ += bytes;
+  while (fd_ >= 0 && !to_network_.empty()) {
+    const ssize_t n = write(fd_, to_network_.data(), to_network_.size());
+    if (n > 0) {
+      to_network_.erase(0, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      to_network_.clear();
+    } else if (!driving_) {
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;  // the relay loop writes the rest when the socket takes it
+    }
+  }
+}
+
+void TelnetCaller::Send(std::string_view keys) {
+  std::string bytes;
+  for (const char c : keys) {
+    bytes += c;
+    if (static_cast<unsigned char>(c) == kIac) bytes += c;
+  }
+  SendRaw(bytes);
+}
+
+void TelnetCaller::Negotiate(unsigned char command, unsigned char option) {
+  const bool wanted = option == kBinary || option == kEcho || option == kSga;
+  auto reply = [&](unsigned char answer) {
+    const char bytes[] = {static_cast<char>(kIac), static_cast<char>(answer),
+                          static_cast<char>(option)};
+    SendRaw(std::string_view(bytes, 3));
+  };
+  switch (command) {
+    case kWill:
+      if (!remote_on_[option]) {
+        remote_on_[option] = wanted;
+        reply(wanted ? kDo : kDont);
+      }
+      break;
+    case kWont:
+      if (remote_on_[option]) {
+        remote_on_[option] = false;
+        reply(kDont);
+      }
+      break;
+    case kDo:
+      if (!local_on_[option]) {
+        local_on_[option] = wanted && option != kEcho;
+        reply(local_on_[option] ? kWill : kWont);
+      }
+      break;
+    case kDont:
+      if (local_on_[option]) {
+        local_on_[option] = false;
+        reply(kWont);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TelnetCaller::Decode(std::string_view bytes) {
+  std::string& data = driving_ ? to_driver_ : text_;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (state_) {
+      case State::kData:
+        if (b == kIac) {
+          state_ = State::kIac;
+        } else {
+          data += c;
+        }
+        break;
+      case State::kIac:
+        if (b == kIac) {
+          data += c;
+          state_ = State::kData;
+        } else if (b >= kWill && b <= kDont) {
+          command_ = b;
+          state_ = State::kOption;
+        } else {
+          state_ = b == kSb ? State::kSub : State::kData;
+        }
+        break;
+      case State::kOption:
+        Negotiate(command_, b);
+        state_ = State::kData;
+        break;
+      case State::kSub:
+        if (b == kIac) state_ = State::kSubIac;
+        break;
+      case State::kSubIac:
+        state_ = b == kSe ? State::kData : State::kSub;
+        break;
+    }
+  }
+}
+
+bool TelnetCaller::Pump(int timeout_ms) {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return true;
+  char buffer[65536];
+  const ssize_t n = read(fd_, buffer, sizeof buffer);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+    HangUp();
+    return false;
+  }
+  if (n > 0) Decode(std::string_view(buffer, static_cast<std::size_t>(n)));
+  return true;
+}
+
+bool TelnetCaller::Expect(std::string_view text, double seconds) {
+  const double until = Now() + seconds;
+  for (;;) {
+    const std::size_t at = text_.find(text, mark_);
+    if (at != std::string::npos) {
+      mark_ = at + text.size();
+      return true;
+    }
+    if (Now() >= until || !Pump(20)) return text_.find(text, mark_) != std::string::npos;
+  }
+}
+
+int TelnetCaller::RunDriver(const std::vector<std::string>& argv, const std::string& directory,
+                            std::size_t hang_up_after) {
+  int pair[2];
+  // Close-on-exec: no other program started meanwhile may keep the
+  // driver's end open (its end of file tells that the driver is done).
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pair[1], 0);
+    dup2(pair[1], 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(pair[0]);
+    close(pair[1]);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(pair[1]);
+  const int driver = pair[0];
+  NonBlocking(driver);
+  driving_ = true;
+  driver_bytes_ = 0;
+  to_driver_ = text_.substr(mark_);
+  text_.resize(mark_);
+  std::string from_driver;
+  bool driver_open = true;
+  int status = -1;
+  for (;;) {
+    if (hang_up_after > 0 && driver_bytes_ >= hang_up_after && fd_ >= 0) {
+      HangUp();
+      kill(pid, SIGKILL);
+    }
+    pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (to_network_.empty() ? 0 : POLLOUT)), 0},
+                     {driver_open ? driver : -1,
+                      static_cast<short>(POLLIN | (to_driver_.empty() ? 0 : POLLOUT)), 0}};
+    poll(fds, 2, 20);
+    if (fd_ >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) Pump(0);
+    if (fd_ >= 0 && !to_network_.empty()) SendRaw("");
+    if (driver_open && !to_driver_.empty()) {
+      const ssize_t n = write(driver, to_driver_.data(), to_driver_.size());
+      if (n > 0) {
+        to_driver_.erase(0, static_cast<std::size_t>(n));
+        driver_bytes_ += static_cast<std::size_t>(n);
+      }
+    }
+    if (driver_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buffer[65536];
+      const ssize_t n = read(driver, buffer, sizeof buffer);
+      if (n > 0) {
+        Send(std::string_view(buffer, static_cast<std::size_t>(n)));
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        driver_open = false;
+      }
+    }
+    if (!driver_open || fd_ < 0) {
+      if (waitpid(pid, &status, driver_open ? WNOHANG : 0) == pid) break;
+    } else if (waitpid(pid, &status, WNOHANG) == pid) {
+      // Ended while its end is still open somewhere: take what it wrote.
+      char buffer[65536];
+      ssize_t n;
+      while ((n = read(driver, buffer, sizeof buffer)) > 0) {
+        Send(std::string_view(buffer, static_cast<std::size_t>(n)));
+      }
+      break;
+    }
+  }
+  close(driver);
+  // Let the last of the driver's bytes go out before the board talks again.
+  while (fd_ >= 0 && !to_network_.empty()) {
+    pollfd p{fd_, POLLOUT, 0};
+    poll(&p, 1, 100);
+    SendRaw("");
+  }
+  driving_ = false;
+  // What the driver did not take (the board's text right after the
+  // transfer, say) is the caller's to read.
+  text_ += to_driver_;
+  to_driver_.clear();
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace e2e
