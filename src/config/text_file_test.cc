@@ -97,7 +97,7 @@ TEST(OpenTextFile, FailuresAndTheContextCode) {
 // util-linux flock(1), which locks with flock(2) as the board does.
 class LockHolder {
  public:
-  explicit LockHolder(const std::filesystem::path& path) {
+  explicit LockHolder(const std::filesystem::path& path) : path_(path) {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setpgid(0, 0);  // its own group, so that the sleep goes with it
@@ -120,14 +120,26 @@ class LockHolder {
   ~LockHolder() { Release(); }
 
   bool held() const { return held_; }
+  // Returns once the lock is really free: the sleep that shares flock's
+  // descriptor may outlive flock's own exit by a moment.
   void Release() {
     if (pid_ <= 0) return;
     ::kill(-pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    for (int i = 0; i < 500 && fd >= 0; ++i) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd >= 0) ::close(fd);
   }
 
  private:
+  std::filesystem::path path_;
   pid_t pid_ = -1;
   bool held_ = false;
 };
