@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "config/text_file.h"
 #include "core/board.h"
 #include "files/areas.h"
+#include "io/date_check.h"
 #include "io/dates.h"
 #include "io/display_file.h"
 #include "io/menu.h"
@@ -136,26 +138,6 @@ void SearchForText(core::Board& board, int start_level, const std::string& name,
               [&](std::string_view line) { return Contains(io::Upper(line), wanted); });
 }
 
-bool CheckDate(core::Board& board, std::string& date) {
-  if (date.size() == 7) date = "0" + date;
-  if (date.size() != 8) {
-    io::Out(board, "");
-    io::Out(board, "Invalid date format - Please use MM-DD-YY format");
-    return false;
-  }
-  const double month = io::ReadNumber(date.substr(0, 2));
-  const double day = io::ReadNumber(date.substr(3, 2));
-  const double year = io::ReadNumber(date.substr(6, 2));
-  if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0 || year > 99) {
-    io::Out(board, "");
-    io::Out(board, "Invalid date - Date must be between 01-01-00 and 12-31-99");
-    return false;
-  }
-  date[2] = '-';
-  date[5] = '-';
-  return true;
-}
-
 bool UploadedOnOrAfter(std::string_view line, std::string_view start_date) {
   if (line.size() < 24) return false;
   std::string date(line.substr(23, 8));
@@ -190,7 +172,9 @@ void NewFiles(core::Board& board, int start_level, const std::string& name,
     } else {
       start = reply.typed;
     }
-    if (!CheckDate(board, start)) continue;
+    const std::optional<std::string> checked = io::CheckDate(board, start);
+    if (!checked) continue;
+    start = *checked;
     io::Out(board, "");
     io::Out(board, "Searching for files uploaded on or after " + start + "~n");
     SearchAreas(board, start_level, name, path,

@@ -38,9 +38,6 @@ void SearchForText(core::Board& board, int start_level, const std::string& name,
                    const std::string& path, std::string_view text);
 void FileStatistics(core::Board& board, bool log_it, int system_ratio);
 
-// MM-DD-YY with any separators: a 7-character text gets a "0" in front and
-// the separators become "-". Shows why and returns false when it is no date.
-bool CheckDate(core::Board& board, std::string& date);
 // NEW's test of one FILES.LST line against a checked start date.
 bool UploadedOnOrAfter(std::string_view line, std::string_view start_date);
 

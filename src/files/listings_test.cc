@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/board.h"
+#include "io/date_check.h"
 #include "logs/node_log.h"
 #include "testing/library_fixture.h"
 
@@ -119,12 +120,15 @@ TEST(CheckDate, AcceptsAnySeparatorButOnlyPlausibleNumbers) {
         Case{"02-31-94", "02-31-94", nullptr},
         Case{"00-10-94", nullptr, "Invalid date - Date must be between"}}) {
     TestBoard t;
-    std::string date = c.typed;
-    bool ok = false;
-    t.RunStep([&] { ok = CheckDate(t.board(), date); });
-    EXPECT_EQ(ok, c.checked != nullptr) << c.typed;
-    if (c.checked != nullptr) EXPECT_EQ(date, c.checked);
-    if (c.message != nullptr) EXPECT_THAT(Shown(t), HasSubstr(c.message)) << c.typed;
+    std::optional<std::string> date;
+    t.RunStep([&] { date = io::CheckDate(t.board(), c.typed); });
+    EXPECT_EQ(date.has_value(), c.checked != nullptr) << c.typed;
+    if (c.checked != nullptr && date) {
+      EXPECT_EQ(*date, c.checked);
+    }
+    if (c.message != nullptr) {
+      EXPECT_THAT(Shown(t), HasSubstr(c.message)) << c.typed;
+    }
   }
 }
 
