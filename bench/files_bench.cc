@@ -22,6 +22,7 @@
 
 #include "core/board.h"
 #include "files/listings.h"
+#include "null_platform.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -187,26 +188,8 @@ BENCHMARK(BM_ZmodemThroughTelnetRelay)
     ->UseManualTime()
     ->Iterations(8);
 
-class NullConsole : public platform::Console {
- public:
-  bool Present() const override { return false; }
-  void Write(std::string_view) override {}
-  void NewLine() override {}
-  void WriteAnsi(std::string_view) override {}
-  void SetColour(int, int) override {}
-  void Clear() override {}
-  int Row() const override { return 1; }
-  int Column() const override { return 1; }
-  void MoveCursor(int, int) override {}
-  void ShowHardwareCursor(bool) override {}
-  bool HasColourAdapter() const override { return true; }
-  std::optional<platform::Key> ReadKey() override { return std::nullopt; }
-};
-
-class NullPrinter : public platform::Printer {
- public:
-  void PrintLine(std::string_view) override {}
-};
+using bench_support::NullConsole;
+using bench_support::NullPrinter;
 
 // FIND for a text that one entry in 100 holds, in an area of 10,000 entries
 // (each with its hidden uploader line) and a second, small area.

@@ -27,6 +27,7 @@
 #include "messages/group_files.h"
 #include "messages/group_fixture.h"
 #include "messages/group_scroll.h"
+#include "null_platform.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -40,26 +41,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NullConsole : public platform::Console {
- public:
-  bool Present() const override { return false; }
-  void Write(std::string_view) override {}
-  void NewLine() override {}
-  void WriteAnsi(std::string_view) override {}
-  void SetColour(int, int) override {}
-  void Clear() override {}
-  int Row() const override { return 1; }
-  int Column() const override { return 1; }
-  void MoveCursor(int, int) override {}
-  void ShowHardwareCursor(bool) override {}
-  bool HasColourAdapter() const override { return true; }
-  std::optional<platform::Key> ReadKey() override { return std::nullopt; }
-};
-
-class NullPrinter : public platform::Printer {
- public:
-  void PrintLine(std::string_view) override {}
-};
+using bench_support::NullConsole;
+using bench_support::NullPrinter;
 
 // A headless board in a directory of its own, with no line.
 struct BenchBoard {
