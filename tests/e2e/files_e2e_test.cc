@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e_support.h"
 #include "files_telnet_caller.h"
@@ -149,17 +150,60 @@ testing::AssertionResult Answer(TelnetCaller& caller, const char* prompt, const 
   return testing::AssertionSuccess();
 }
 
-// Processes whose working directory is `directory` (the board's children).
-int ProcessesIn(const std::string& directory) {
-  int count = 0;
+// A process whose working directory is the board's: veko, a program it runs,
+// or a task of veko's own (the sanitizers' leak check runs one as veko ends).
+struct BoardProcess {
+  int pid = 0, parent = 0, group = 0;
+  char state = 0;
+  std::string name;
+};
+
+std::vector<BoardProcess> ProcessesIn(const std::string& directory) {
+  std::vector<BoardProcess> found;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code error;
     const auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", error);
-    if (!error && cwd == directory && std::stoi(name) != getpid()) ++count;
+    if (error || cwd != directory || std::stoi(name) == getpid()) continue;
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+    std::ifstream stat(entry.path() / "stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;  // gone meanwhile
+    BoardProcess process;
+    process.pid = std::stoi(name);
+    process.name = line.substr(open + 1, close - open - 1);
+    std::istringstream(line.substr(close + 1)) >> process.state >> process.parent >> process.group;
+    found.push_back(process);
   }
-  return count;
+  return found;
+}
+
+// What the board started and left running in its directory: every process
+// there outside the process group of veko (the test's own child), since a
+// program on the caller's line leads a group of its own.
+std::vector<BoardProcess> LeftRunningIn(const std::string& directory) {
+  const std::vector<BoardProcess> all = ProcessesIn(directory);
+  int veko_group = -1;
+  for (const BoardProcess& p : all) {
+    if (p.parent == getpid()) veko_group = p.group;
+  }
+  std::vector<BoardProcess> left;
+  for (const BoardProcess& p : all) {
+    if (p.group != veko_group) left.push_back(p);
+  }
+  return left;
+}
+
+std::string Described(const std::vector<BoardProcess>& processes) {
+  std::string text;
+  for (const BoardProcess& p : processes) {
+    text += std::to_string(p.pid) + " " + p.name + " " + p.state + " parent " +
+            std::to_string(p.parent) + " group " + std::to_string(p.group) + "\n";
+  }
+  return text;
 }
 
 TEST(FilesE2eTest, ZmodemDownloadAndUploadOverTheTelnetModemAreByteExact) {
@@ -179,7 +223,10 @@ TEST(FilesE2eTest, ZmodemDownloadAndUploadOverTheTelnetModemAreByteExact) {
   ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
   ASSERT_TRUE(caller.Expect("DOWNLOAD IN PROGRESS - Press ^X to Cancel", kWait)) << caller.Rest();
   EXPECT_EQ(caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir), 0);
-  ASSERT_TRUE(caller.Expect("DOWNLOAD COMPLETE", kTransferWait)) << caller.Rest();
+  // The board's first lines after a transfer can reach the caller while his
+  // driver is still closing the session; it reads them and throws them away,
+  // as on a real terminal. So the caller goes on once the board's own screen
+  // shows the menu back.
   ASSERT_TRUE(console.Expect("DOWNLOAD COMPLETE", kTransferWait));
   std::ifstream got(board.caller_dir + "/BIG.BIN", std::ios::binary);
   const std::string received((std::istreambuf_iterator<char>(got)),
@@ -189,15 +236,17 @@ TEST(FilesE2eTest, ZmodemDownloadAndUploadOverTheTelnetModemAreByteExact) {
 
   const std::string upload = AwkwardBytes(23);
   { std::ofstream(board.caller_dir + "/MINE.BIN", std::ios::binary) << upload; }
-  ASSERT_TRUE(Answer(caller, "Statistics, Quit (ESC)", "u\r"));
+  ASSERT_TRUE(console.Expect("Statistics, Quit (ESC)"));
+  caller.Send("u\r");
   ASSERT_TRUE(Answer(caller, "Make upload private (y/N)?", "n\r"));
   ASSERT_TRUE(Answer(caller, "Enter file name, Private, List (CR), Quit (ESC)", "up.bin\r"));
   ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
   ASSERT_TRUE(caller.Expect("UPLOAD IN PROGRESS - Press ^X to Cancel", kWait)) << caller.Rest();
   EXPECT_EQ(caller.RunDriver({"/usr/bin/sz", "--binary", "--quiet", "MINE.BIN"}, board.caller_dir),
             0);
-  ASSERT_TRUE(caller.Expect("UPLOAD COMPLETE", kTransferWait)) << caller.Rest();
-  ASSERT_TRUE(Answer(caller, "Please describe UP.BIN:  ", "Awkward bytes\r"));
+  ASSERT_TRUE(console.Expect("UPLOAD COMPLETE", kTransferWait));
+  ASSERT_TRUE(console.Expect("Please describe UP.BIN:  "));
+  caller.Send("Awkward bytes\r");
   ASSERT_TRUE(Answer(caller, "Is this correct (y/N)?", "y\r"));
   ASSERT_TRUE(caller.Expect("Thanks for the upload!", kWait));
   ASSERT_TRUE(console.Expect("Thanks for the upload!", kWait));
@@ -250,15 +299,15 @@ TEST(FilesE2eTest, ACallerWhoDropsMidTransferLeavesNothingRunningOrCounted) {
   EXPECT_GE(caller.driver_bytes(), 200000u);
 
   // The driver and ftx.bat are gone within 10 seconds, and the call ends.
-  while (ProcessesIn(board.dir.path()) > 1 &&  // veko itself runs there
+  while (!LeftRunningIn(board.dir.path()).empty() &&
          std::chrono::steady_clock::now() - dropped < std::chrono::seconds(10)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_LE(ProcessesIn(board.dir.path()), 1);
+  EXPECT_EQ(Described(LeftRunningIn(board.dir.path())), "");
   ASSERT_TRUE(console.Expect("DROPPED CARRIER"));
   EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::seconds(10));
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
-  EXPECT_EQ(ProcessesIn(board.dir.path()), 0);
+  EXPECT_EQ(Described(ProcessesIn(board.dir.path())), "");
 
   EXPECT_EQ(board.StoredUser().downloads, 0);
   const auto lines = NodeLogLines(board.dir.Read("node.log"));
@@ -330,6 +379,16 @@ struct ModemEnd {
     if (shown) line.ModemSends(keys);
     return shown;
   }
+  // Takes what has come and moves past it (the line is kept drained while the
+  // test follows the board on its own screen).
+  void Skip() {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(line.modem(), buffer, sizeof buffer)) > 0) {
+      text_.append(buffer, static_cast<std::size_t>(n));
+    }
+    mark = text_.size();
+  }
   testing_support::SocatLine& line;
   std::string text_;
   std::size_t mark = 0;
@@ -364,17 +423,25 @@ TEST(FilesE2eTest, ZmodemDownloadOverASerialLine) {
   EXPECT_EQ(RunOnModem(line.modem(), {"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir,
                        kTransferWait),
             0);
-  ASSERT_TRUE(modem.Expect("DOWNLOAD COMPLETE", kTransferWait)) << veko.ScreenText();
+  // As over the telnet modem, the board's first lines after the transfer
+  // can go to the closing rz: the board's own screen tells when it is back.
+  ASSERT_TRUE(console.Expect("DOWNLOAD COMPLETE", kTransferWait)) << veko.ScreenText();
+  ASSERT_TRUE(console.Expect("Statistics, Quit (ESC)"));
   std::ifstream got(board.caller_dir + "/BIG.BIN", std::ios::binary);
   const std::string received((std::istreambuf_iterator<char>(got)),
                              std::istreambuf_iterator<char>());
   EXPECT_EQ(received.size(), board.download.size());
   EXPECT_TRUE(received == board.download) << "the download differs";
 
-  ASSERT_TRUE(modem.Answer("Statistics, Quit (ESC)", "q\r"));
-  ASSERT_TRUE(modem.Answer("Quit (ESC)", "q\r"));
-  ASSERT_TRUE(modem.Answer("Log off (y/N)?", "y\r"));
-  ASSERT_TRUE(console.Expect("Thanks for calling!"));
+  // The caller leaves, typing each answer once the board's screen shows it
+  // asked for it.
+  const std::pair<const char*, const char*> leaving[] = {
+      {"q\r", "Quit (ESC)"}, {"q\r", "Log off (y/N)?"}, {"y\r", "Thanks for calling!"}};
+  for (const auto& [keys, next] : leaving) {
+    modem.Skip();
+    line.ModemSends(keys);
+    ASSERT_TRUE(console.Expect(next));
+  }
   std::filesystem::remove(carrier);
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
   EXPECT_EQ(board.StoredUser().downloads, 1);

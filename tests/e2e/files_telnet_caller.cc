@@ -27,6 +27,12 @@ double Now() {
 
 void NonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// Writes to a socket whose far end may be gone already (the board that hung
+// up, a driver that ended): an error, never SIGPIPE.
+ssize_t WriteSome(int fd, std::string_view bytes) {
+  return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
 }  // namespace
 
 TelnetCaller::TelnetCaller(int port) {
@@ -57,7 +63,7 @@ void TelnetCaller::HangUp() {
 void TelnetCaller::SendRaw(std::string_view bytes) {
   to_network_ += bytes;
   while (fd_ >= 0 && !to_network_.empty()) {
-    const ssize_t n = write(fd_, to_network_.data(), to_network_.size());
+    const ssize_t n = WriteSome(fd_, to_network_);
     if (n > 0) {
       to_network_.erase(0, static_cast<std::size_t>(n));
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -210,23 +216,27 @@ int TelnetCaller::RunDriver(const std::vector<std::string>& argv, const std::str
   text_.resize(mark_);
   std::string from_driver;
   bool driver_open = true;
+  bool driver_takes = true;  // till a write finds its end closed
   int status = -1;
   for (;;) {
     if (hang_up_after > 0 && driver_bytes_ >= hang_up_after && fd_ >= 0) {
       HangUp();
       kill(pid, SIGKILL);
     }
+    const bool to_write = driver_takes && !to_driver_.empty();
     pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (to_network_.empty() ? 0 : POLLOUT)), 0},
                      {driver_open ? driver : -1,
-                      static_cast<short>(POLLIN | (to_driver_.empty() ? 0 : POLLOUT)), 0}};
+                      static_cast<short>(POLLIN | (to_write ? POLLOUT : 0)), 0}};
     poll(fds, 2, 20);
     if (fd_ >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) Pump(0);
     if (fd_ >= 0 && !to_network_.empty()) SendRaw("");
-    if (driver_open && !to_driver_.empty()) {
-      const ssize_t n = write(driver, to_driver_.data(), to_driver_.size());
+    if (driver_open && driver_takes && !to_driver_.empty()) {
+      const ssize_t n = WriteSome(driver, to_driver_);
       if (n > 0) {
         to_driver_.erase(0, static_cast<std::size_t>(n));
         driver_bytes_ += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        driver_takes = false;  // it is ending: what it did not take is the caller's text
       }
     }
     if (driver_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
