@@ -15,6 +15,7 @@
 #include "platform/port.h"
 #include "platform/ssh_listener.h"
 #include "platform/telnet_codec.h"
+#include "platform/web_listener.h"
 
 namespace platform {
 
@@ -68,6 +69,9 @@ namespace platform {
 struct NetworkOptions {
   CharsetSetting charset = CharsetSetting::kCp437;
   std::string ssh_host_key = "ssh_host_ed25519_key";  // made on the first open when missing
+  // The web terminal's folder (see WebListener::Options); empty: VEKO_WEB_DIR
+  // from the environment, else the one the board was built with.
+  std::string web_dir;
 };
 
 class TelnetModemPort : public Port {
@@ -123,6 +127,7 @@ class TelnetModemPort : public Port {
   struct Connection {
     int fd = -1;                      // an SSH caller's: the session's stream
     std::unique_ptr<SshSession> ssh;  // the SSH caller's session, owning fd
+    std::unique_ptr<WebCall> web;     // the browser caller's, owning fd
     std::string out;          // bytes not yet taken by the socket
     bool write_shut = false;  // the goodbye is out, our side is shut
     double deadline = 0;      // closed by then whatever is left
@@ -134,6 +139,7 @@ class TelnetModemPort : public Port {
     int fd = -1;
     bool inherited = false;  // came with the run (see Open)
     std::unique_ptr<SshListener> ssh;
+    std::unique_ptr<WebListener> web;  // serves fd on its own thread
   };
 
   static double Now();
@@ -149,8 +155,8 @@ class TelnetModemPort : public Port {
   // SSH callers whose shell has opened ring (or hear the line is busy); a
   // telnet caller whose terminal type is settled rings.
   void ServeHandshakes(double now);
-  void RingOrTurnAway(Connection caller, Listener::Kind kind, std::string peer,
-                      std::string terminal_type, double now);
+  // Browser calls whose WebSocket has opened ring (or hear the line is busy).
+  void ServeWebCalls(double now);
   void ReadCaller(double now);
   // The caller's keys from what came off the network (telnet decoded).
   std::string FromNetwork(std::string_view bytes);
