@@ -6,6 +6,11 @@ libbenchmark-dev telnet socat lrzsz faketime tmux util-linux \
 libssh-dev \
 libwebsockets-dev \
 python3-websockets \
+chromium \
+chromium-driver \
+python3-selenium \
+fonts-dejavu-core \
+npm \
 openssh-client \
 strace"
 missing=""

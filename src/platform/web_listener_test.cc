@@ -218,6 +218,10 @@ TEST_F(WebLineTest, AForeignOriginAndAnOversizedFrameAreRefused) {
 TEST(WebListenerTest, SilentAndIdleConnectionsNeverKeepACallerOut) {
   if (!HaveBrowserClient()) GTEST_SKIP() << "python3-websockets is not installed";
   WebFolder folder;
+  const auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto descriptors_before = open_descriptors();
   std::string error;
   const int listening = ListenTcp("127.0.0.1", 0, error);
   ASSERT_GE(listening, 0) << error;
@@ -232,10 +236,12 @@ TEST(WebListenerTest, SilentAndIdleConnectionsNeverKeepACallerOut) {
   ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size);
   const int port = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
 
-  TcpCaller silent(port);
-  const double start = Seconds();
-  EXPECT_TRUE(silent.ClosedByServer(kWait));
-  EXPECT_LT(Seconds() - start, 2 + 5.0);
+  {
+    TcpCaller silent(port);
+    const double start = Seconds();
+    EXPECT_TRUE(silent.ClosedByServer(kWait));
+    EXPECT_LT(Seconds() - start, 2 + 5.0);
+  }
 
   // A crowd of half-sent requests, more than are held: a browser still calls.
   std::vector<std::unique_ptr<TcpCaller>> crowd;
@@ -250,8 +256,12 @@ TEST(WebListenerTest, SilentAndIdleConnectionsNeverKeepACallerOut) {
     for (auto& call : listener->TakeCalls()) calls.push_back(std::move(call));
     return !calls.empty();
   }, kWait));
+  browser.reset();
+  crowd.clear();
+  calls.clear();
   listener.reset();
   ::close(listening);
+  EXPECT_EQ(open_descriptors(), descriptors_before);  // nothing left open
 }
 
 }  // namespace
