@@ -10,7 +10,6 @@ chromium \
 chromium-driver \
 python3-selenium \
 fonts-dejavu-core \
-npm \
 openssh-client \
 strace"
 missing=""

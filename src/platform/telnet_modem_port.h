@@ -1,7 +1,8 @@
-// The built-in telnet modem: TCP listeners (telnet, SSH) that look to the
-// board like one auto-answer Hayes modem on a serial port. A connection rings,
-// is answered with CONNECT and the carrier, and carries the call through the
-// telnet codec, or over SSH as the caller's bytes unchanged.
+// The built-in telnet modem: TCP listeners (telnet, SSH, web) that look to
+// the board like one auto-answer Hayes modem on a serial port. A connection
+// rings, is answered with CONNECT and the carrier, and carries the call
+// through the telnet codec, or over SSH or a browser's WebSocket as the
+// caller's bytes unchanged.
 #pragma once
 
 #include <memory>
@@ -20,7 +21,8 @@
 namespace platform {
 
 // There is no thread of its own (an SSH caller's handshake and channel run on
-// his session's thread, see ssh_session.h, and reach the port as a local byte
+// his session's thread, see ssh_session.h, a browser's HTTP and WebSocket on
+// the web listener's, see web_listener.h; both reach the port as a local byte
 // stream): the board's looks at the line (ReadAvailable, Carrier) pump the
 // listeners and the connection without waiting: they poll the
 // sockets (while the board is writing a display, once a millisecond at
@@ -34,7 +36,7 @@ namespace platform {
 // minute is told there is no answer. An SSH caller rings only once his shell
 // channel is open; a telnet caller, with the character set chosen per call,
 // once his client has answered or refused the terminal type question (200 ms
-// at most).
+// at most); a browser once its WebSocket is open, always in UTF-8.
 //
 // The caller's character set: in UTF-8 what the board sends is translated
 // from CP437 and what the caller types back to CP437; a CP437 call passes
