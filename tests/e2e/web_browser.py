@@ -76,8 +76,10 @@ def main():
     caller = browser()
     second = None
     try:
+        started = time.monotonic()
         caller.get(page)
         wait_for(caller, "log-on screen", lambda: "First name:" in screen(caller))
+        print(f"[page to first prompt {(time.monotonic() - started) * 1000:.0f} ms]", flush=True)
         wait_for(caller, "box drawing", lambda: "\u2554\u2550\u2550" in screen(caller))
         wait_for(caller, "connected", lambda: status(caller) == "Connected")
         caller.save_screenshot(os.path.join(artifacts, "web_logon.png"))
