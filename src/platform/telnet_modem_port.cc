@@ -414,11 +414,8 @@ void TelnetModemPort::AcceptOn(Way& way, double now) {
   // One run serves one call. Once it is over, with the listener held by
   // whoever starts the next run, the next callers wait in its backlog for
   // that run instead of hearing that the line is busy.
-  if (way.inherited && call_served_) {
-    if (way.web) way.web->StopAccepting();
-    return;
-  }
   if (way.web) return;  // its thread accepts; the calls come in ServeWebCalls
+  if (way.inherited && call_served_) return;
   for (int i = 0; i < kAcceptsPerPump; ++i) {
     if (way.ssh) {
       // The handshake runs on the session's own thread; the caller rings
@@ -738,8 +735,10 @@ class TelnetModemPort::ChildLine : public LineLoan {
     }
     const nfds_t listeners = count - first_listener;
     if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
-    // SSH callers in their handshake are looked at now and then.
-    if (!port_.handshakes_.empty()) timeout_ms = std::min(timeout_ms, 50);
+    // SSH callers in their handshake, and browsers that have called (on the
+    // web listener's thread), are looked at now and then.
+    const bool web = std::any_of(port_.ways_.begin(), port_.ways_.end(), [](const Way& w) { return w.web != nullptr; });
+    if (!port_.handshakes_.empty() || web) timeout_ms = std::min(timeout_ms, 50);
     ::poll(fds, count, timeout_ms);
 
     FromCaller();
