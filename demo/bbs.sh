@@ -3,7 +3,7 @@
 # run starts as soon as the last one ends. Exit code 1 (Quit at the READY
 # menu) stops the loader; any other code starts the board again.
 #
-# The line's listening sockets (telnet, SSH) are held here for all the runs,
+# The line's listening sockets (telnet, SSH, web) are held here for all the runs,
 # so a caller who dials while one run ends and the next starts waits in their
 # backlog and is answered, never refused. A service manager may pass the
 # sockets instead (socket activation: LISTEN_FDS, in the order of the device
@@ -13,7 +13,7 @@ self=$(pwd)/$(basename "$0")
 VEKO=${VEKO:-veko}
 
 # The listeners from VEKO.INI: COMn_DEVICE=KIND:[HOST:]PORT[,...] (kinds
-# telnet and ssh) of the COM_PORT in use.
+# telnet, ssh and web) of the COM_PORT in use.
 ini_value() {
   for ini in *; do
     case "$ini" in [Vv][Ee][Kk][Oo].[Ii][Nn][Ii]) ;; *) continue ;; esac
@@ -25,7 +25,7 @@ if [ -z "$LISTEN_FDS" ]; then
   com=$(ini_value COM_PORT)
   device=$(ini_value "COM${com:-1}_DEVICE")
   case "$device" in
-  [Tt][Ee][Ll][Nn][Ee][Tt]:* | [Ss][Ss][Hh]:*)
+  [Tt][Ee][Ll][Nn][Ee][Tt]:* | [Ss][Ss][Hh]:* | [Ww][Ee][Bb]:*)
     # perl is always there on Debian (perl-base). It binds every listener,
     # in the order of the list, as descriptors 3, 4, ... and starts this
     # loader again with them; if it cannot, the loader goes on without them

@@ -14,5 +14,10 @@ fi
 # The demo's one-MiB download, made here rather than kept in the tree.
 random="$board/files/data/RANDOM.BIN"
 [ -f "$random" ] || head -c 1048576 /dev/urandom > "$random"
-echo "VEKO demo board in $board; callers: telnet localhost 2323, ssh -p 2222 bbs@localhost"
+[ -d "$here/web/node_modules/@xterm/xterm" ] || (cd "$here/web" && command -v npm >/dev/null && npm ci --no-audit --no-fund) ||
+  echo "The web terminal needs npm (npm ci in $here/web)."
+echo "VEKO demo board in $board. Call it:"
+echo "  in a web browser: http://127.0.0.1:8023/"
+echo "  by telnet:        telnet 127.0.0.1 2323"
+echo "  by SSH:           ssh -p 2222 bbs@127.0.0.1"
 VEKO="$here/build/veko" exec "$board/bbs.sh" "$@"

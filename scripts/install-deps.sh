@@ -4,6 +4,12 @@ set -e
 PACKAGES="build-essential cmake pkg-config libtelnet-dev libssl-dev libgtest-dev libgmock-dev \
 libbenchmark-dev telnet socat lrzsz faketime tmux util-linux \
 libssh-dev \
+libwebsockets-dev \
+python3-websockets \
+chromium \
+chromium-driver \
+python3-selenium \
+fonts-dejavu-core \
 openssh-client \
 strace"
 missing=""

@@ -10,7 +10,8 @@ struct KindPrefix {
   std::string_view prefix;
   Listener::Kind kind;
 };
-constexpr KindPrefix kKinds[] = {{"telnet:", Listener::Kind::kTelnet}, {"ssh:", Listener::Kind::kSsh}};
+constexpr KindPrefix kKinds[] = {{"telnet:", Listener::Kind::kTelnet}, {"ssh:", Listener::Kind::kSsh},
+                                  {"web:", Listener::Kind::kWeb}};
 
 bool StartsWithNoCase(std::string_view text, std::string_view start) {
   if (text.size() < start.size()) return false;
@@ -60,7 +61,16 @@ std::optional<Listener> ParseEntry(std::string_view entry) {
 
 }  // namespace
 
-std::string_view KindName(Listener::Kind kind) { return kind == Listener::Kind::kSsh ? "ssh" : "telnet"; }
+std::string_view KindName(Listener::Kind kind) {
+  switch (kind) {
+    case Listener::Kind::kSsh:
+      return "ssh";
+    case Listener::Kind::kWeb:
+      return "web";
+    default:
+      return "telnet";
+  }
+}
 
 bool IsListenerList(std::string_view device) {
   device = Trimmed(device);
@@ -77,7 +87,7 @@ std::optional<std::vector<Listener>> ParseListenerList(std::string_view device, 
     const std::string_view entry = Trimmed(device.substr(0, comma));
     const std::optional<Listener> listener = ParseEntry(entry);
     if (!listener) {
-      error = "listener \"" + std::string(entry) + "\" is not telnet:[HOST:]PORT or ssh:[HOST:]PORT";
+      error = "listener \"" + std::string(entry) + "\" is not telnet:, ssh: or web:[HOST:]PORT";
       return std::nullopt;
     }
     for (const Listener& other : listeners) {

@@ -1,5 +1,5 @@
 // The ways in to one line, from a port's device text: one or more listeners
-// separated by commas, "telnet:2323,ssh:2222", each KIND:PORT (on 127.0.0.1)
+// separated by commas, "telnet:2323,ssh:2222,web:8023", each KIND:PORT (on 127.0.0.1)
 // or KIND:HOST:PORT (HOST a name, an address or [v6-address]; port 0 takes a
 // free port). The board stays single-line: the first caller on any of them
 // takes the line. No I/O.
@@ -13,13 +13,13 @@
 namespace platform {
 
 struct Listener {
-  enum class Kind { kTelnet, kSsh };
+  enum class Kind { kTelnet, kSsh, kWeb };
   Kind kind = Kind::kTelnet;
   std::string host = "127.0.0.1";
   int port = 0;
 };
 
-// "telnet" or "ssh", as NODE.LOG names the way a caller came in.
+// "telnet", "ssh" or "web", as NODE.LOG names the way a caller came in.
 std::string_view KindName(Listener::Kind kind);
 
 // Whether the device text names listeners (it starts with a kind and a

@@ -30,6 +30,7 @@ TEST(ListenerListTest, OneOrSeveralListeners) {
       {"SSH:0.0.0.0:22 , Telnet:bbs.example.org:23", "ssh@0.0.0.0:22 telnet@bbs.example.org:23"},
       {"ssh:[::1]:2222,telnet:[::]:0", "ssh@::1:2222 telnet@:::0"},
       {"telnet:0,ssh:0", "telnet@127.0.0.1:0 ssh@127.0.0.1:0"},  // two free ports
+      {"telnet:2323,ssh:2222,WEB:8023", "telnet@127.0.0.1:2323 ssh@127.0.0.1:2222 web@127.0.0.1:8023"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -48,7 +49,7 @@ TEST(ListenerListTest, TextsThatAreNoListenerList) {
   } cases[] = {
       {"telnet:", "\"telnet:\" is not"},
       {"telnet:2323,", "\"\" is not"},
-      {"telnet:2323,web:8080", "\"web:8080\" is not"},
+      {"telnet:2323,http:8080", "\"http:8080\" is not"},
       {"ssh:65536", "\"ssh:65536\" is not"},
       {"ssh::22", "\"ssh::22\" is not"},
       {"ssh:22x", "\"ssh:22x\" is not"},

@@ -171,6 +171,19 @@ int BindListener(const std::string& host, int port) {
   return listener;
 }
 
+// The web terminal's folder: `configured`, else VEKO_WEB_DIR from the
+// environment, else the one the board was built with.
+std::string WebDir(const std::string& configured) {
+  if (!configured.empty()) return configured;
+  const char* from_environment = std::getenv("VEKO_WEB_DIR");
+  if (from_environment != nullptr && *from_environment != '\0') return from_environment;
+  return VEKO_WEB_DIR;
+}
+
+// The listening socket to poll for a way; a web listener's is served by its
+// own thread (-1: left out of the poll).
+int PolledFd(const Listener& where, int fd) { return where.kind == Listener::Kind::kWeb ? -1 : fd; }
+
 // The caller's numeric address and port, "HOST:PORT" ("[v6]:PORT").
 std::string PeerText(const sockaddr_storage& address, socklen_t size) {
   char host[NI_MAXHOST] = "";
@@ -214,6 +227,7 @@ TelnetModemPort::~TelnetModemPort() {
   handshakes_.clear();
   for (Way& way : ways_) {
     way.ssh.reset();
+    way.web.reset();
     CloseSocket(way.fd);
   }
 }
@@ -221,6 +235,8 @@ TelnetModemPort::~TelnetModemPort() {
 void TelnetModemPort::CloseConnection(Connection& connection) {
   if (connection.ssh) {
     connection.ssh.reset();  // closes its stream, drops the caller
+  } else if (connection.web) {
+    connection.web.reset();  // closes its stream, drops the caller
   } else {
     CloseSocket(connection.fd);
   }
@@ -258,6 +274,18 @@ bool TelnetModemPort::Listen() {
     std::string error;
     way.ssh = SshListener::Create(way.fd, ssh, error);
     if (!way.ssh) {
+      open_error_ = error;
+      errno = EINVAL;
+      return false;
+    }
+  }
+  for (Way& way : ways_) {
+    if (way.where.kind != Listener::Kind::kWeb || way.web) continue;
+    WebListener::Options web;
+    web.web_dir = WebDir(options_.web_dir);
+    std::string error;
+    way.web = WebListener::Create(way.fd, web, error);
+    if (!way.web) {
       open_error_ = error;
       errno = EINVAL;
       return false;
@@ -341,7 +369,9 @@ void TelnetModemPort::Pump(double now, bool flush) {
     pollfd fds[kMostListeners + 1];
     nfds_t count = 0;
     fds[count++] = {call_.fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
-    for (std::size_t i = 0; i < ways_.size() && i < kMostListeners; ++i) fds[count++] = {ways_[i].fd, POLLIN, 0};
+    for (std::size_t i = 0; i < ways_.size() && i < kMostListeners; ++i) {
+      fds[count++] = {PolledFd(ways_[i].where, ways_[i].fd), POLLIN, 0};
+    }
     if (::poll(fds, count, 0) > 0) {
       // The caller first: one who hung up just before the next one dialled
       // is gone before the next one is looked at.
@@ -384,6 +414,7 @@ void TelnetModemPort::AcceptOn(Way& way, double now) {
   // One run serves one call. Once it is over, with the listener held by
   // whoever starts the next run, the next callers wait in its backlog for
   // that run instead of hearing that the line is busy.
+  if (way.web) return;  // its thread accepts; the calls come in ServeWebCalls
   if (way.inherited && call_served_) return;
   for (int i = 0; i < kAcceptsPerPump; ++i) {
     if (way.ssh) {
@@ -442,6 +473,7 @@ void TelnetModemPort::ServeHandshakes(double now) {
     encoder_ = CharsetEncoder(charset);
     decoder_ = CharsetDecoder(charset);
   }
+  ServeWebCalls(now);
   for (std::size_t i = 0; i < handshakes_.size();) {
     const SshSession::State state = handshakes_[i]->state();
     if (state == SshSession::State::kHandshake) {
@@ -477,6 +509,31 @@ void TelnetModemPort::ServeHandshakes(double now) {
   }
 }
 
+void TelnetModemPort::ServeWebCalls(double now) {
+  for (Way& way : ways_) {
+    if (!way.web) continue;
+    if (way.inherited && call_served_) way.web->StopAccepting();
+    for (std::unique_ptr<WebCall>& call : way.web->TakeCalls()) {
+      Connection caller;
+      caller.fd = call->fd();
+      caller.web = std::move(call);
+      if (call_.fd >= 0 || !modem_.IncomingCall(now)) {
+        caller.web->TurnAway();
+        SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
+        continue;
+      }
+      call_peer_ = caller.web->peer();
+      call_ = std::move(caller);
+      call_kind_ = Listener::Kind::kWeb;
+      call_ringing_ = true;
+      codec_.reset();
+      // The page's terminal takes UTF-8.
+      encoder_ = CharsetEncoder(Charset::kUtf8);
+      decoder_ = CharsetDecoder(Charset::kUtf8);
+    }
+  }
+}
+
 std::vector<std::string> TelnetModemPort::TakeLineNotes() {
   std::vector<std::string> notes;
   notes.swap(notes_);
@@ -507,6 +564,7 @@ WindowSize TelnetModemPort::CallerWindow() const { return ReportedWindow().value
 
 std::optional<WindowSize> TelnetModemPort::ReportedWindow() const {
   if (call_.ssh && call_.ssh->window_changes() > 0) return call_.ssh->window();
+  if (call_.web && call_.web->window_changes() > 0) return call_.web->window();
   if (codec_ && codec_->WindowColumns() > 0) return WindowSize{codec_->WindowColumns(), codec_->WindowRows()};
   return std::nullopt;
 }
@@ -604,6 +662,8 @@ void TelnetModemPort::PumpFarewells(double now) {
     if (!done && c.out.empty() && !c.write_shut) {
       if (c.ssh) {
         c.ssh->Hangup();
+      } else if (c.web) {
+        c.web->Hangup();
       } else {
         ::shutdown(c.fd, SHUT_WR);
       }
@@ -671,12 +731,14 @@ class TelnetModemPort::ChildLine : public LineLoan {
     const bool watch_listeners = Now() >= listener_rest_until_;
     const nfds_t first_listener = count;
     for (const Way& way : port_.ways_) {
-      if (watch_listeners && count + 1 < kMostFds) fds[count++] = {way.fd, POLLIN, 0};
+      if (watch_listeners && count + 1 < kMostFds) fds[count++] = {PolledFd(way.where, way.fd), POLLIN, 0};
     }
     const nfds_t listeners = count - first_listener;
     if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
-    // SSH callers in their handshake are looked at now and then.
-    if (!port_.handshakes_.empty()) timeout_ms = std::min(timeout_ms, 50);
+    // SSH callers in their handshake, and browsers that have called (on the
+    // web listener's thread), are looked at now and then.
+    const bool web = std::any_of(port_.ways_.begin(), port_.ways_.end(), [](const Way& w) { return w.web != nullptr; });
+    if (!port_.handshakes_.empty() || web) timeout_ms = std::min(timeout_ms, 50);
     ::poll(fds, count, timeout_ms);
 
     FromCaller();

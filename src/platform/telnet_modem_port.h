@@ -1,7 +1,8 @@
-// The built-in telnet modem: TCP listeners (telnet, SSH) that look to the
-// board like one auto-answer Hayes modem on a serial port. A connection rings,
-// is answered with CONNECT and the carrier, and carries the call through the
-// telnet codec, or over SSH as the caller's bytes unchanged.
+// The built-in telnet modem: TCP listeners (telnet, SSH, web) that look to
+// the board like one auto-answer Hayes modem on a serial port. A connection
+// rings, is answered with CONNECT and the carrier, and carries the call
+// through the telnet codec, or over SSH or a browser's WebSocket as the
+// caller's bytes unchanged.
 #pragma once
 
 #include <memory>
@@ -15,11 +16,13 @@
 #include "platform/port.h"
 #include "platform/ssh_listener.h"
 #include "platform/telnet_codec.h"
+#include "platform/web_listener.h"
 
 namespace platform {
 
 // There is no thread of its own (an SSH caller's handshake and channel run on
-// his session's thread, see ssh_session.h, and reach the port as a local byte
+// his session's thread, see ssh_session.h, a browser's HTTP and WebSocket on
+// the web listener's, see web_listener.h; both reach the port as a local byte
 // stream): the board's looks at the line (ReadAvailable, Carrier) pump the
 // listeners and the connection without waiting: they poll the
 // sockets (while the board is writing a display, once a millisecond at
@@ -33,7 +36,7 @@ namespace platform {
 // minute is told there is no answer. An SSH caller rings only once his shell
 // channel is open; a telnet caller, with the character set chosen per call,
 // once his client has answered or refused the terminal type question (200 ms
-// at most).
+// at most); a browser once its WebSocket is open, always in UTF-8.
 //
 // The caller's character set: in UTF-8 what the board sends is translated
 // from CP437 and what the caller types back to CP437; a CP437 call passes
@@ -68,6 +71,9 @@ namespace platform {
 struct NetworkOptions {
   CharsetSetting charset = CharsetSetting::kCp437;
   std::string ssh_host_key = "ssh_host_ed25519_key";  // made on the first open when missing
+  // The web terminal's folder (see WebListener::Options); empty: VEKO_WEB_DIR
+  // from the environment, else the one the board was built with.
+  std::string web_dir;
 };
 
 class TelnetModemPort : public Port {
@@ -123,6 +129,7 @@ class TelnetModemPort : public Port {
   struct Connection {
     int fd = -1;                      // an SSH caller's: the session's stream
     std::unique_ptr<SshSession> ssh;  // the SSH caller's session, owning fd
+    std::unique_ptr<WebCall> web;     // the browser caller's, owning fd
     std::string out;          // bytes not yet taken by the socket
     bool write_shut = false;  // the goodbye is out, our side is shut
     double deadline = 0;      // closed by then whatever is left
@@ -134,6 +141,7 @@ class TelnetModemPort : public Port {
     int fd = -1;
     bool inherited = false;  // came with the run (see Open)
     std::unique_ptr<SshListener> ssh;
+    std::unique_ptr<WebListener> web;  // serves fd on its own thread
   };
 
   static double Now();
@@ -149,8 +157,8 @@ class TelnetModemPort : public Port {
   // SSH callers whose shell has opened ring (or hear the line is busy); a
   // telnet caller whose terminal type is settled rings.
   void ServeHandshakes(double now);
-  void RingOrTurnAway(Connection caller, Listener::Kind kind, std::string peer,
-                      std::string terminal_type, double now);
+  // Browser calls whose WebSocket has opened ring (or hear the line is busy).
+  void ServeWebCalls(double now);
   void ReadCaller(double now);
   // The caller's keys from what came off the network (telnet decoded).
   std::string FromNetwork(std::string_view bytes);
