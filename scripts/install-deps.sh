@@ -12,6 +12,8 @@ python3-selenium \
 fonts-dejavu-core \
 openssh-client \
 strace"
+# npm fetches the web terminal's packages; a machine without Node.js gets Debian's.
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -44,8 +44,10 @@ std::unique_ptr<Port> OpenLinePort(const LineChoice& choice) {
   // soon as the set-up is over.
   HayesOptions modem{.answer_delay = 0, .ring_again_after_setup = 0.02};
   if (AllDigits(choice.telnet_speed)) modem.connect_speed = choice.telnet_speed;
-  return std::make_unique<TelnetModemPort>(std::move(*listeners), modem,
-                                           NetworkOptions{choice.caller_charset, choice.ssh_host_key});
+  NetworkOptions network;
+  network.charset = choice.caller_charset;
+  network.ssh_host_key = choice.ssh_host_key;
+  return std::make_unique<TelnetModemPort>(std::move(*listeners), modem, network);
 }
 
 std::unique_ptr<Port> OpenLinePort(const std::string& device, const std::string& telnet_speed,

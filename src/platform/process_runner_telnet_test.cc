@@ -24,6 +24,13 @@
 namespace platform {
 namespace {
 
+NetworkOptions Network(CharsetSetting charset, std::string host_key = "ssh_host_ed25519_key") {
+  NetworkOptions options;
+  options.charset = charset;
+  options.ssh_host_key = std::move(host_key);
+  return options;
+}
+
 using namespace std::string_literals;
 using testing_support::ProcessGone;
 using testing_support::ScriptDir;
@@ -47,7 +54,7 @@ class Board {
  public:
   explicit Board(CharsetSetting charset = CharsetSetting::kCp437)
       : port({Listener{Listener::Kind::kTelnet, "127.0.0.1", 0}}, HayesOptions{.answer_delay = 0.05},
-             NetworkOptions{charset}) {
+             Network(charset)) {
     EXPECT_TRUE(port.Open(LineSettings{}));
     EXPECT_TRUE(Command("ATZ\r\n"));
     EXPECT_TRUE(Command("ATE0F1M0Q0V1X1S0=1S12=5\r\n"));
@@ -139,7 +146,7 @@ TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   if (::access("/usr/bin/ssh", X_OK) != 0) GTEST_SKIP() << "no ssh client";
   ScriptDir dir;
   TelnetModemPort port({Listener{Listener::Kind::kSsh, "127.0.0.1", 0}}, HayesOptions{.answer_delay = 0.05},
-                       NetworkOptions{CharsetSetting::kCp437, (dir.path() / "host_key").string()});
+                       Network(CharsetSetting::kCp437, (dir.path() / "host_key").string()));
   ASSERT_TRUE(port.Open(LineSettings{}));
   testing_support::PtyProcess ssh(
       "/usr/bin/ssh",

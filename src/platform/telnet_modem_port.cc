@@ -203,7 +203,11 @@ TelnetModemPort::TelnetModemPort(std::string host, int port, HayesOptions modem)
 
 TelnetModemPort::TelnetModemPort(std::vector<Listener> listeners, HayesOptions modem, NetworkOptions options)
     : options_(std::move(options)), modem_(std::move(modem)) {
-  for (Listener& listener : listeners) ways_.push_back(Way{std::move(listener)});
+  for (Listener& listener : listeners) {
+    Way way;
+    way.where = std::move(listener);
+    ways_.push_back(std::move(way));
+  }
 }
 
 TelnetModemPort::~TelnetModemPort() {
