@@ -2,7 +2,8 @@
 // python3-selenium, tests/e2e/web_browser.py) opens the board's page on its
 // web listener, sees the log-on screen with its box drawing, registers,
 // reads the version screen from the INFO menu and logs off; a second browser
-// meanwhile hears the line is busy. Skipped when Chromium, its driver, selenium or the page's npm packages are missing.
+// meanwhile hears the line is busy. Skipped when Chromium, its driver,
+// selenium or the page's npm packages are missing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
