@@ -3,8 +3,9 @@
 // web listener, sees the log-on screen with its box drawing, registers,
 // reads the version screen from the INFO menu and logs off; a second browser
 // meanwhile hears the line is busy. A flood of HTTP requests during a call
-// neither slows the caller nor grows the board. Skipped when Chromium, its driver,
-// selenium or the page's npm packages are missing.
+// neither slows the caller nor grows the board (the caller there is
+// web_client.py). Skipped when Chromium, its driver, selenium or the page's
+// npm packages are missing.
 #include <gtest/gtest.h>
 
 #include <atomic>
