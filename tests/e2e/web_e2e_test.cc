@@ -115,8 +115,9 @@ long ResidentKib(int pid) {
 }
 
 // One round of the flood: whole pages, bad paths and methods, and
-// connections left half-sent until the round ends.
-void FloodRound(int port, int requests) {
+// connections left half-sent until the round ends. Answers how many of the
+// requests were answered.
+int FloodRound(int port, int requests) {
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
   const std::string requests_sent[] = {
       "GET / HTTP/1.1\r\n" + host + "\r\n",
@@ -125,16 +126,21 @@ void FloodRound(int port, int requests) {
       "DELETE / HTTP/1.1\r\n" + host + "\r\n",
   };
   std::vector<std::unique_ptr<TcpCaller>> half_open;
+  int answered = 0;
   for (int i = 0; i < requests; ++i) {
-    const std::string& request = requests_sent[i % std::size(requests_sent)];
+    const bool page = i % std::size(requests_sent) == 0;
     TcpCaller client(port);
-    client.Send(request);
-    client.ReadUntil(i % std::size(requests_sent) == 0 ? "</html>" : "\r\n\r\n", 20);
+    client.Send(requests_sent[i % std::size(requests_sent)]);
+    if (client.ReadUntil(page ? "</html>" : "\r\n\r\n", 20) &&
+        client.received().rfind(page ? "HTTP/1.1 200" : "HTTP/1.1 4", 0) == 0) {
+      ++answered;
+    }
     if (i % 10 == 0) {
       half_open.push_back(std::make_unique<TcpCaller>(port));
       half_open.back()->Send("GET / HTTP/1.1\r\nHo");
     }
   }
+  return answered;
 }
 
 TEST(WebE2eTest, ARequestFloodNeitherSlowsTheCallerNorGrowsTheBoard) {
@@ -164,15 +170,20 @@ TEST(WebE2eTest, ARequestFloodNeitherSlowsTheCallerNorGrowsTheBoard) {
   };
   ASSERT_TRUE(caller_shows("First name:", kWait)) << caller.Transcript();
 
-  FloodRound(port, 40);  // the listener's first allocations are not growth
+  // A first round: the listener's first allocations are not growth.
+  ASSERT_EQ(FloodRound(port, 40), 40);
   const long resident_before = ResidentKib(pid);
   ASSERT_GT(resident_before, 0);
 
   std::atomic<bool> started{false};
   std::atomic<bool> answered{false};
+  std::atomic<int> requests{0}, requests_answered{0};
   std::thread flood([&] {
     started = true;
-    for (int round = 0; round < 3 || !answered; ++round) FloodRound(port, 200);
+    for (int round = 0; round < 3 || !answered; ++round) {
+      requests_answered += FloodRound(port, 200);
+      requests += 200;
+    }
   });
   while (!started) std::this_thread::yield();
   // Each answer's next prompt comes within a bound meant for a sanitizer build
@@ -187,6 +198,7 @@ TEST(WebE2eTest, ARequestFloodNeitherSlowsTheCallerNorGrowsTheBoard) {
   }
   answered = true;
   flood.join();
+  EXPECT_EQ(requests_answered, requests);  // the flood was served meanwhile
 
   veko.WaitForOutput("\x01", 0.5);
   const long resident_after = ResidentKib(pid);
