@@ -4,9 +4,9 @@ board's web listener, for the end-to-end test.
 
 Usage: web_browser.py PORT ARTIFACT_DIR
 Opens the board's page, waits for the log-on screen in the terminal's buffer
-(window.term) and keeps a screenshot of it, registers a new caller, lets a
-second browser call meanwhile (it must hear the line is busy), logs off and
-waits for the page to say the call ended. Prints each step as it passes,
+(window.term) and keeps a screenshot of it, registers a new caller, reads
+the INFO menu's version screen, lets a second browser call meanwhile (it
+must hear the line is busy), logs off and waits for the page to say the call ended. Prints each step as it passes,
 "[passed]" at the end, or "[failed STEP] ..." with the terminal's text.
 """
 import os
@@ -89,7 +89,17 @@ def main():
         answer(caller, "Are you a NEW user (y/N)?", "y\r")
         answer(caller, "Calling from (City & State):", "Anywhere\r")
         answer(caller, "Press any key to continue", "\r")
-        wait_for(caller, "main menu", lambda: "Quit (ESC)" in screen(caller)[-2000:])
+        wait_for(caller, "main menu", lambda: "Info, Quit (ESC)" in screen(caller)[-2000:])
+
+        # The INFO menu's version screen, then back to MAIN.
+        type_keys(caller, "i\r")
+        answer(caller, "Copyright, Quit (ESC)", "v\r")
+        wait_for(caller, "version screen", lambda: "VEKO Version 2.47.C" in screen(caller)[-2000:])
+        wait_for(caller, "info menu again",
+                 lambda: screen(caller)[-2000:].split("VEKO Version 2.47.C")[-1].count("Copyright, Quit (ESC)") > 0)
+        type_keys(caller, "q\r")
+        wait_for(caller, "main menu again",
+                 lambda: "Info, Quit (ESC)" in screen(caller)[-2000:].split("VEKO Version 2.47.C")[-1])
 
         second = browser()
         second.get(page)
