@@ -151,19 +151,19 @@ void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
   }
   platform::PosixProcessRunner runner;
   for (auto _ : state) {
-    platform::ChildSpec spec;
+    platform::ChildLaunch launch;
     // As the demo's ftx.bat runs it, with the closing "OO" that sz may lose
     // when it puts its terminal back.
-    spec.program = "/bin/sh";
-    spec.args = {(BenchRoot() / "ftx.sh").string(), TransferFile().string()};
-    spec.directory = BenchRoot();
-    spec.binary = true;
+    launch.program = "/bin/sh";
+    launch.args = {(BenchRoot() / "ftx.sh").string(), TransferFile().string()};
+    launch.directory = BenchRoot();
+    launch.binary = true;
     platform::ChildOutcome outcome;
     std::string error;
     const char start = 'g';
     if (write(go[1], &start, 1) != 1) return state.SkipWithError("no caller");
     const auto t0 = std::chrono::steady_clock::now();
-    runner.Run(spec, &port, &outcome, &error);
+    runner.Run(launch, &port, &outcome, &error);
     const auto t1 = std::chrono::steady_clock::now();
     // The board goes on serving its line (what the relay still holds goes
     // out) until the caller's driver is done.

@@ -86,7 +86,7 @@ TEST(Doors, ACallerPicksADoorWhichRunsWithItsDropFiles) {
   t.WriteFile("DOORS.INI", kDoorsIni);
   t.WriteFile("doors.bat", "exit 0\n");
   std::string door_sys, door32_sys;
-  t.runner().child = [&](const platform::ChildSpec&, platform::Port*) {
+  t.runner().child = [&](const platform::ChildLaunch&, platform::Port*) {
     door_sys = t.ReadFile("door.sys");
     door32_sys = t.ReadFile("door32.sys");
     return platform::ChildOutcome{};
@@ -105,9 +105,9 @@ TEST(Doors, ACallerPicksADoorWhichRunsWithItsDropFiles) {
   ASSERT_EQ(t.runner().calls.size(), 1u);
   const auto& call = t.runner().calls[0];
   EXPECT_TRUE(call.had_line);
-  EXPECT_EQ(call.spec.rows, 24);
-  EXPECT_EQ(call.spec.columns, 80);
-  EXPECT_THAT(call.spec.args, ElementsAre((t.dir() / "doors.bat").string(), "1", "1", "2400", "12",
+  EXPECT_EQ(call.launch.rows, 24);
+  EXPECT_EQ(call.launch.columns, 80);
+  EXPECT_THAT(call.launch.args, ElementsAre((t.dir() / "doors.bat").string(), "1", "1", "2400", "12",
                                           "John", "Smith", "60", "10", "45", "0", "-1"));
 
   // The drop files were there while the door ran, and only then.
@@ -148,7 +148,7 @@ TEST(Doors, APasswordInForceProtectsOnlyTheDoorsAfterIt) {
       .Expect("Please enter DOOR password:  ").Type("secret\r");
   EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
   ASSERT_EQ(t.runner().calls.size(), 1u);
-  EXPECT_EQ(t.runner().calls[0].spec.args[1], "VAULT");
+  EXPECT_EQ(t.runner().calls[0].launch.args[1], "VAULT");
   EXPECT_THAT(t.console().transcript(), HasSubstr("INCORRECT!\n\nDOOR [ 2 ] is not available\n"));
 
   // The scan before ended with the password in force; this one starts
@@ -156,7 +156,7 @@ TEST(Doors, APasswordInForceProtectsOnlyTheDoorsAfterIt) {
   t.dialogue().Expect(kDoorPrompt).Type("1\r");
   EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
   ASSERT_EQ(t.runner().calls.size(), 2u);
-  EXPECT_EQ(t.runner().calls[1].spec.args[1], "1");
+  EXPECT_EQ(t.runner().calls[1].launch.args[1], "1");
 }
 
 TEST(Doors, WrongDoorPasswordsCountForTheWholeCall) {
@@ -186,7 +186,7 @@ TEST(Doors, TheStaffSeeTheirDoorAndTheSysOpPassesThePassword) {
   EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
   EXPECT_THAT(t.console().transcript(), HasSubstr("  2.  Staff Board\n  3.  Locked Vault\n"));
   ASSERT_EQ(t.runner().calls.size(), 1u);
-  EXPECT_EQ(t.runner().calls[0].spec.args[1], "VAULT");
+  EXPECT_EQ(t.runner().calls[0].launch.args[1], "VAULT");
   EXPECT_THAT(t.console().transcript(), Not(HasSubstr("PASSWORD PROTECTED")));
 }
 
@@ -232,7 +232,7 @@ TEST(Doors, ACallerLostInTheDoorEndsTheCallAndLeavesNoDropFile) {
   TestBoard t;
   CallerOfTheExample(t);
   t.WriteFile("doors.bat", "exit 0\n");
-  t.runner().child = [&](const platform::ChildSpec&, platform::Port*) {
+  t.runner().child = [&](const platform::ChildLaunch&, platform::Port*) {
     EXPECT_TRUE(t.Exists("door.sys"));
     t.port().carrier = false;
     return platform::ChildOutcome{.exit_status = 129, .carrier_lost = true};
@@ -286,7 +286,7 @@ TEST(DropToDos, TheShellRunsAndThePasswordIsAskedAgainAfterIt) {
       .Expect("Please enter RETURN FROM DOS password:  ").Type("SHELL\r");
   EXPECT_EQ(RunIn(t, [&] { DropToDos(t.board()); }), -1);
   ASSERT_EQ(t.runner().calls.size(), 1u);
-  EXPECT_EQ(t.runner().calls[0].spec.args.size(), 1u);  // dos.bat without arguments
+  EXPECT_EQ(t.runner().calls[0].launch.args.size(), 1u);  // dos.bat without arguments
   EXPECT_TRUE(t.runner().calls[0].had_line);
   EXPECT_THAT(t.console().transcript(),
               HasSubstr("Password CORRECT!\n\nDropping to DOS - Type EXIT to return to VEKO\n"));
@@ -354,7 +354,7 @@ TEST(RunDailyBatch, RunsDailyBatWithoutArguments) {
   t.WriteFile("DAILY.BAT", "exit 0\n");
   RunIn(t, [&] { RunDailyBatch(t.board()); });
   ASSERT_EQ(t.runner().calls.size(), 1u);
-  EXPECT_EQ(t.runner().calls[0].spec.args.size(), 1u);
+  EXPECT_EQ(t.runner().calls[0].launch.args.size(), 1u);
   EXPECT_THAT(t.console().transcript(), HasSubstr("\nRunning DAILY.BAT... "));
   EXPECT_THAT(t.NodeLog(), Contains("Ran DAILY.BAT"));
 }

@@ -50,17 +50,17 @@ BatchResult Run(core::Board& board, const std::vector<std::string>& words, bool 
   platform::ChildOutcome outcome;
   bool started = false;
   if (script && std::filesystem::is_regular_file(*script)) {
-    platform::ChildSpec spec;
-    spec.program = "/bin/sh";
-    spec.args.push_back(script->string());
-    spec.args.insert(spec.args.end(), words.begin() + 1, words.end());
-    spec.directory = board.os.files.board_dir();
-    spec.binary = binary_line;
+    platform::ChildLaunch launch;
+    launch.program = "/bin/sh";
+    launch.args.push_back(script->string());
+    launch.args.insert(launch.args.end(), words.begin() + 1, words.end());
+    launch.directory = board.os.files.board_dir();
+    launch.binary = binary_line;
     if (board.call.remote) {
-      started = board.os.runner.Run(spec, &board.os.port, &outcome, &error);
+      started = board.os.runner.Run(launch, &board.os.port, &outcome, &error);
     } else {
       ConsoleLent lent(board.os.console);
-      started = board.os.runner.Run(spec, nullptr, &outcome, &error);
+      started = board.os.runner.Run(launch, nullptr, &outcome, &error);
     }
   } else {
     error = "not found";

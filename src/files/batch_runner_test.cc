@@ -18,7 +18,7 @@ TEST(RunBatch, ACallersTransferGetsTheLineAndAnArgumentVector) {
   t.WriteFile("ftx.bat", "exit 0\n");
   t.WriteFile("VEKO.TMP", "");
   t.LogOnForTest(false);
-  t.runner().child = [&](const platform::ChildSpec& spec, platform::Port* line) {
+  t.runner().child = [&](const platform::ChildLaunch& launch, platform::Port* line) {
     // The timer stands still while the transfer runs; the child cancels.
     EXPECT_FALSE(t.board().events.timer_armed);
     std::filesystem::remove(t.dir() / "VEKO.TMP");
@@ -30,8 +30,8 @@ TEST(RunBatch, ACallersTransferGetsTheLineAndAnArgumentVector) {
   ASSERT_EQ(t.runner().calls.size(), 1u);
   const auto& call = t.runner().calls[0];
   EXPECT_TRUE(call.had_line);
-  EXPECT_EQ(call.spec.program, "/bin/sh");
-  EXPECT_THAT(call.spec.args,
+  EXPECT_EQ(call.launch.program, "/bin/sh");
+  EXPECT_THAT(call.launch.args,
               ElementsAre((t.dir() / "ftx.bat").string(), "D", "2", "C:\\FILES\\A;B.ZIP"));
   EXPECT_TRUE(result.ran);
   EXPECT_EQ(result.exit_status, 3);
@@ -44,7 +44,7 @@ TEST(RunBatch, ALocalSessionLendsTheSysOpsTerminal) {
   TestBoard t;
   t.WriteFile("DOORS.BAT", "exit 0\n");
   t.LogOnForTest(true);
-  t.runner().child = [&](const platform::ChildSpec&, platform::Port* line) {
+  t.runner().child = [&](const platform::ChildLaunch&, platform::Port* line) {
     EXPECT_EQ(line, nullptr);
     EXPECT_TRUE(t.console().lent);
     return platform::ChildOutcome{};
@@ -81,7 +81,7 @@ TEST(RunBatch, ACallerLostDuringTheBatchEndsTheCall) {
   TestBoard t;
   t.WriteFile("FTX.BAT", "exit 0\n");
   t.LogOnForTest(false);
-  t.runner().child = [&](const platform::ChildSpec&, platform::Port*) {
+  t.runner().child = [&](const platform::ChildLaunch&, platform::Port*) {
     t.port().carrier = false;
     return platform::ChildOutcome{.exit_status = 129, .carrier_lost = true};
   };

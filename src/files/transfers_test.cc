@@ -148,12 +148,12 @@ TEST(Download, RunsFtxWithTheFilesPathFromAnotherAreaAndCountsIt) {
   TestBoard t;
   CallerOnLine(t);
   t.board().library = {"General", "FILES\\GENERAL\\"};
-  t.runner().child = [&](const platform::ChildSpec& spec, platform::Port* line) {
+  t.runner().child = [&](const platform::ChildLaunch& launch, platform::Port* line) {
     EXPECT_NE(line, nullptr);
-    EXPECT_TRUE(spec.binary);  // a transfer needs an 8-bit clean line
+    EXPECT_TRUE(launch.binary);  // a transfer needs an 8-bit clean line
     EXPECT_TRUE(t.Exists("VEKO.TMP"));
     // The script can open item 6 from the board directory.
-    EXPECT_TRUE(std::filesystem::is_regular_file(t.dir() / spec.args.back()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(t.dir() / launch.args.back()));
     return platform::ChildOutcome{};
   };
   t.WriteFile("ftx.bat", "exit 0\n");
@@ -169,7 +169,7 @@ TEST(Download, RunsFtxWithTheFilesPathFromAnotherAreaAndCountsIt) {
   EXPECT_TRUE(t.dialogue().done());
   ASSERT_EQ(t.runner().calls.size(), 1u);
   EXPECT_THAT(
-      t.runner().calls[0].spec.args,
+      t.runner().calls[0].launch.args,
       ElementsAre((t.dir() / "ftx.bat").string(), "1", "2400", "s", "Z", "files/games/TETRIS.ZIP"));
   const std::string shown = Shown(t);
   EXPECT_THAT(shown, HasSubstr("Searching for file.....\n"));
@@ -208,7 +208,7 @@ TEST(Download, ACancelledOrImpossibleTransferCountsNothing) {
     t.board().call.user.access_level = c.minutes_left_access;
     t.board().call.line_speed = "300";
     if (c.ftx_present) t.WriteFile("FTX.BAT", "exit 0\n");
-    t.runner().child = [&](const platform::ChildSpec&, platform::Port*) {
+    t.runner().child = [&](const platform::ChildLaunch&, platform::Port*) {
       if (c.child_cancels) std::filesystem::remove(t.dir() / "VEKO.TMP");
       return platform::ChildOutcome{.exit_status = c.child_cancels ? 1 : 0};
     };
@@ -263,9 +263,9 @@ void RunUpload(TestBoard& t) {
 // FTX.BAT played: the driver leaves `content` at item 6.
 void Receives(TestBoard& t, std::string content) {
   t.WriteFile("ftx.bat", "exit 0\n");
-  t.runner().child = [&t, content](const platform::ChildSpec& spec, platform::Port*) {
-    EXPECT_EQ(spec.args[3], "r");
-    std::ofstream(t.dir() / spec.args.back(), std::ios::binary) << content;
+  t.runner().child = [&t, content](const platform::ChildLaunch& launch, platform::Port*) {
+    EXPECT_EQ(launch.args[3], "r");
+    std::ofstream(t.dir() / launch.args.back(), std::ios::binary) << content;
     return platform::ChildOutcome{};
   };
 }

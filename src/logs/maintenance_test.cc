@@ -75,7 +75,7 @@ TEST(MaintenanceTest, TheFirstStartUpOfTheNextDayRunsTheWholeMaintenanceInOrder)
   EXPECT_THAT(log, Not(Contains("Today's start-up switches are:")));  // a tail of /RU is not logged
 
   ASSERT_EQ(t.runner().calls.size(), 1u);
-  EXPECT_THAT(t.runner().calls[0].spec.args[0], ::testing::EndsWith("DAILY.BAT"));
+  EXPECT_THAT(t.runner().calls[0].launch.args[0], ::testing::EndsWith("DAILY.BAT"));
   EXPECT_THAT(users::fixture::Names(t.ReadFile("USER.LOG")),
               ElementsAre("Al Brown", "bob Jones", "Mary Adams", "mary Smith", "Zed Last"));
   EXPECT_TRUE(t.Exists("INDEX.LOG"));

@@ -28,12 +28,12 @@ constexpr double kKilledGraceSeconds = 2;
 // (nohup, a background start).
 const std::vector<int> kLineSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 
-ChildStart StartOf(const ChildSpec& spec) {
+ChildStart StartOf(const ChildLaunch& launch) {
   ChildStart start;
-  start.program = spec.program;
-  start.arguments = spec.args;
-  start.directory = spec.directory.string();
-  start.environment = spec.environment;
+  start.program = launch.program;
+  start.arguments = launch.args;
+  start.directory = launch.directory.string();
+  start.environment = launch.environment;
   return start;
 }
 
@@ -94,20 +94,20 @@ bool Ignored(const struct sigaction& action) {
 
 }  // namespace
 
-bool PosixProcessRunner::Run(const ChildSpec& spec, Port* line, ChildOutcome* outcome,
+bool PosixProcessRunner::Run(const ChildLaunch& launch, Port* line, ChildOutcome* outcome,
                              std::string* error) {
   *outcome = {};
-  std::unique_ptr<LineLoan> loan = line != nullptr ? line->LendToChild(spec.binary) : nullptr;
-  if (!loan) return RunLocal(spec, outcome, error);
+  std::unique_ptr<LineLoan> loan = line != nullptr ? line->LendToChild(launch.binary) : nullptr;
+  if (!loan) return RunLocal(launch, outcome, error);
   if (!loan->Carrier()) {
     outcome->carrier_lost = true;
     return true;
   }
-  return RunOnLine(spec, *loan, outcome, error);
+  return RunOnLine(launch, *loan, outcome, error);
 }
 
-bool PosixProcessRunner::RunLocal(const ChildSpec& spec, ChildOutcome* outcome, std::string* error) {
-  ChildStart start = StartOf(spec);
+bool PosixProcessRunner::RunLocal(const ChildLaunch& launch, ChildOutcome* outcome, std::string* error) {
+  ChildStart start = StartOf(launch);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   struct sigaction interrupt {}, quit {};
@@ -123,9 +123,9 @@ bool PosixProcessRunner::RunLocal(const ChildSpec& spec, ChildOutcome* outcome, 
   return pid > 0;
 }
 
-bool PosixProcessRunner::RunOnLine(const ChildSpec& spec, LineLoan& loan, ChildOutcome* outcome,
+bool PosixProcessRunner::RunOnLine(const ChildLaunch& launch, LineLoan& loan, ChildOutcome* outcome,
                                    std::string* error) {
-  ChildStart start = StartOf(spec);
+  ChildStart start = StartOf(launch);
   start.session = ChildSession::kOwn;
   start.default_signals = kLineSignals;
   TerminalPair terminal;
@@ -134,9 +134,9 @@ bool PosixProcessRunner::RunOnLine(const ChildSpec& spec, LineLoan& loan, ChildO
     // the kernel hangs the device up, under the board's feet too.
     start.input = start.output = loan.ChildDescriptor();
   } else {
-    const WindowSize window = loan.Window().value_or(WindowSize{spec.columns, spec.rows});
+    const WindowSize window = loan.Window().value_or(WindowSize{launch.columns, launch.rows});
     if (!OpenTerminalPair(window.rows, window.columns, &terminal, error)) return false;
-    SetChildLineModes(terminal.slave, spec.binary);
+    SetChildLineModes(terminal.slave, launch.binary);
     fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
     start.input = start.output = terminal.slave;
     start.session = ChildSession::kOwnWithTerminal;

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-struct ChildSpec {
+struct ChildLaunch {
   // Run with an argument vector, never a command text: `/bin/sh` with the
   // script and its items as args, so no text a caller typed is read by a shell.
   std::string program;
@@ -41,7 +41,7 @@ class ProcessRunner {
   // standard input, output and error (the SysOp's terminal). False, with the
   // reason in `error`, when the child could not be started. A line whose
   // carrier is already gone starts nothing: true with carrier_lost.
-  virtual bool Run(const ChildSpec& spec, Port* line, ChildOutcome* outcome, std::string* error) = 0;
+  virtual bool Run(const ChildLaunch& launch, Port* line, ChildOutcome* outcome, std::string* error) = 0;
 };
 
 // The child leads a session (and process group) of its own when it is on the
@@ -68,11 +68,11 @@ class PosixProcessRunner : public ProcessRunner {
   PosixProcessRunner() = default;
   explicit PosixProcessRunner(Timings timings) : timings_(timings) {}
 
-  bool Run(const ChildSpec& spec, Port* line, ChildOutcome* outcome, std::string* error) override;
+  bool Run(const ChildLaunch& launch, Port* line, ChildOutcome* outcome, std::string* error) override;
 
  private:
-  bool RunLocal(const ChildSpec& spec, ChildOutcome* outcome, std::string* error);
-  bool RunOnLine(const ChildSpec& spec, LineLoan& loan, ChildOutcome* outcome, std::string* error);
+  bool RunLocal(const ChildLaunch& launch, ChildOutcome* outcome, std::string* error);
+  bool RunOnLine(const ChildLaunch& launch, LineLoan& loan, ChildOutcome* outcome, std::string* error);
   // Serves the line until the child (and, after a hang-up, its group) has
   // ended; reaps the child.
   void Watch(int pid, LineLoan& loan, int terminal, ChildOutcome* outcome);

@@ -101,7 +101,7 @@ TEST(TelnetRun, TheCallersLineReachesTheChildAndIacComesBackIntact) {
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  ASSERT_TRUE(runner.Run(dir.Spec("DOOR.BAT", {}), &board.port, &outcome, &error)) << error;
+  ASSERT_TRUE(runner.Run(dir.Launch("DOOR.BAT", {}), &board.port, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_FALSE(outcome.carrier_lost);
   EXPECT_TRUE(telnet.WaitForOutput("got:hello there\xff\xfe\r\n", 10)) << telnet.Transcript();
@@ -135,7 +135,7 @@ TEST(TelnetRun, TheChildGetsTheCallersWindowAndUntranslatedBytes) {
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  ASSERT_TRUE(runner.Run(dir.Spec("DOOR.BAT", {}), &board.port, &outcome, &error)) << error;
+  ASSERT_TRUE(runner.Run(dir.Launch("DOOR.BAT", {}), &board.port, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_TRUE(caller.ReadUntil("size:30 100\xc9\r\n", 5)) << testing::PrintToString(caller.received());
 }
@@ -168,12 +168,12 @@ TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
 
   dir.Write("FTX.BAT", "head -c 4 > got.bin\nprintf 'A\\377B\\001 %s' \"$(stty size)\"\n");
   ssh.Send("\xff\x01z\xfe");
-  ChildSpec spec = dir.Spec("FTX.BAT", {});
-  spec.binary = true;
+  ChildLaunch launch = dir.Launch("FTX.BAT", {});
+  launch.binary = true;
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  ASSERT_TRUE(runner.Run(spec, &port, &outcome, &error)) << error;
+  ASSERT_TRUE(runner.Run(launch, &port, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(dir.Read("got.bin"), "\xff\x01z\xfe");
   EXPECT_TRUE(ssh.WaitForOutput("A\xff" "B\x01 25 80", 10)) << testing::PrintToString(ssh.Transcript());
@@ -196,12 +196,12 @@ TEST(TelnetRun, ATransferIsEightBitCleanBothWaysAndHasNoEscape) {
   // The client's yes to BINARY is read only after the board's offer of it
   // has gone out, so it may travel ahead of the data.
   caller.Send(IAC + DO + BINARY + IAC + WILL + BINARY + "\xff\xff\r\0\r\nz\x03\x7f"s);
-  ChildSpec spec = dir.Spec("FTX.BAT", {});
-  spec.binary = true;
+  ChildLaunch launch = dir.Launch("FTX.BAT", {});
+  launch.binary = true;
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  ASSERT_TRUE(runner.Run(spec, &board.port, &outcome, &error)) << error;
+  ASSERT_TRUE(runner.Run(launch, &board.port, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(dir.Read("got.bin"), "\xff\r\0\r\nz\x03\x7f"s);
 
@@ -242,12 +242,12 @@ TEST(TelnetRun, ABigTransferPassesByteForByteThroughBoundedBuffers) {
     encoder.FromBoard(upload);
     caller.Send(encoder.TakeNetwork());
   });
-  ChildSpec spec = dir.Spec("FTX.BAT", {});
-  spec.binary = true;
+  ChildLaunch launch = dir.Launch("FTX.BAT", {});
+  launch.binary = true;
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  const bool ran = runner.Run(spec, &board.port, &outcome, &error);
+  const bool ran = runner.Run(launch, &board.port, &outcome, &error);
   caller_side.join();
   ASSERT_TRUE(ran) << error;
   EXPECT_EQ(outcome.exit_status, 0);
@@ -275,13 +275,13 @@ TEST(TelnetRun, WhileAChildRunsTheLineIsBusyAndItsTerminalIsItsOwn) {
                   second.ClosedByServer(10);
     dir.Write("done", "");
   });
-  ChildSpec spec = dir.Spec("DOOR.BAT", {});
-  spec.rows = 30;
-  spec.columns = 100;
+  ChildLaunch launch = dir.Launch("DOOR.BAT", {});
+  launch.rows = 30;
+  launch.columns = 100;
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  const bool ran = runner.Run(spec, &board.port, &outcome, &error);
+  const bool ran = runner.Run(launch, &board.port, &outcome, &error);
   second_caller.join();
   ASSERT_TRUE(ran) << error;
   EXPECT_TRUE(turned_away);
@@ -315,7 +315,7 @@ TEST(TelnetRun, HangUpEndsTheChildsWholeGroupStepByStep) {
     PosixProcessRunner runner({.hangup_grace = 0.2, .terminate_grace = 0.2});
     ChildOutcome outcome;
     std::string error;
-    const bool ran = runner.Run(dir.Spec("DOOR.BAT", {}), &board.port, &outcome, &error);
+    const bool ran = runner.Run(dir.Launch("DOOR.BAT", {}), &board.port, &outcome, &error);
     hang_up.join();
     ASSERT_TRUE(ran) << error;
     EXPECT_TRUE(outcome.carrier_lost);
@@ -335,7 +335,7 @@ TEST(TelnetRun, NoCallNoChild) {
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  ASSERT_TRUE(runner.Run(dir.Spec("DOOR.BAT", {}), &line, &outcome, &error)) << error;
+  ASSERT_TRUE(runner.Run(dir.Launch("DOOR.BAT", {}), &line, &outcome, &error)) << error;
   EXPECT_TRUE(outcome.carrier_lost);
   EXPECT_FALSE(dir.Exists("ran.txt"));
 }

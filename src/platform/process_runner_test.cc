@@ -36,12 +36,12 @@ TEST(ProcessRunner, LocalChildGetsEachItemAsOneLiteralArgument) {
   const std::vector<std::string> items = {
       "two words", "it's \"quoted\"", "a;touch semi", "$(touch dollar)", "`touch tick`", "*", "", "line\nbreak",
   };
-  ChildSpec spec = dir.Spec("ARGS.BAT", items);
-  spec.environment = {{"VEKO_NODE", "1"}};
+  ChildLaunch launch = dir.Launch("ARGS.BAT", items);
+  launch.environment = {{"VEKO_NODE", "1"}};
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  ASSERT_TRUE(runner.Run(spec, nullptr, &outcome, &error)) << error;
+  ASSERT_TRUE(runner.Run(launch, nullptr, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 7);
   EXPECT_FALSE(outcome.carrier_lost);
   std::string expected;
@@ -62,22 +62,22 @@ TEST(ProcessRunner, ExitStatusesAndStartFailures) {
     dir.Write("END.BAT", std::string(end.script) + "\n");
     ChildOutcome outcome;
     std::string error;
-    ASSERT_TRUE(runner.Run(dir.Spec("END.BAT", {}), nullptr, &outcome, &error)) << error;
+    ASSERT_TRUE(runner.Run(dir.Launch("END.BAT", {}), nullptr, &outcome, &error)) << error;
     EXPECT_EQ(outcome.exit_status, end.status) << end.script;
   }
-  ChildSpec by_name = dir.Spec("END.BAT", {});
+  ChildLaunch by_name = dir.Launch("END.BAT", {});
   by_name.program = "sh";  // looked up in PATH
   ChildOutcome outcome;
   std::string error;
   EXPECT_TRUE(runner.Run(by_name, nullptr, &outcome, &error)) << error;
 
-  ChildSpec no_program = dir.Spec("END.BAT", {});
+  ChildLaunch no_program = dir.Launch("END.BAT", {});
   no_program.program = "/nonexistent/sh";
-  ChildSpec no_directory = dir.Spec("END.BAT", {});
+  ChildLaunch no_directory = dir.Launch("END.BAT", {});
   no_directory.directory = "/nonexistent/board";
-  for (const ChildSpec& spec : {no_program, no_directory}) {
+  for (const ChildLaunch& launch : {no_program, no_directory}) {
     error.clear();
-    EXPECT_FALSE(runner.Run(spec, nullptr, &outcome, &error));
+    EXPECT_FALSE(runner.Run(launch, nullptr, &outcome, &error));
     EXPECT_NE(error.find("/nonexistent/"), std::string::npos) << error;
   }
   EXPECT_LE(::waitpid(-1, nullptr, WNOHANG), 0) << "a child was left unreaped";
@@ -91,7 +91,7 @@ TEST(ProcessRunner, LocalChildInheritsOnlyItsStandardDescriptors) {
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  ASSERT_TRUE(runner.Run(dir.Spec("FDS.BAT", {}), nullptr, &outcome, &error)) << error;
+  ASSERT_TRUE(runner.Run(dir.Launch("FDS.BAT", {}), nullptr, &outcome, &error)) << error;
   ::close(stray);
   EXPECT_EQ(dir.Read("fds.txt"), "0\n1\n2\n3\n");  // 3 is the listing's own
 }
@@ -103,7 +103,7 @@ TEST(ProcessRunner, CtrlCReachesALocalChildButNotTheBoard) {
   PosixProcessRunner runner;
   ChildOutcome outcome;
   std::string error;
-  ASSERT_TRUE(runner.Run(dir.Spec("INT.BAT", {}), nullptr, &outcome, &error)) << error;
+  ASSERT_TRUE(runner.Run(dir.Launch("INT.BAT", {}), nullptr, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 128 + SIGINT);
 }
 
@@ -138,7 +138,7 @@ TEST_F(SerialRunTest, TheChildTalksToTheFarEndOnTheDeviceItself) {
   });
   ChildOutcome outcome;
   std::string error;
-  const bool ran = runner_.Run(dir_.Spec("DOOR.BAT", {}), port_.get(), &outcome, &error);
+  const bool ran = runner_.Run(dir_.Launch("DOOR.BAT", {}), port_.get(), &outcome, &error);
   far_end.join();
   ASSERT_TRUE(ran) << error;
   EXPECT_EQ(outcome.exit_status, 0);
@@ -168,11 +168,11 @@ TEST_F(SerialRunTest, TheChildTalksToTheFarEndOnTheDeviceItself) {
 TEST_F(SerialRunTest, CarrierDropEndsTheChildAndWhatItStarted) {
   dir_.Write("DOOR.BAT",
              "trap '' HUP\nsleep 100 &\necho $! > grandchild.pid\nrm -f \"$CARRIER\"\nwait\n");
-  ChildSpec spec = dir_.Spec("DOOR.BAT", {});
-  spec.environment = {{"CARRIER", carrier_}};
+  ChildLaunch launch = dir_.Launch("DOOR.BAT", {});
+  launch.environment = {{"CARRIER", carrier_}};
   ChildOutcome outcome;
   std::string error;
-  ASSERT_TRUE(runner_.Run(spec, port_.get(), &outcome, &error)) << error;
+  ASSERT_TRUE(runner_.Run(launch, port_.get(), &outcome, &error)) << error;
   EXPECT_TRUE(outcome.carrier_lost);
   EXPECT_EQ(outcome.exit_status, 128 + SIGTERM);  // it ignored the hang-up
   EXPECT_TRUE(ProcessGone(std::stoi(dir_.Read("grandchild.pid"))));

@@ -14,15 +14,15 @@ namespace testing_support {
 class FakeProcessRunner : public platform::ProcessRunner {
  public:
   struct Call {
-    platform::ChildSpec spec;
+    platform::ChildLaunch launch;
     bool had_line = false;  // a caller's line was given (not the SysOp's terminal)
   };
 
-  bool Run(const platform::ChildSpec& spec, platform::Port* line, platform::ChildOutcome* outcome,
+  bool Run(const platform::ChildLaunch& launch, platform::Port* line, platform::ChildOutcome* outcome,
            std::string* error) override;
 
   // Plays the child; unset, every child exits with 0.
-  std::function<platform::ChildOutcome(const platform::ChildSpec& spec, platform::Port* line)> child;
+  std::function<platform::ChildOutcome(const platform::ChildLaunch& launch, platform::Port* line)> child;
   // Not empty: no child starts, and Run fails with this text.
   std::string start_error;
   std::vector<Call> calls;

@@ -45,13 +45,13 @@ bool ScriptDir::WaitFor(const std::string& name, double seconds) const {
   return true;
 }
 
-platform::ChildSpec ScriptDir::Spec(const std::string& name, const std::vector<std::string>& items) const {
-  platform::ChildSpec spec;
-  spec.program = "/bin/sh";
-  spec.args = {(path_ / name).string()};
-  spec.args.insert(spec.args.end(), items.begin(), items.end());
-  spec.directory = path_;
-  return spec;
+platform::ChildLaunch ScriptDir::Launch(const std::string& name, const std::vector<std::string>& items) const {
+  platform::ChildLaunch launch;
+  launch.program = "/bin/sh";
+  launch.args = {(path_ / name).string()};
+  launch.args.insert(launch.args.end(), items.begin(), items.end());
+  launch.directory = path_;
+  return launch;
 }
 
 bool ProcessGone(int pid) {
