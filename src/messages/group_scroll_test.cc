@@ -4,9 +4,6 @@
 // one, never a mixture, and nothing lost or twice.
 #include "messages/group_scroll.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +13,7 @@
 #include "messages/group_files.h"
 #include "messages/group_fixture.h"
 #include "messages/messages_menu.h"
+#include "testing/kill_points.h"
 #include "testing/test_board.h"
 
 namespace messages {
@@ -111,29 +109,10 @@ TEST(GroupScrollTest, EveryGroupOfGroupIniIsCheckedAndThoseAtTheLimitScrolled) {
   EXPECT_EQ(t.board().node_log.dot_counter, (381 + 364) % 25);
 }
 
-constexpr int kKilled = 77;
 
-// Runs `operation` in a child that ends itself at step `kill_at`; false when
-// the operation finished before reaching that step.
+// Runs `operation` cut at step `kill_at` of its file work (see kill_points.h).
 bool RunKilledAt(int kill_at, const std::function<void()>& operation) {
-  const pid_t child = fork();
-  if (child == 0) {
-    int step = 0;
-    SetGroupScrollStepHook([&step, kill_at] {
-      if (++step == kill_at) _exit(kKilled);
-    });
-    try {
-      operation();
-    } catch (...) {
-      _exit(2);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 2) << "the operation failed at step " << kill_at;
-  return WEXITSTATUS(status) == kKilled;
+  return testing_support::RunKilledAt(kill_at, &SetGroupScrollStepHook, operation);
 }
 
 TEST(GroupScrollTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewGroup) {

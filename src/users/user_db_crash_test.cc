@@ -1,12 +1,10 @@
 // The rebuild and the sort killed at every step: whatever the moment, the
 // next open finds a complete user database, the old one or the new one.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "testing/kill_points.h"
 #include "testing/test_board.h"
 #include "users/user_db_recovery.h"
 #include "users/user_file.h"
@@ -18,7 +16,6 @@ namespace {
 
 using fixture::User;
 
-constexpr int kKilled = 77;
 
 struct Database {
   std::string user_log, index_log, user_bak, index_bak;
@@ -56,27 +53,9 @@ void RunMaintenance(core::Board& board) {
   SortUserLog(board);
 }
 
-// Runs `operation` in a child that ends itself at step `kill_at`; returns
-// false when the operation finished before reaching that step.
-bool RunKilledAt(testing_support::TestBoard& t, int kill_at, const std::function<void()>& operation) {
-  const pid_t child = fork();
-  if (child == 0) {
-    int step = 0;
-    SetUserDbStepHook([&step, kill_at] {
-      if (++step == kill_at) _exit(kKilled);
-    });
-    try {
-      operation();
-    } catch (...) {
-      _exit(2);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 2) << "the operation failed at step " << kill_at;
-  return WEXITSTATUS(status) == kKilled;
+// Runs `operation` cut at step `kill_at` of its file work (see kill_points.h).
+bool RunKilledAt(int kill_at, const std::function<void()>& operation) {
+  return testing_support::RunKilledAt(kill_at, &SetUserDbStepHook, operation);
 }
 
 TEST(UserDbCrashTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewDatabase) {
@@ -98,11 +77,11 @@ TEST(UserDbCrashTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewDatabase) {
   for (;; ++kill_at) {
     testing_support::TestBoard t;
     Install(t, old_db);
-    if (!RunKilledAt(t, kill_at, [&t] { RunMaintenance(t.board()); })) break;
+    if (!RunKilledAt(kill_at, [&t] { RunMaintenance(t.board()); })) break;
     // The recovery of the next start-ups, each killed one step later than
     // the one before, until one runs to its end.
     int recoveries = 1;
-    while (RunKilledAt(t, recoveries, [&t] { OpenUserLog(t.board()).Close(); })) ++recoveries;
+    while (RunKilledAt(recoveries, [&t] { OpenUserLog(t.board()).Close(); })) ++recoveries;
     OpenUserLog(t.board()).Close();
     const Database now = Read(t);
     SCOPED_TRACE("killed at step " + std::to_string(kill_at));
