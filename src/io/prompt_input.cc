@@ -84,18 +84,24 @@ void Publish(InputState& in, const Reply& reply) {
   in.local_key = reply.local_key;
 }
 
+// What Publish left in the input results, as a reply again.
+Reply Published(const InputState& in) {
+  Reply reply;
+  reply.answer = in.answer;
+  reply.upper = in.answer_upper;
+  reply.value = in.answer_value;
+  reply.typed = in.typed;
+  reply.cr = in.cr;
+  reply.abort = in.abort;
+  reply.nonstop = in.nonstop;
+  reply.local_key = in.local_key;
+  return reply;
+}
+
 }  // namespace
 
-ResultsKept::ResultsKept(Board& board) : input_(board.input), carry_(board.input.carry) {
-  saved_.answer = input_.answer;
-  saved_.upper = input_.answer_upper;
-  saved_.value = input_.answer_value;
-  saved_.typed = input_.typed;
-  saved_.cr = input_.cr;
-  saved_.abort = input_.abort;
-  saved_.nonstop = input_.nonstop;
-  saved_.local_key = input_.local_key;
-}
+ResultsKept::ResultsKept(Board& board)
+    : input_(board.input), saved_(Published(board.input)), carry_(board.input.carry) {}
 
 ResultsKept::~ResultsKept() {
   Publish(input_, saved_);
