@@ -40,6 +40,10 @@ struct InputState {
 
   // Console keys waiting; the event service moves them here from the keyboard.
   std::deque<unsigned char> local_keys;
+  // Until this moment (monotonic seconds) an escape from the console is still
+  // the SysOp's late answer to the page that has just ended unanswered, not
+  // an answer to the prompt after it: the input drops it.
+  double page_escapes_until = 0;
 
   // What PromptInput keeps between lines.
   std::string type_ahead;

@@ -18,14 +18,17 @@ namespace {
 constexpr int kMaxLine = 78;
 constexpr std::string_view kHotKeys = "@$%?";
 
+bool IsAbortKey(unsigned char c) { return c == 11 || c == 24 || c == 27 || c == '~'; }
+
 // One console key if one waits (LocalKeyFlag true), else everything waiting
 // at the line (LocalKeyFlag false).
 std::string GetInput(Board& board) {
   core::ServiceEvents(board);
   InputState& in = board.input;
-  if (!in.local_keys.empty()) {
+  while (!in.local_keys.empty()) {
     unsigned char key = in.local_keys.front();
     in.local_keys.pop_front();
+    if (IsAbortKey(key) && board.os.clock.Monotonic() < in.page_escapes_until) continue;
     in.local_key = true;
     return std::string(1, static_cast<char>(key));
   }
@@ -61,8 +64,6 @@ void DrawCursor(Board& board, bool buffer_empty) {
   in.cursor_drawn = true;
   in.cursor_column = column;
 }
-
-bool IsAbortKey(unsigned char c) { return c == 11 || c == 24 || c == 27 || c == '~'; }
 
 // A hot key typed alone, once the caller has logged on, runs its action; the
 // menu then gets the key itself as its answer, whatever the action read.

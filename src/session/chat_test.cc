@@ -6,6 +6,7 @@
 
 #include "io/prompt_input.h"
 #include "session/events.h"
+#include "session/main_line.h"
 #include "testing/test_board.h"
 
 namespace session {
@@ -101,6 +102,53 @@ TEST(Chat, SysopAnswersThePage) {
   t.RunStep([&] { Chat(t.board(), false); });
   EXPECT_THAT(t.port().sent(), HasSubstr("Hello.  This is the SysOp.  How can I help you?"));
   EXPECT_THAT(t.NodeLog(), Contains("Local SysOp answered page"));
+}
+
+// The console's keys during the page are the page's: the SysOp's ESC in the
+// second after the last bell still answers it.
+TEST(Chat, AnEscapeAfterTheLastBellStillAnswers) {
+  TestBoard t;
+  CallerOnLine(t);
+  t.dialogue()
+      .Expect("Paging SysOp...")
+      .Expect("..........")  // the tenth bell of the first page
+      .Wait(0.5)
+      .Type("\x1b")
+      .Expect("Press ESC to end CHAT")
+      .Type("\x1b")
+      .Expect("Press any key")
+      .Type("x");
+  t.RunStep([&] { Chat(t.board(), false); });
+  EXPECT_THAT(t.port().sent(), HasSubstr("Hello.  This is the SysOp."));
+  EXPECT_THAT(t.port().sent(), ::testing::Not(HasSubstr("No answer!")));
+}
+
+// An ESC the SysOp presses just too late, once the page has ended unanswered,
+// is not the caller's answer at the MAIN menu that follows (it would ask him
+// "Log off"); a moment later the console's ESC counts again.
+TEST(Chat, TheSysopsLateEscapeIsNotTheCallersAnswer) {
+  TestBoard t;
+  CallerOnLine(t);
+  t.dialogue()
+      .ExpectCaller("Quit (ESC)")
+      .Call("c\r")
+      .Expect("No answer!  Please try again later.")
+      .Type("\x1b")
+      .Expect("Quit (ESC)")
+      .Wait(5)
+      .Call("x\r")
+      .Expect("Quit (ESC)")
+      .Type("\x1b")
+      .Expect("Log off (y/N)?")
+      .Type("n\r");
+  EXPECT_EQ(t.RunStep([&] {
+              MainMenu(t.board());
+              MainMenu(t.board());
+              EXPECT_EQ(t.board().input.answer, "x");
+              EXPECT_THAT(t.console().transcript(), ::testing::Not(HasSubstr("Log off")));
+              MainMenu(t.board());
+            }),
+            -1);
 }
 
 }  // namespace
