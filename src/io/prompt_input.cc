@@ -1,10 +1,12 @@
 #include "io/prompt_input.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/board.h"
 #include "core/events.h"
 #include "core/session_hooks.h"
+#include "io/open_prompt.h"
 #include "io/output.h"
 #include "io/text.h"
 #include "modem/com_port.h"
@@ -145,6 +147,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
   // The line being typed belongs to this prompt alone: a dialogue that
   // interrupts it (a forced chat) has lines of its own.
   std::string buffer;
+  std::optional<PromptOpen> open(std::in_place, board, buffer);
   int last_blank = 0;         // position in the buffer of the last blank typed
   int last_blank_column = 0;  // the console column after it
   Reply reply;
@@ -269,6 +272,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
     reply.cr = true;
   }
   Publish(in, reply);
+  open.reset();  // a hot key's action is no longer this prompt's
   RunHotKey(board, reply);
   return reply;
 }

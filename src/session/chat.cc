@@ -1,6 +1,7 @@
 #include "session/chat.h"
 
 #include "core/events.h"
+#include "io/open_prompt.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
@@ -114,6 +115,8 @@ void Chat(Board& board, bool forced) {
   }
   in.echo_mask = echo_mask;
   io::PressAnyKey(board);
+  // The caller was at a prompt when the SysOp took over: he gets it back.
+  if (forced) io::ShowPromptAgain(board);
 }
 
 PageEnd PageSysop(Board& board, int beeps) {

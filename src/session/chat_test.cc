@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "io/output.h"
 #include "io/prompt_input.h"
 #include "session/events.h"
 #include "session/main_line.h"
@@ -102,6 +103,55 @@ TEST(Chat, SysopAnswersThePage) {
   t.RunStep([&] { Chat(t.board(), false); });
   EXPECT_THAT(t.port().sent(), HasSubstr("Hello.  This is the SysOp.  How can I help you?"));
   EXPECT_THAT(t.NodeLog(), Contains("Local SysOp answered page"));
+}
+
+// After a chat the SysOp forced while the caller sat at the MAIN menu, the
+// caller gets the menu's prompt again at once, with what he had typed so far,
+// and his answer is the line as he goes on typing it.
+TEST(Chat, TheInterruptedPromptComesBackAfterAForcedChat) {
+  TestBoard t;
+  CallerOnLine(t);
+  const std::string prompt = "Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)";
+  t.dialogue()
+      .ExpectCaller(prompt + "\r\n: ")
+      .Call("x")
+      .Wait(1)
+      .PressFunctionKey(6)
+      .PressFunctionKey(6)
+      .Expect("SysOp:  Press ESC to end CHAT")
+      .Type("\x1b")
+      .ExpectCaller("Press any key to continue")
+      .Call(" ")
+      .ExpectCaller(prompt + "\r\n: x")
+      .Expect(prompt + "\n: x")
+      .Call("\r");
+  EXPECT_EQ(t.RunStep([&] { MainMenu(t.board()); }), -1);
+  EXPECT_EQ(t.board().input.answer, "x");
+}
+
+// A masked prompt comes back masked.
+TEST(Chat, AMaskedPromptComesBackMasked) {
+  TestBoard t;
+  CallerOnLine(t);
+  t.board().input.echo_mask = true;
+  t.dialogue()
+      .ExpectCaller("Password:  ")
+      .Call("se")
+      .Wait(1)
+      .PressFunctionKey(6)
+      .PressFunctionKey(6)
+      .Expect("SysOp:  Press ESC to end CHAT")
+      .Type("\x1b")
+      .ExpectCaller("Press any key to continue")
+      .Call(" ")
+      .ExpectCaller("Password:  **")
+      .Call("cret\r");
+  t.RunStep([&] {
+    io::Out(t.board(), "Password:  ~;");
+    io::PromptInput(t.board(), 25);
+  });
+  EXPECT_EQ(t.board().input.typed, "secret");
+  EXPECT_THAT(t.port().sent(), ::testing::Not(HasSubstr("Password:  se")));
 }
 
 // The console's keys during the page are the page's: the SysOp's ESC in the
