@@ -20,6 +20,7 @@ namespace {
 // The open line as a screen shows it: a CR or LF starts it again, a
 // backspace takes a character back, other control codes leave nothing.
 void KeepOpenLine(std::string& line, std::string_view text) {
+  constexpr std::size_t kWidth = platform::kScreenColumns;
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c == '\r' || c == '\n') {
@@ -28,10 +29,10 @@ void KeepOpenLine(std::string& line, std::string_view text) {
       if (!line.empty()) line.pop_back();
     } else if (c >= 32) {
       line += ch;
+      if (line.size() > 2 * kWidth) line.erase(0, line.size() - kWidth);
     }
   }
-  const std::size_t width = platform::kScreenColumns;
-  if (line.size() > width) line.erase(0, line.size() - width);
+  if (line.size() > kWidth) line.erase(0, line.size() - kWidth);
 }
 
 }  // namespace

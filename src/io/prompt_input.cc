@@ -145,7 +145,8 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
   if (max_length > kMaxLine) max_length = kMaxLine;
 
   // The line being typed belongs to this prompt alone: a dialogue that
-  // interrupts it (a forced chat) has lines of its own.
+  // interrupts it (a forced chat) has lines of its own, and shows this
+  // prompt again when it ends.
   std::string buffer;
   std::optional<PromptOpen> open(std::in_place, board, buffer);
   int last_blank = 0;         // position in the buffer of the last blank typed

@@ -6,6 +6,7 @@
 
 #include "io/output.h"
 #include "io/prompt_input.h"
+#include "io/prompts.h"
 #include "session/events.h"
 #include "session/main_line.h"
 #include "testing/test_board.h"
@@ -152,6 +153,25 @@ TEST(Chat, AMaskedPromptComesBackMasked) {
   });
   EXPECT_EQ(t.board().input.typed, "secret");
   EXPECT_THAT(t.port().sent(), ::testing::Not(HasSubstr("Password:  se")));
+}
+
+// A forced chat at the More prompt of a display: the prompt comes back too.
+TEST(Chat, TheMorePromptComesBackAfterAForcedChat) {
+  TestBoard t;
+  CallerOnLine(t);
+  t.dialogue()
+      .ExpectCaller("More (CR), Nonstop (SPACE), Abort (ESC) ")
+      .PressFunctionKey(6)
+      .PressFunctionKey(6)
+      .Expect("SysOp:  Press ESC to end CHAT")
+      .Type("\x1b")
+      .ExpectCaller("Press any key to continue")
+      .Call(" ")
+      .ExpectCaller("More (CR), Nonstop (SPACE), Abort (ESC) ")
+      .Call("n");
+  int counter = t.board().call.user.screen_length - 1;
+  t.RunStep([&] { io::MorePrompt(t.board(), counter, false); });
+  EXPECT_TRUE(t.board().input.nonstop);
 }
 
 // The console's keys during the page are the page's: the SysOp's ESC in the
