@@ -52,7 +52,11 @@ void Out(Board& board, std::string_view text) {
   }
   if (board.call.remote) modem::ComWrite(board, visible + "\r");
   board.screen.open_line.clear();
-  board.screen.menu_line = code == ":" ? visible : std::string();
+  if (code == ":") {
+    board.screen.menu_line = visible;
+  } else {
+    board.screen.menu_line.clear();
+  }
 
   if (code.empty()) return;
   if (code == ":") {
