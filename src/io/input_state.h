@@ -24,6 +24,14 @@ struct Reply {
   char First() const { return answer.empty() ? '\0' : answer[0]; }
 };
 
+// The prompt that is open now, kept so that it can be shown again (see
+// io/open_prompt.h).
+struct OpenPrompt {
+  std::string text;       // its own text on its line, as it stood when it began
+  std::string menu_line;  // a menu's prompt line, above the ": " of its text
+  const std::string* typed = nullptr;  // its line so far; nullptr: no prompt is open
+};
+
 struct InputState {
   // The run-wide input results (Answer, AnswerUpper, AnswerValue, CrFlag,
   // AbortFlag, NonstopFlag, LocalKeyFlag): each prompt leaves its Reply here
@@ -40,10 +48,16 @@ struct InputState {
 
   // Console keys waiting; the event service moves them here from the keyboard.
   std::deque<unsigned char> local_keys;
+  // Until this moment (monotonic seconds) an escape from the console is still
+  // the SysOp's late answer to the page that has just ended unanswered, not
+  // an answer to the prompt after it: the input drops it.
+  double page_escapes_until = 0;
 
   // What PromptInput keeps between lines.
   std::string type_ahead;
   std::string carry;  // the partial word of a wrapped line
+
+  OpenPrompt open_prompt;
 
   // The input cursor drawn on the console by the prompt that is open now. A
   // message that interrupts the prompt (an error, the time limit, a chat)

@@ -15,12 +15,35 @@ std::pair<std::string, std::string> SplitCode(std::string_view text) {
   return {std::string(text.substr(0, tilde)), std::string(text.substr(tilde + 1))};
 }
 
+namespace {
+
+// The open line as a screen shows it: a CR or LF starts it again, a
+// backspace takes a character back, other control codes leave nothing.
+void KeepOpenLine(std::string& line, std::string_view text) {
+  constexpr std::size_t kWidth = platform::kScreenColumns;
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\r' || c == '\n') {
+      line.clear();
+    } else if (c == '\b') {
+      if (!line.empty()) line.pop_back();
+    } else if (c >= 32) {
+      line += ch;
+      if (line.size() > 2 * kWidth) line.erase(0, line.size() - kWidth);
+    }
+  }
+  if (line.size() > kWidth) line.erase(0, line.size() - kWidth);
+}
+
+}  // namespace
+
 void Out(Board& board, std::string_view text) {
   auto [visible, code] = SplitCode(text);
   platform::Console& console = board.os.console;
   if (code == ";") {
     console.Write(visible);
     if (board.call.remote) modem::ComWrite(board, visible);
+    KeepOpenLine(board.screen.open_line, visible);
     return;
   }
   if (code != "a") {
@@ -28,6 +51,12 @@ void Out(Board& board, std::string_view text) {
     console.NewLine();
   }
   if (board.call.remote) modem::ComWrite(board, visible + "\r");
+  board.screen.open_line.clear();
+  if (code == ":") {
+    board.screen.menu_line = visible;
+  } else {
+    board.screen.menu_line.clear();
+  }
 
   if (code.empty()) return;
   if (code == ":") {

@@ -1,10 +1,12 @@
 #include "io/prompt_input.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/board.h"
 #include "core/events.h"
 #include "core/session_hooks.h"
+#include "io/open_prompt.h"
 #include "io/output.h"
 #include "io/text.h"
 #include "modem/com_port.h"
@@ -18,14 +20,17 @@ namespace {
 constexpr int kMaxLine = 78;
 constexpr std::string_view kHotKeys = "@$%?";
 
+bool IsAbortKey(unsigned char c) { return c == 11 || c == 24 || c == 27 || c == '~'; }
+
 // One console key if one waits (LocalKeyFlag true), else everything waiting
 // at the line (LocalKeyFlag false).
 std::string GetInput(Board& board) {
   core::ServiceEvents(board);
   InputState& in = board.input;
-  if (!in.local_keys.empty()) {
+  while (!in.local_keys.empty()) {
     unsigned char key = in.local_keys.front();
     in.local_keys.pop_front();
+    if (IsAbortKey(key) && board.os.clock.Monotonic() < in.page_escapes_until) continue;
     in.local_key = true;
     return std::string(1, static_cast<char>(key));
   }
@@ -61,8 +66,6 @@ void DrawCursor(Board& board, bool buffer_empty) {
   in.cursor_drawn = true;
   in.cursor_column = column;
 }
-
-bool IsAbortKey(unsigned char c) { return c == 11 || c == 24 || c == 27 || c == '~'; }
 
 // A hot key typed alone, once the caller has logged on, runs its action; the
 // menu then gets the key itself as its answer, whatever the action read.
@@ -142,8 +145,10 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
   if (max_length > kMaxLine) max_length = kMaxLine;
 
   // The line being typed belongs to this prompt alone: a dialogue that
-  // interrupts it (a forced chat) has lines of its own.
+  // interrupts it (a forced chat) has lines of its own, and shows this
+  // prompt again when it ends.
   std::string buffer;
+  std::optional<PromptOpen> open(std::in_place, board, buffer);
   int last_blank = 0;         // position in the buffer of the last blank typed
   int last_blank_column = 0;  // the console column after it
   Reply reply;
@@ -268,6 +273,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
     reply.cr = true;
   }
   Publish(in, reply);
+  open.reset();  // a hot key's action is no longer this prompt's
   RunHotKey(board, reply);
   return reply;
 }

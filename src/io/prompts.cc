@@ -4,6 +4,7 @@
 
 #include "core/board.h"
 #include "core/events.h"
+#include "io/open_prompt.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/text.h"
@@ -15,6 +16,8 @@ using core::Board;
 
 std::string OneKeyPrompt(Board& board, std::string_view prompt) {
   Out(board, std::string(prompt) + " ~;");
+  const std::string nothing_typed;
+  PromptOpen open(board, nothing_typed);  // a forced chat meanwhile shows it again
   const double deadline = board.os.clock.Monotonic() + kInputSeconds;
   std::string key;
   for (;;) {

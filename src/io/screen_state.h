@@ -1,6 +1,8 @@
 // The local screen and speaker switches and the console colours derived from them.
 #pragma once
 
+#include <string>
+
 namespace io {
 
 struct Colours {
@@ -18,6 +20,11 @@ struct ScreenState {
   Colours colours;
   int saved_row = 1, saved_column = 1;  // SaveCursor's one remembered position
   bool status_file_busy = false;        // WriteStatusFile's re-entry guard
+  // What the output writer has left on the line it has open (written without
+  // a line end since the last one, a screen's width at most), and the text of
+  // the last line it ended when that was a menu's prompt line (the "~:" code).
+  std::string open_line;
+  std::string menu_line;
 };
 
 }  // namespace io

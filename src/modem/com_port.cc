@@ -7,6 +7,7 @@
 #include "core/error_context.h"
 #include "core/events.h"
 #include "core/run_control.h"
+#include "io/output.h"
 #include "io/text.h"
 #include "logs/node_log.h"
 #include "modem/modem_control.h"
@@ -44,14 +45,15 @@ void OpenComPort(Board& board, bool connected) {
   port.Close();
   board.call.port_open = false;
   if (!port.Open(CurrentLineSettings(board))) {
-    // Says on which device and why, before the error report that follows.
-    if (!port.OpenError().empty()) {
-      logs::WriteNodeLog(board, "COM" + s.com_port_text + ": " + port.OpenError());
-    } else {
-      logs::WriteNodeLog(board, "COM" + s.com_port_text + " (" +
-                                    (s.com_port == 2 ? s.com2_device : s.com1_device) +
-                                    "): " + std::strerror(errno));
-    }
+    // Says on which device and why, before the error report that follows:
+    // in NODE.LOG, and to the SysOp at the console (never to a caller).
+    const std::string reason =
+        port.OpenError().empty()
+            ? "COM" + s.com_port_text + " (" + (s.com_port == 2 ? s.com2_device : s.com1_device) +
+                  "): " + std::strerror(errno)
+            : "COM" + s.com_port_text + ": " + port.OpenError();
+    logs::WriteNodeLog(board, reason);
+    io::LocalNotice(board, reason, false);
     throw core::BoardError(68, "COM" + s.com_port_text, 0);
   }
   board.call.port_open = true;

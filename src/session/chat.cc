@@ -1,11 +1,13 @@
 #include "session/chat.h"
 
 #include "core/events.h"
+#include "io/open_prompt.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/status_line.h"
 #include "logs/node_log.h"
+#include "modem/com_port.h"
 #include "session/console_keys.h"
 #include "session/events.h"
 #include "users/logon.h"
@@ -26,6 +28,38 @@ class ChatActive {
  private:
   Board& board_;
 };
+
+// An escape the SysOp presses this long after the page ended unanswered was
+// still meant for the page: the prompt that follows drops it.
+constexpr double kLateEscapeSeconds = 3;
+// Keys waiting at one look: plenty for what a person types in a second, and
+// a caller who sends nonstop cannot hold the page.
+constexpr int kKeysPerLook = 64;
+
+// Everything the keyboards hold now is the page's, so that none of it is
+// left for the prompt that follows; the first escape from either side stops
+// the page.
+PageEnd TakePageKeys(Board& board) {
+  PageEnd end = PageEnd::kUnanswered;
+  for (int i = 0; i < kKeysPerLook; ++i) {
+    if (io::PollKey(board, true).empty()) break;
+    if (board.input.abort && end == PageEnd::kUnanswered) {
+      end = board.input.local_key ? PageEnd::kSysopEscaped : PageEnd::kCallerEscaped;
+    }
+  }
+  return end;
+}
+
+// The second after each bell, the keyboards watched all through it.
+PageEnd WaitWatchingKeys(Board& board, double seconds) {
+  modem::FlushComOutput(board);  // the dot and the bell reach the caller now
+  const double until = board.os.clock.Monotonic() + seconds;
+  for (;;) {
+    const PageEnd end = TakePageKeys(board);
+    if (end != PageEnd::kUnanswered || board.os.clock.Monotonic() >= until) return end;
+    board.os.clock.Sleep(5);
+  }
+}
 
 // The caller's page: answered only by an escape from the local keyboard.
 bool PageAnswered(Board& board) {
@@ -81,23 +115,24 @@ void Chat(Board& board, bool forced) {
   }
   in.echo_mask = echo_mask;
   io::PressAnyKey(board);
+  // The caller was at a prompt when the SysOp took over: he gets it back.
+  if (forced) io::ShowPromptAgain(board);
 }
 
 PageEnd PageSysop(Board& board, int beeps) {
   io::Out(board, "");
   io::Out(board, "Paging SysOp...~;");
-  PageEnd end = PageEnd::kUnanswered;
-  for (int i = 0; i < beeps; ++i) {
-    io::PollKey(board, true);
-    if (board.input.abort) {
-      end = board.input.local_key ? PageEnd::kSysopEscaped : PageEnd::kCallerEscaped;
-      break;
-    }
+  board.input.page_escapes_until = 0;
+  PageEnd end = TakePageKeys(board);
+  for (int i = 0; i < beeps && end == PageEnd::kUnanswered; ++i) {
     io::Out(board, ".~;");
     io::Bell(board);
-    io::Pause(board, 1, false);
+    end = WaitWatchingKeys(board, 1);
   }
   io::Out(board, "");
+  if (end != PageEnd::kSysopEscaped) {
+    board.input.page_escapes_until = board.os.clock.Monotonic() + kLateEscapeSeconds;
+  }
   return end;
 }
 

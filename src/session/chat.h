@@ -13,7 +13,7 @@ void Chat(Board& board, bool forced);
 
 enum class PageEnd { kUnanswered, kCallerEscaped, kSysopEscaped };
 // "Paging SysOp..." with a dot and a bell a second until either side
-// presses an escape key.
+// presses an escape key; every key pressed meanwhile is the page's.
 PageEnd PageSysop(Board& board, int beeps);
 void ReservationPage(Board& board);
 

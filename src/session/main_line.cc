@@ -31,6 +31,7 @@
 #include "session/events.h"
 #include "session/program_end.h"
 #include "session/syntax_screen.h"
+#include "session/ways_in.h"
 #include "users/logon.h"
 #include "users/settings_menu.h"
 #include "users/system_menu.h"
@@ -127,6 +128,22 @@ void PrepareSystem(Board& board) {
   logs::CallLogFile(board, 'i');
 }
 
+namespace {
+
+// How callers reach a network line, under the banner where the SysOp still
+// reads it (the READY screen clears what the loader printed before the run).
+// On the console only: neither NODE.LOG nor a caller gets it.
+void ShowWaysIn(Board& board) {
+  const config::Settings& s = board.settings;
+  if (s.com_port == 0) return;
+  const std::string& device = s.com_port == 2 ? s.com2_device : s.com1_device;
+  for (const std::string& line : CallersLines(device, platform::kScreenColumns - 1)) {
+    io::LocalNotice(board, line, false);
+  }
+}
+
+}  // namespace
+
 void ReadyMenu(Board& board) {
   using Role = io::Command::Role;
   // A carrier before any call was answered means the line is out of step.
@@ -148,6 +165,7 @@ void ReadyMenu(Board& board) {
   while (!local) {
     io::PollKey(board, true);
     ShowBanner(board, true);
+    ShowWaysIn(board);
     for (const char* line : {"", "READY", ""}) io::Out(board, line);
     io::Out(board, waiting);
     io::Out(board, "");

@@ -1,5 +1,6 @@
 #include "testing/fakes.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -153,6 +154,10 @@ std::string FakeConsole::ScreenRow(int row) const {
 // ---- ScriptedPort ---------------------------------------------------------
 
 bool ScriptedPort::Open(const platform::LineSettings& line_settings) {
+  if (fail_open) {
+    errno = ENODEV;
+    return false;
+  }
   settings = line_settings;
   open = true;
   ++opens;

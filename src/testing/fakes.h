@@ -97,6 +97,7 @@ class ScriptedPort : public platform::Port {
   bool ModemAnswersAtOnce() const override { return answers_at_once; }
   bool Backlogged(int) override { return backlogged_turns > 0 && backlogged_turns-- > 0; }
   bool WriteEscape(std::string_view sequence) override;
+  std::string OpenError() const override { return open_error; }
 
   // Bytes that arrive from the modem or the caller.
   void Receive(std::string_view bytes) { incoming_ += bytes; }
@@ -108,6 +109,9 @@ class ScriptedPort : public platform::Port {
   bool open = false;
   bool carrier = false;
   bool fail_writes = false;
+  // Open fails (errno ENODEV), with this reason when it is not empty.
+  bool fail_open = false;
+  std::string open_error;
   // A modem built into the port: the escape goes through WriteEscape, counted
   // in `escapes`, and the modem answers it with `modem("+++")`.
   bool answers_at_once = false;

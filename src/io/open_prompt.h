@@ -1,0 +1,35 @@
+// The prompt that is open, kept so that it can be shown again: a dialogue at
+// the console (the SysOp's forced chat) takes over the caller's screen in the
+// middle of his prompt, and he gets the prompt back as it stood.
+#pragma once
+
+#include <string>
+
+#include "io/input_state.h"
+
+namespace core { struct Board; }
+
+namespace io {
+
+// While one lives, its prompt is the open one: the prompt's text is what the
+// output writer had left on the line when the prompt began, and `typed` is
+// the line typed so far. A prompt opened meanwhile (the chat's own) is the
+// open one until it ends.
+class PromptOpen {
+ public:
+  PromptOpen(core::Board& board, const std::string& typed);
+  ~PromptOpen();
+  PromptOpen(const PromptOpen&) = delete;
+  PromptOpen& operator=(const PromptOpen&) = delete;
+
+ private:
+  InputState& input_;
+  OpenPrompt outer_;
+};
+
+// The open prompt again, on a line of its own: a menu's prompt line and its
+// ": ", or the prompt's own text, then what has been typed into it ("*" for
+// each character under EchoMask). Nothing when no prompt is open.
+void ShowPromptAgain(core::Board& board);
+
+}  // namespace io
