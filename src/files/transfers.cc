@@ -81,9 +81,12 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
   if (!download) return true;
 
   // A speed below 10 would make the rate 0: no estimate, no time check.
-  const auto cps = static_cast<std::int64_t>(io::ReadNumber(board.call.line_speed)) / 10;
+  const Line line = board.os.port.ModemAnswersAtOnce() ? Line::kNetwork : Line::kSerial;
+  const std::string& speed =
+      line == Line::kNetwork ? board.settings.network_transfer_speed : board.call.line_speed;
+  const auto cps = static_cast<std::int64_t>(io::ReadNumber(speed)) / 10;
   if (cps <= 0) return true;
-  const Estimate estimate = EstimateTransfer(size, cps);
+  const Estimate estimate = EstimateTransfer(size, cps, line);
   io::Out(board, "");
   io::Out(board, " Number of 128-byte blocks:" + Column(estimate.blocks_128, 7));
   io::Out(board, "Number of 1024-byte blocks:" + Column(estimate.blocks_1024, 7));
@@ -206,12 +209,13 @@ Found FindFileInAreas(core::Board& board, const std::string& start_path,
   return result;
 }
 
-Estimate EstimateTransfer(std::int64_t size, std::int64_t cps) {
+Estimate EstimateTransfer(std::int64_t size, std::int64_t cps, Line line) {
   Estimate estimate;
   estimate.blocks_128 = (size + 127) / 128;
   estimate.blocks_1024 = (size + 1023) / 1024;
   if (cps > 0) {
-    estimate.seconds = (size + 5 * estimate.blocks_128) / cps + estimate.blocks_128 / 6;
+    estimate.seconds = (size + 5 * estimate.blocks_128) / cps;
+    if (line == Line::kSerial) estimate.seconds += estimate.blocks_128 / 6;
   }
   return estimate;
 }
