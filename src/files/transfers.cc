@@ -10,6 +10,7 @@
 #include "files/batch_runner.h"
 #include "files/listings.h"
 #include "files/protocols.h"
+#include "files/upload_description.h"
 #include "io/display_file.h"
 #include "io/error_line.h"
 #include "io/menu.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr char kMarker[] = "VEKO.TMP";
 constexpr int kNameLength = 13;
-constexpr int kDescriptionLength = 46;
 
 bool DateSwitch(core::Board& board) { return board.switches.DateSwitchGiven(board.Today()); }
 
@@ -104,34 +104,6 @@ void RunTransfer(core::Board& board, char direction, const Protocol& protocol,
   const BatchResult result =
       RunBatch(board, FtxCommandLine(board, direction, protocol.code, board_file_name), true, true);
   if (result.failed) board.os.files.Remove(kMarker);
-}
-
-// The upload's description: asked until it is not empty and the caller
-// confirms it.
-std::string AskDescription(core::Board& board, const std::string& file_name, bool private_file) {
-  const int tabs = board.call.user.tab_setting;
-  std::string ruler(kDescriptionLength, '-');
-  for (int column = 1 + tabs; tabs > 0 && column < kDescriptionLength; column += tabs) {
-    ruler[column - 1] = '+';
-  }
-  ruler.front() = 'L';
-  ruler.back() = 'R';
-  const std::string prompt = "Please describe " + file_name + ":  ";
-  for (;;) {
-    std::string description;
-    while (description.empty()) {
-      io::Out(board, "");
-      io::Out(board, std::string(prompt.size(), ' ') + "~;");
-      io::Out(board, ruler);
-      io::Out(board, prompt + "~;");
-      const io::Reply reply = io::PromptInput(board, kDescriptionLength);
-      if (!reply.abort) description = io::Trim(reply.typed);
-    }
-    io::Out(board, "");
-    io::Out(board, std::string(private_file ? "PRIVATE file" : "File") + " description = [ " +
-                       description + " ]");
-    if (io::YesNo(board, "Is this correct")) return description;
-  }
 }
 
 void Catalogue(core::Board& board, const std::string& directory, const std::string& file_name,
@@ -385,7 +357,8 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
     ++board.call.user.uploads;
     LoadComplete(board, "up", system_ratio);
     timer.Stop();
-    const std::string description = AskDescription(board, file_name, private_file);
+    const std::string description = AskDescription(
+        board, file_name, private_file, UploadedDizDescription(board, target));
     Catalogue(board, upload_path, file_name, description, private_file,
               first_name + " " + last_name);
     return;

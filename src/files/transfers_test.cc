@@ -13,6 +13,7 @@
 #include "files/listings.h"
 #include "logs/node_log.h"
 #include "testing/library_fixture.h"
+#include "testing/zip_builder.h"
 #include "users/user_file.h"
 
 namespace files {
@@ -26,7 +27,11 @@ using ::testing::Not;
 using testing_support::Ini;
 using testing_support::Shown;
 using testing_support::TestBoard;
+using testing_support::Stored;
 using testing_support::WriteLibrary;
+using testing_support::ZipArchive;
+using testing_support::ZipBombEntry;
+using testing_support::ZipEntry;
 
 constexpr const char* kDownloadPrompt = "Enter file name, List (CR), Quit (ESC)\n: ";
 constexpr const char* kProtocolPrompt = "Enter protocol number, List (CR), Quit (ESC)\n: ";
@@ -453,6 +458,100 @@ TEST(Upload, ASuccessWithoutAFileIsCancelledButTestModeCataloguesIt) {
                   HasSubstr("GONE.ZIP             0 12-24-26  Test"));
     }
     EXPECT_FALSE(t.Exists("VEKO.TMP"));
+  }
+}
+
+// An uploaded zip with a FILE_ID.DIZ: its first line stands above the ruler
+// as the default, CR takes it, typed text still wins.
+TEST(Upload, TheArchivesFileIdDizOffersTheDefaultDescription) {
+  TestBoard t;
+  CallerOnLine(t);
+  Receives(t, ZipArchive({Stored("CHESS.EXE", "MZ"),
+                          Stored("file_id.diz",
+                                 "\x1b[1mChess 2.1\x1b[0m - plays a fair game, and a long line "
+                                 "it is\r\nBy A. Turing\r\n")}));
+  t.clock().Set("12-24-2026", "10:00:00");
+  // "Please describe CHESS.ZIP:  " is 28 characters.
+  const std::string offer = "\n" + std::string(9, ' ') +
+                            "FILE_ID.DIZ (CR):  Chess 2.1 - plays a fair game, and a long line\n" +
+                            std::string(28, ' ') +
+                            "L-------+-------+-------+-------+-------+----R\n"
+                            "Please describe CHESS.ZIP:  ";
+  t.dialogue()
+      .Expect("Make upload private (y/N)?  ")
+      .Type("n\r")
+      .Expect(kUploadPrompt)
+      .Type("chess.zip\r")
+      .Expect(kProtocolPrompt)
+      .Type("2\r")
+      .Expect(offer)
+      .Type("\r")
+      .Expect("\nFile description = [ Chess 2.1 - plays a fair game, and a long line ]\n")
+      .Expect("Is this correct (y/N)?  ")
+      .Type("n\r")
+      .Expect(offer)
+      .Type("\x1b")
+      .Expect(offer)
+      .Type("My own words\r")
+      .Expect("\nFile description = [ My own words ]\n")
+      .Expect("Is this correct (y/N)?  ")
+      .Type("y\r");
+  RunUpload(t);
+  EXPECT_TRUE(t.dialogue().done());
+  EXPECT_THAT(t.ReadFile("files/general/files.lst"), HasSubstr(" 12-24-26  My own words\r\n"));
+}
+
+// Hostile archives offer nothing (or, for a huge FILE_ID.DIZ, its first line
+// from the first few KiB), write nothing beside the upload, and the caller
+// describes the file as for any other upload.
+TEST(Upload, AHostileArchiveOffersNoDefaultAndWritesNothing) {
+  ZipEntry huge = Stored("FILE_ID.DIZ", std::string(10 << 20, 'D'));
+  huge.data.replace(0, 12, "Huge one\r\n\r\n");
+  ZipEntry lying = Stored("FILE_ID.DIZ", "Tiny");
+  lying.declared_size = 0xfffffff0;
+  struct Case {
+    const char* what;
+    std::string archive;
+    const char* offered;  // nullptr: no default
+  };
+  const Case cases[] = {
+      {"dot-dot names", ZipArchive({Stored("../FILE_ID.DIZ", "Escaped\r\n"),
+                                    Stored("../../../tmp/FILE_ID.DIZ", "Escaped\r\n")}),
+       nullptr},
+      {"zip bomb", ZipArchive({ZipBombEntry("FILE_ID.DIZ", 65536, 0xfffffff0)}), nullptr},
+      {"declares 4 GB", ZipArchive({lying}), nullptr},
+      {"nested zip", ZipArchive({Stored("IN.ZIP", ZipArchive({Stored("FILE_ID.DIZ", "Inner")}))}),
+       nullptr},
+      {"10 MB FILE_ID.DIZ", ZipArchive({huge}), "Huge one"},
+  };
+  for (const Case& c : cases) {
+    TestBoard t;
+    CallerOnLine(t);
+    Receives(t, c.archive);
+    t.dialogue()
+        .Expect("Make upload private (y/N)?  ")
+        .Type("n\r")
+        .Expect(kUploadPrompt)
+        .Type("evil.zip\r")
+        .Expect(kProtocolPrompt)
+        .Type("2\r")
+        .Expect("Please describe EVIL.ZIP:  ")
+        .Type("\r");
+    if (!c.offered) t.dialogue().Expect("Please describe EVIL.ZIP:  ").Type("Typed\r");
+    t.dialogue().Expect("Is this correct (y/N)?  ").Type("y\r");
+    RunUpload(t);
+    EXPECT_TRUE(t.dialogue().done()) << c.what;
+    const std::string shown = Shown(t);
+    EXPECT_EQ(shown.find("FILE_ID.DIZ (CR)") != std::string::npos, c.offered != nullptr) << c.what;
+    EXPECT_THAT(t.ReadFile("files/general/files.lst"),
+                HasSubstr(std::string("  ") + (c.offered ? c.offered : "Typed") + "\r\n"))
+        << c.what;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(t.dir())) {
+      names.push_back(entry.path().lexically_relative(t.dir()).string());
+    }
+    EXPECT_THAT(names, Not(Contains(HasSubstr("FILE_ID")))) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(t.dir().parent_path() / "FILE_ID.DIZ")) << c.what;
   }
 }
 

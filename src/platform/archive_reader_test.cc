@@ -15,6 +15,7 @@
 namespace platform {
 namespace {
 
+using testing_support::Stored;
 using testing_support::ZipArchive;
 using testing_support::ZipBombEntry;
 using testing_support::ZipEntry;
@@ -23,13 +24,6 @@ constexpr char kDiz[] = "FILE_ID.DIZ";
 
 std::optional<std::string> Diz(const std::string& archive, const ArchiveLimits& limits = {}) {
   return ReadTopLevelEntryFromBytes(archive, kDiz, limits);
-}
-
-ZipEntry Stored(const std::string& name, const std::string& data) {
-  ZipEntry entry;
-  entry.name = name;
-  entry.data = data;
-  return entry;
 }
 
 TEST(ArchiveReader, FindsTheEntryAtTheTopLevelWhateverItsCase) {

@@ -72,6 +72,13 @@ std::string DeflatedZeros(std::uint64_t runs) {
   return out.Take();
 }
 
+ZipEntry Stored(std::string name, std::string data) {
+  ZipEntry entry;
+  entry.name = std::move(name);
+  entry.data = std::move(data);
+  return entry;
+}
+
 ZipEntry ZipBombEntry(const std::string& name, std::uint64_t runs,
                       std::optional<std::uint32_t> declared_size) {
   ZipEntry entry;

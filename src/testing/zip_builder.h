@@ -22,6 +22,9 @@ struct ZipEntry {
   bool encrypted = false;                  // the header's encryption flag
 };
 
+// An entry stored as it is.
+ZipEntry Stored(std::string name, std::string data);
+
 // The archive: each entry's local header and data, the central directory
 // and its end record.
 std::string ZipArchive(const std::vector<ZipEntry>& entries);
