@@ -113,8 +113,8 @@ TEST(ArchiveReader, LooksAtABoundedNumberOfEntriesAndBytes) {
 }
 
 TEST(ArchiveReader, ReadsOnlyARegularFileAndWritesNothing) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("veko-archive-" + std::to_string(std::random_device()()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("veko-archive-" + std::to_string(std::random_device()()));
   std::filesystem::create_directories(dir);
   const std::string zip = ZipArchive({Stored("../ESCAPE.TXT", "x"), Stored(kDiz, "On disk")});
   std::ofstream(dir / "UP.ZIP", std::ios::binary) << zip;

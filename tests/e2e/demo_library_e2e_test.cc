@@ -56,7 +56,9 @@ std::string DemoIni(int port) {
   std::istringstream lines(HostFile(kDemo / "VEKO.INI"));
   std::string ini, line;
   while (std::getline(lines, line)) {
-    if (line.rfind("COM1_DEVICE=", 0) == 0) line = "COM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) + "\r";
+    if (line.rfind("COM1_DEVICE=", 0) == 0) {
+      line = "COM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) + "\r";
+    }
     ini += line + "\n";
   }
   return ini;
@@ -68,8 +70,8 @@ struct DemoBoard {
   DemoBoard() : port(e2e::UnusedTcpPort()), dir(DemoIni(port)) {
     for (const auto& entry : std::filesystem::directory_iterator(kDemo)) {
       if (entry.path().filename() == "VEKO.INI") continue;
-      std::filesystem::copy(entry.path(), std::filesystem::path(dir.path()) / entry.path().filename(),
-                            std::filesystem::copy_options::recursive);
+      const std::filesystem::path to = std::filesystem::path(dir.path()) / entry.path().filename();
+      std::filesystem::copy(entry.path(), to, std::filesystem::copy_options::recursive);
     }
     users::UserRecord alan;
     alan.user_id = "ATEW1234";
@@ -181,7 +183,8 @@ TEST(DemoLibraryE2eTest, AnUploadedZipIsDescribedByItsFileIdDizAndListedInTheUpl
   DemoBoard board;
   const std::string zip = testing_support::ZipArchive(
       {testing_support::Stored("CHESS.EXE", std::string(3000, 'c')),
-       testing_support::Stored("FILE_ID.DIZ", "Chess 2.1 - plays a fair game\r\nBy A. Turing\r\n")});
+       testing_support::Stored("FILE_ID.DIZ",
+                               "Chess 2.1 - plays a fair game\r\nBy A. Turing\r\n")});
   { std::ofstream(board.caller_dir + "/CHESS.ZIP", std::ios::binary) << zip; }
   PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
   ASSERT_TRUE(veko.started()) << veko.start_error();
