@@ -505,8 +505,8 @@ TEST(Upload, TheArchivesFileIdDizOffersTheDefaultDescription) {
 // from the first few KiB), write nothing beside the upload, and the caller
 // describes the file as for any other upload.
 TEST(Upload, AHostileArchiveOffersNoDefaultAndWritesNothing) {
-  ZipEntry huge = Stored("FILE_ID.DIZ", std::string(10 << 20, 'D'));
-  huge.data.replace(0, 12, "Huge one\r\n\r\n");
+  const ZipEntry huge =
+      Stored("FILE_ID.DIZ", "Huge one\r\n\r\n" + std::string((10 << 20) - 12, 'D'));
   ZipEntry lying = Stored("FILE_ID.DIZ", "Tiny");
   lying.declared_size = 0xfffffff0;
   struct Case {

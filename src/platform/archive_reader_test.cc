@@ -84,8 +84,7 @@ TEST(ArchiveReader, HostileOrBrokenArchivesGiveNothing) {
 TEST(ArchiveReader, TakesNoMoreThanTheLimitHoweverBigTheEntry) {
   // Ten megabytes of description, stored, and a bomb that inflates to 16 MB
   // while declaring 4 GB: the first 4 KiB of each.
-  std::string big(10 << 20, 'd');
-  big.replace(0, 20, "The first line\r\nand ");
+  const std::string big = "The first line\r\nand " + std::string((10 << 20) - 20, 'd');
   const auto from_big = Diz(ZipArchive({Stored(kDiz, big)}));
   ASSERT_TRUE(from_big.has_value());
   EXPECT_EQ(*from_big, big.substr(0, 4096));
@@ -96,7 +95,7 @@ TEST(ArchiveReader, TakesNoMoreThanTheLimitHoweverBigTheEntry) {
 
 TEST(ArchiveReader, LooksAtABoundedNumberOfEntriesAndBytes) {
   std::vector<ZipEntry> entries;
-  for (int i = 0; i < 30; ++i) entries.push_back(Stored("F" + std::to_string(i) + ".TXT", "x"));
+  for (int i = 0; i < 30; ++i) entries.push_back(Stored(std::to_string(i) + ".TXT", "x"));
   entries.push_back(Stored(kDiz, "Last of thirty-one"));
   const std::string zip = ZipArchive(entries);
   EXPECT_EQ(Diz(zip), "Last of thirty-one");
@@ -106,7 +105,7 @@ TEST(ArchiveReader, LooksAtABoundedNumberOfEntriesAndBytes) {
   // The default limits reach the thousandth entry.
   entries.clear();
   for (int i = 0; i < 999; ++i) {
-    entries.push_back(Stored("FILE" + std::to_string(i) + ".TXT", std::string(2000, 'f')));
+    entries.push_back(Stored(std::to_string(i) + ".DAT", std::string(2000, 'f')));
   }
   entries.push_back(Stored(kDiz, "The thousandth"));
   EXPECT_EQ(Diz(ZipArchive(entries)), "The thousandth");
