@@ -5,6 +5,7 @@ PACKAGES="build-essential cmake pkg-config libtelnet-dev libssl-dev libgtest-dev
 libbenchmark-dev telnet socat lrzsz faketime tmux util-linux \
 libssh-dev \
 libwebsockets-dev \
+libarchive-dev \
 python3-websockets \
 chromium \
 chromium-driver \

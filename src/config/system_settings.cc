@@ -80,6 +80,8 @@ void Apply(Settings& s, const IniLine& line) {
     s.printer = value;
   } else if (key == "TELNET_SPEED=") {
     s.telnet_speed = value;
+  } else if (key == "NETWORK_TRANSFER_SPEED=") {
+    s.network_transfer_speed = value;
   } else if (key == "COM_CARRIER_FILE=") {
     s.carrier_file = value;
   } else if (key == "CALLER_CHARSET=") {

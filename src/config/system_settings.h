@@ -46,6 +46,9 @@ struct Settings {
   std::string com2_device = "/dev/ttyS1";
   std::string printer = "printer.log";
   std::string telnet_speed = "38400";
+  // NETWORK_TRANSFER_SPEED=: bits per second a download is estimated at on
+  // the telnet modem, whose CONNECT speed is only a figure (files/transfers.h).
+  std::string network_transfer_speed = "10000000";
   std::string carrier_file;
   // CALLER_CHARSET=: AUTO (per call from the terminal type), CP437 or UTF-8;
   // anything else is AUTO, with an error line.

@@ -46,6 +46,7 @@ TEST(SystemSettings, AbsentKeysKeepTheirDefaults) {
   EXPECT_EQ(s.com2_device, "/dev/ttyS1");
   EXPECT_EQ(s.printer, "printer.log");
   EXPECT_EQ(s.telnet_speed, "38400");
+  EXPECT_EQ(s.network_transfer_speed, "10000000");
   EXPECT_EQ(s.carrier_file, "");
 }
 
@@ -112,6 +113,7 @@ TEST(SystemSettings, TextsTable) {
       {"COM2_DEVICE=/dev/ttyUSB0\r\n", &Settings::com2_device, "/dev/ttyUSB0"},
       {"PRINTER=lpt.txt\r\n", &Settings::printer, "lpt.txt"},
       {"TELNET_SPEED=57600\r\n", &Settings::telnet_speed, "57600"},
+      {"NETWORK_TRANSFER_SPEED=1000000\r\n", &Settings::network_transfer_speed, "1000000"},
       {"COM_CARRIER_FILE=carrier.flag\r\n", &Settings::carrier_file, "carrier.flag"},
       {"SSH_HOST_KEY=keys/host_key\r\n", &Settings::ssh_host_key, "keys/host_key"},
       {"SSH_HOST_KEY=\r\n", &Settings::ssh_host_key, "ssh_host_ed25519_key"},

@@ -10,6 +10,7 @@
 #include "files/batch_runner.h"
 #include "files/listings.h"
 #include "files/protocols.h"
+#include "files/upload_description.h"
 #include "io/display_file.h"
 #include "io/error_line.h"
 #include "io/menu.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr char kMarker[] = "VEKO.TMP";
 constexpr int kNameLength = 13;
-constexpr int kDescriptionLength = 46;
 
 bool DateSwitch(core::Board& board) { return board.switches.DateSwitchGiven(board.Today()); }
 
@@ -81,9 +81,12 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
   if (!download) return true;
 
   // A speed below 10 would make the rate 0: no estimate, no time check.
-  const auto cps = static_cast<std::int64_t>(io::ReadNumber(board.call.line_speed)) / 10;
+  const Line line = board.os.port.ModemAnswersAtOnce() ? Line::kNetwork : Line::kSerial;
+  const std::string& speed =
+      line == Line::kNetwork ? board.settings.network_transfer_speed : board.call.line_speed;
+  const auto cps = static_cast<std::int64_t>(io::ReadNumber(speed)) / 10;
   if (cps <= 0) return true;
-  const Estimate estimate = EstimateTransfer(size, cps);
+  const Estimate estimate = EstimateTransfer(size, cps, line);
   io::Out(board, "");
   io::Out(board, " Number of 128-byte blocks:" + Column(estimate.blocks_128, 7));
   io::Out(board, "Number of 1024-byte blocks:" + Column(estimate.blocks_1024, 7));
@@ -101,34 +104,6 @@ void RunTransfer(core::Board& board, char direction, const Protocol& protocol,
   const BatchResult result =
       RunBatch(board, FtxCommandLine(board, direction, protocol.code, board_file_name), true, true);
   if (result.failed) board.os.files.Remove(kMarker);
-}
-
-// The upload's description: asked until it is not empty and the caller
-// confirms it.
-std::string AskDescription(core::Board& board, const std::string& file_name, bool private_file) {
-  const int tabs = board.call.user.tab_setting;
-  std::string ruler(kDescriptionLength, '-');
-  for (int column = 1 + tabs; tabs > 0 && column < kDescriptionLength; column += tabs) {
-    ruler[column - 1] = '+';
-  }
-  ruler.front() = 'L';
-  ruler.back() = 'R';
-  const std::string prompt = "Please describe " + file_name + ":  ";
-  for (;;) {
-    std::string description;
-    while (description.empty()) {
-      io::Out(board, "");
-      io::Out(board, std::string(prompt.size(), ' ') + "~;");
-      io::Out(board, ruler);
-      io::Out(board, prompt + "~;");
-      const io::Reply reply = io::PromptInput(board, kDescriptionLength);
-      if (!reply.abort) description = io::Trim(reply.typed);
-    }
-    io::Out(board, "");
-    io::Out(board, std::string(private_file ? "PRIVATE file" : "File") + " description = [ " +
-                       description + " ]");
-    if (io::YesNo(board, "Is this correct")) return description;
-  }
 }
 
 void Catalogue(core::Board& board, const std::string& directory, const std::string& file_name,
@@ -206,12 +181,13 @@ Found FindFileInAreas(core::Board& board, const std::string& start_path,
   return result;
 }
 
-Estimate EstimateTransfer(std::int64_t size, std::int64_t cps) {
+Estimate EstimateTransfer(std::int64_t size, std::int64_t cps, Line line) {
   Estimate estimate;
   estimate.blocks_128 = (size + 127) / 128;
   estimate.blocks_1024 = (size + 1023) / 1024;
   if (cps > 0) {
-    estimate.seconds = (size + 5 * estimate.blocks_128) / cps + estimate.blocks_128 / 6;
+    estimate.seconds = (size + 5 * estimate.blocks_128) / cps;
+    if (line == Line::kSerial) estimate.seconds += estimate.blocks_128 / 6;
   }
   return estimate;
 }
@@ -381,7 +357,8 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
     ++board.call.user.uploads;
     LoadComplete(board, "up", system_ratio);
     timer.Stop();
-    const std::string description = AskDescription(board, file_name, private_file);
+    const std::string description = AskDescription(
+        board, file_name, private_file, UploadedDizDescription(board, target));
     Catalogue(board, upload_path, file_name, description, private_file,
               first_name + " " + last_name);
     return;

@@ -28,14 +28,20 @@ Found FindFileInAreas(core::Board& board, const std::string& start_path,
 // a file of an area ("+" where it overflowed 8.3, a device name, ".", "..").
 bool UsableFileName(std::string_view file_name);
 
-// The download estimate for `size` bytes at `cps` characters per second:
-// each 128-byte block costs 5 bytes of overhead and a sixth of a second.
+// The download estimate for `size` bytes at `cps` characters per second.
+// On a serial line each 128-byte block costs 5 bytes of overhead and a sixth
+// of a second of turnaround, as a protocol that waits for each block's answer
+// spends on a modem. On the telnet modem (telnet, SSH, web) the CONNECT speed
+// is only a figure the modem reports and the protocols stream over TCP with
+// no wait per block: the rate is NETWORK_TRANSFER_SPEED= (bits per second, 10
+// to the byte as on a wire), and the blocks cost their overhead bytes only.
+enum class Line { kSerial, kNetwork };
 struct Estimate {
   std::int64_t blocks_128 = 0;
   std::int64_t blocks_1024 = 0;
   std::int64_t seconds = 0;
 };
-Estimate EstimateTransfer(std::int64_t size, std::int64_t cps);
+Estimate EstimateTransfer(std::int64_t size, std::int64_t cps, Line line = Line::kSerial);
 
 // The FTX.BAT command line: port, speed, "s" or "r", the protocol code and
 // the file's path on this host (relative to the board directory when it lies

@@ -13,6 +13,7 @@
 #include "files/listings.h"
 #include "logs/node_log.h"
 #include "testing/library_fixture.h"
+#include "testing/zip_builder.h"
 #include "users/user_file.h"
 
 namespace files {
@@ -26,20 +27,36 @@ using ::testing::Not;
 using testing_support::Ini;
 using testing_support::Shown;
 using testing_support::TestBoard;
+using testing_support::Stored;
 using testing_support::WriteLibrary;
+using testing_support::ZipArchive;
+using testing_support::ZipBombEntry;
+using testing_support::ZipEntry;
 
 constexpr const char* kDownloadPrompt = "Enter file name, List (CR), Quit (ESC)\n: ";
 constexpr const char* kProtocolPrompt = "Enter protocol number, List (CR), Quit (ESC)\n: ";
 
-TEST(Estimate, KeepsTheFormulaForFilesOfAnySize) {
+TEST(Estimate, KeepsTheFormulaOnASerialLineAndDropsTheTurnaroundOnTheNetwork) {
   struct Case {
-    std::int64_t size, cps, b128, b1024, seconds;
+    std::int64_t size, cps;
+    Line line;
+    std::int64_t b128, b1024, seconds;
   };
-  for (const Case c : {Case{100000, 240, 782, 98, 562}, Case{100000, 30, 782, 98, 3593},
-                       Case{129, 240, 2, 1, 0}, Case{128, 240, 1, 1, 0},
+  constexpr Line kSerial = Line::kSerial, kNetwork = Line::kNetwork;
+  constexpr std::int64_t k5MiB = 5 << 20;
+  for (const Case c : {Case{100000, 240, kSerial, 782, 98, 562},
+                       Case{100000, 30, kSerial, 782, 98, 3593},
+                       Case{129, 240, kSerial, 2, 1, 0}, Case{128, 240, kSerial, 1, 1, 0},
                        // Past 32767 blocks the count goes on in 64 bits.
-                       Case{5'000'000'000LL, 240, 39062500, 4882813, 21647135 + 6510416}}) {
-    const Estimate e = EstimateTransfer(c.size, c.cps);
+                       Case{5'000'000'000LL, 240, kSerial, 39062500, 4882813, 21647135 + 6510416},
+                       // 5 MiB at 38400: 1418 seconds of bytes and 6826 of turnaround.
+                       Case{k5MiB, 3840, kSerial, 40960, 5120, 1418 + 6826},
+                       // The network line: the bytes with their overhead only.
+                       Case{k5MiB, 3840, kNetwork, 40960, 5120, 1418},
+                       Case{k5MiB, 1'000'000, kNetwork, 40960, 5120, 5},
+                       Case{1 << 20, 1'000'000, kNetwork, 8192, 1024, 1},
+                       Case{100000, 240, kNetwork, 782, 98, 432}}) {
+    const Estimate e = EstimateTransfer(c.size, c.cps, c.line);
     EXPECT_EQ(e.blocks_128, c.b128) << c.size;
     EXPECT_EQ(e.blocks_1024, c.b1024) << c.size;
     EXPECT_EQ(e.seconds, c.seconds) << c.size << " at " << c.cps;
@@ -219,6 +236,42 @@ TEST(Download, ACancelledOrImpossibleTransferCountsNothing) {
     EXPECT_FALSE(t.Exists("VEKO.TMP")) << c.name;
     EXPECT_EQ(t.board().call.user.downloads, 0) << c.name;
     EXPECT_EQ(StoredUser(t).downloads, 0) << c.name;
+  }
+}
+
+// 5 MiB with an hour left: on the telnet modem the estimate is what the
+// network line carries, on a serial line at the same CONNECT speed the
+// formula's turnaround makes it 137 minutes, too long.
+TEST(Download, TheEstimateFollowsTheLineTheCallerIsOn) {
+  struct Case {
+    bool network_modem;
+    const char* network_speed;
+    const char* estimate;
+    bool allowed;
+  };
+  for (const Case c : {Case{true, "10000000", "Estimated transmission time:  5 second(s)\n", true},
+                       Case{true, "1000000", "Estimated transmission time:  54 second(s)\n", true},
+                       Case{false, "10000000", "Estimated transmission time:  137 minute(s)\n",
+                            false}}) {
+    TestBoard t;
+    CallerOnLine(t);
+    t.board().library = {"General", "FILES\\GENERAL\\"};
+    t.board().call.line_speed = "38400";
+    t.port().answers_at_once = c.network_modem;
+    t.ChangeSettings([&](config::Settings& s) { s.network_transfer_speed = c.network_speed; });
+    t.WriteFile("files/general/BIG.BIN", std::string(5 << 20, 'b'));
+    t.WriteFile("ftx.bat", "exit 0\n");
+    t.dialogue().Expect(kDownloadPrompt).Type("big.bin\r").Expect(kProtocolPrompt).Type("2\r");
+    RunDownload(t);
+    const std::string shown = Shown(t);
+    EXPECT_THAT(shown, HasSubstr("File size:  5242880 bytes\n Protocol:  ZMODEM\n\n"
+                                 " Number of 128-byte blocks:  40960\n"
+                                 "Number of 1024-byte blocks:   5120\n\n" +
+                                 std::string(c.estimate)))
+        << c.network_speed;
+    EXPECT_EQ(shown.find("INSUFFICIENT TIME REMAINING") == std::string::npos, c.allowed);
+    EXPECT_EQ(t.runner().calls.size(), c.allowed ? 1u : 0u);
+    EXPECT_EQ(StoredUser(t).downloads, c.allowed ? 1 : 0);
   }
 }
 
@@ -405,6 +458,100 @@ TEST(Upload, ASuccessWithoutAFileIsCancelledButTestModeCataloguesIt) {
                   HasSubstr("GONE.ZIP             0 12-24-26  Test"));
     }
     EXPECT_FALSE(t.Exists("VEKO.TMP"));
+  }
+}
+
+// An uploaded zip with a FILE_ID.DIZ: its first line stands above the ruler
+// as the default, CR takes it, typed text still wins.
+TEST(Upload, TheArchivesFileIdDizOffersTheDefaultDescription) {
+  TestBoard t;
+  CallerOnLine(t);
+  Receives(t, ZipArchive({Stored("CHESS.EXE", "MZ"),
+                          Stored("file_id.diz",
+                                 "\x1b[1mChess 2.1\x1b[0m - plays a fair game, and a long line "
+                                 "it is\r\nBy A. Turing\r\n")}));
+  t.clock().Set("12-24-2026", "10:00:00");
+  // "Please describe CHESS.ZIP:  " is 28 characters.
+  const std::string offer = "\n" + std::string(9, ' ') +
+                            "FILE_ID.DIZ (CR):  Chess 2.1 - plays a fair game, and a long line\n" +
+                            std::string(28, ' ') +
+                            "L-------+-------+-------+-------+-------+----R\n"
+                            "Please describe CHESS.ZIP:  ";
+  t.dialogue()
+      .Expect("Make upload private (y/N)?  ")
+      .Type("n\r")
+      .Expect(kUploadPrompt)
+      .Type("chess.zip\r")
+      .Expect(kProtocolPrompt)
+      .Type("2\r")
+      .Expect(offer)
+      .Type("\r")
+      .Expect("\nFile description = [ Chess 2.1 - plays a fair game, and a long line ]\n")
+      .Expect("Is this correct (y/N)?  ")
+      .Type("n\r")
+      .Expect(offer)
+      .Type("\x1b")
+      .Expect(offer)
+      .Type("My own words\r")
+      .Expect("\nFile description = [ My own words ]\n")
+      .Expect("Is this correct (y/N)?  ")
+      .Type("y\r");
+  RunUpload(t);
+  EXPECT_TRUE(t.dialogue().done());
+  EXPECT_THAT(t.ReadFile("files/general/files.lst"), HasSubstr(" 12-24-26  My own words\r\n"));
+}
+
+// Hostile archives offer nothing (or, for a huge FILE_ID.DIZ, its first line
+// from the first few KiB), write nothing beside the upload, and the caller
+// describes the file as for any other upload.
+TEST(Upload, AHostileArchiveOffersNoDefaultAndWritesNothing) {
+  const ZipEntry huge =
+      Stored("FILE_ID.DIZ", "Huge one\r\n\r\n" + std::string((10 << 20) - 12, 'D'));
+  ZipEntry lying = Stored("FILE_ID.DIZ", "Tiny");
+  lying.declared_size = 0xfffffff0;
+  struct Case {
+    const char* what;
+    std::string archive;
+    const char* offered;  // nullptr: no default
+  };
+  const Case cases[] = {
+      {"dot-dot names", ZipArchive({Stored("../FILE_ID.DIZ", "Escaped\r\n"),
+                                    Stored("../../../tmp/FILE_ID.DIZ", "Escaped\r\n")}),
+       nullptr},
+      {"zip bomb", ZipArchive({ZipBombEntry("FILE_ID.DIZ", 65536, 0xfffffff0)}), nullptr},
+      {"declares 4 GB", ZipArchive({lying}), nullptr},
+      {"nested zip", ZipArchive({Stored("IN.ZIP", ZipArchive({Stored("FILE_ID.DIZ", "Inner")}))}),
+       nullptr},
+      {"10 MB FILE_ID.DIZ", ZipArchive({huge}), "Huge one"},
+  };
+  for (const Case& c : cases) {
+    TestBoard t;
+    CallerOnLine(t);
+    Receives(t, c.archive);
+    t.dialogue()
+        .Expect("Make upload private (y/N)?  ")
+        .Type("n\r")
+        .Expect(kUploadPrompt)
+        .Type("evil.zip\r")
+        .Expect(kProtocolPrompt)
+        .Type("2\r")
+        .Expect("Please describe EVIL.ZIP:  ")
+        .Type("\r");
+    if (!c.offered) t.dialogue().Expect("Please describe EVIL.ZIP:  ").Type("Typed\r");
+    t.dialogue().Expect("Is this correct (y/N)?  ").Type("y\r");
+    RunUpload(t);
+    EXPECT_TRUE(t.dialogue().done()) << c.what;
+    const std::string shown = Shown(t);
+    EXPECT_EQ(shown.find("FILE_ID.DIZ (CR)") != std::string::npos, c.offered != nullptr) << c.what;
+    EXPECT_THAT(t.ReadFile("files/general/files.lst"),
+                HasSubstr(std::string("  ") + (c.offered ? c.offered : "Typed") + "\r\n"))
+        << c.what;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(t.dir())) {
+      names.push_back(entry.path().lexically_relative(t.dir()).string());
+    }
+    EXPECT_THAT(names, Not(Contains(HasSubstr("FILE_ID")))) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(t.dir().parent_path() / "FILE_ID.DIZ")) << c.what;
   }
 }
 
