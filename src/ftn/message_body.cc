@@ -153,12 +153,10 @@ MessageBody SplitBody(std::string_view text) {
   // The control block at the end: SEEN-BY lines and kludges.
   std::size_t control = end;
   while (control > begin && (IsSeenBy(all[control - 1]) || StartsWith(all[control - 1], "\x01"))) --control;
-  // With no text before it, the kludges at its start are the head kludges.
+  // With no text before it, its kludges are the head kludges: only text
+  // tells the head from the tail.
   const bool text_before = std::any_of(all.begin() + begin, all.begin() + control,
                                        [](const std::string& l) { return l.empty() || l[0] != kSoh; });
-  if (!text_before) {
-    while (control < end && StartsWith(all[control], "\x01") && !StartsWith(all[control], "\x01PATH:")) ++control;
-  }
   for (std::size_t i = begin; i < control; ++i) {
     if (!all[i].empty() && all[i][0] == kSoh) body.kludges.push_back(Kludge{all[i].substr(1)});
   }
@@ -176,23 +174,26 @@ MessageBody SplitBody(std::string_view text) {
       auto entries = ParseNetNodes(l.substr(6), path_net, &body.bad_entries);
       body.path.insert(body.path.end(), entries.begin(), entries.end());
     } else {
-      body.trailing.push_back(Kludge{std::string(l.substr(1))});
+      (text_before ? body.trailing : body.kludges).push_back(Kludge{std::string(l.substr(1))});
     }
   }
-  end = control;
-  if (end > begin && IsOrigin(all[end - 1])) {
-    std::string_view origin = all[end - 1];
+  // The text lines; the kludges among them were taken above.
+  std::vector<std::string*> text_lines;
+  for (std::size_t i = begin; i < control; ++i) {
+    if (all[i].empty() || all[i][0] != kSoh) text_lines.push_back(&all[i]);
+  }
+  if (!text_lines.empty() && IsOrigin(*text_lines.back())) {
+    std::string_view origin = *text_lines.back();
     origin.remove_prefix(origin[0] == ' ' ? kOriginPrefix.size() : kOriginPrefix.size() - 1);
     body.origin = std::string(origin);
-    --end;
+    text_lines.pop_back();
   }
-  if (end > begin && IsTear(all[end - 1])) {
-    body.tear = std::string(Trimmed(std::string_view(all[end - 1]).substr(3)));
-    --end;
+  if (!text_lines.empty() && IsTear(*text_lines.back())) {
+    body.tear = std::string(Trimmed(std::string_view(*text_lines.back()).substr(3)));
+    text_lines.pop_back();
   }
-  for (std::size_t i = begin; i < end; ++i) {
-    if (!all[i].empty() && all[i][0] == kSoh) continue;
-    body.lines.push_back(std::move(all[i]));
+  for (std::string* l : text_lines) {
+    body.lines.push_back(std::move(*l));
     if (!soft_cr_is_text) DropSoftCrs(body.lines.back());
   }
   if (!soft_cr_is_text && body.origin) DropSoftCrs(*body.origin);

@@ -222,8 +222,9 @@ PacketReader::Next PacketReader::ReadMessage(PackedMessage* message) {
   m.dest_net = GetWord(h + 6);
   m.attributes = GetWord(h + 8);
   m.cost = GetWord(h + 10);
-  // The date is a fixed 20-byte field; what stands after its NUL is padding.
-  m.date_time = PaddedText(h + 12, kDateFieldSize);
+  // The date is a fixed 20-byte field; what stands after its NUL is padding,
+  // and the last byte belongs to the NUL even where a writer forgot it.
+  m.date_time = PaddedText(h + 12, kDateFieldSize - 1);
   if (!Field(m.to, kNameFieldSize, "the to-name")) return Next::kDamaged;
   if (!Field(m.from, kNameFieldSize, "the from-name")) return Next::kDamaged;
   if (!Field(m.subject, kSubjectFieldSize, "the subject")) return Next::kDamaged;
