@@ -129,16 +129,15 @@ std::vector<NetNode> ParseNetNodes(std::string_view value, std::uint16_t& net, s
 MessageBody SplitBody(std::string_view text) {
   // Lines at CR; LF is ignored wherever it stands.
   std::vector<std::string> all;
-  std::string line;
-  for (char c : text) {
-    if (c == kCr) {
-      all.push_back(std::move(line));
-      line.clear();
-    } else if (c != kLf) {
-      line += c;
-    }
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(kCr, start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string& line = all.emplace_back(text.substr(start, end - start));
+    if (line.find(kLf) != std::string::npos) line.erase(std::remove(line.begin(), line.end(), kLf), line.end());
+    start = end + 1;
   }
-  if (!line.empty()) all.push_back(std::move(line));
+  // A last piece without its CR that held only LFs is no line.
+  if (!all.empty() && all.back().empty() && !text.empty() && text.back() != kCr) all.pop_back();
 
   MessageBody body;
   std::size_t begin = 0, end = all.size();
@@ -202,18 +201,23 @@ MessageBody SplitBody(std::string_view text) {
 
 std::string ComposeBody(const MessageBody& body) {
   std::string text;
-  auto line = [&](std::string_view l) {
-    text += l;
+  std::size_t size = body.area.size() + 160;
+  for (const std::string& l : body.lines) size += l.size() + 1;
+  for (const Kludge& k : body.kludges) size += k.line.size() + 2;
+  text.reserve(size + 8 * (body.seen_by.size() + body.path.size()));
+  auto line = [&](std::string_view start, std::string_view rest = {}) {
+    text += start;
+    text += rest;
     text += kCr;
   };
-  if (!body.area.empty()) line("AREA:" + body.area);
-  for (const Kludge& k : body.kludges) line(kSoh + k.line);
+  if (!body.area.empty()) line("AREA:", body.area);
+  for (const Kludge& k : body.kludges) line("\x01", k.line);
   for (const std::string& l : body.lines) line(l);
-  if (body.tear) line(body.tear->empty() ? std::string("---") : "--- " + *body.tear);
-  if (body.origin) line(std::string(kOriginPrefix) + *body.origin);
+  if (body.tear) line(body.tear->empty() ? "---" : "--- ", *body.tear);
+  if (body.origin) line(kOriginPrefix, *body.origin);
   for (const std::string& l : FormatNetNodes(kSeenByPrefix, body.seen_by)) line(l);
   for (const std::string& l : FormatNetNodes(kPathPrefix, body.path)) line(l);
-  for (const Kludge& k : body.trailing) line(kSoh + k.line);
+  for (const Kludge& k : body.trailing) line("\x01", k.line);
   return text;
 }
 
