@@ -18,6 +18,7 @@
 #include "ftn/le_fields.h"
 #include "ftn/message_body.h"
 #include "ftn/msgid.h"
+#include "ftn/netmail.h"
 #include "ftn/outbound.h"
 #include "ftn/packet.h"
 
@@ -169,10 +170,10 @@ MessageBody EchoBody() {
 
 MessageBody NetmailBody() {
   MessageBody body;
-  body.kludges = {Kludge::Make("INTL", FormatAddress(kHub, AddressForm::k3D) + " " +
-                                           FormatAddress(kBoard, AddressForm::k3D)),
-                  Kludge::Make("MSGID", FormatMsgId(kBoard, 0x1a2b3c4e)),
-                  Kludge::Make("REPLY", FormatMsgId(kHub, 0x00000007)), Cp437Kludge()};
+  body.kludges = NetmailKludges(kBoard, kHub);
+  body.kludges.push_back(Kludge::Make("MSGID", FormatMsgId(kBoard, 0x1a2b3c4e)));
+  body.kludges.push_back(Kludge::Make("REPLY", FormatMsgId(kHub, 0x00000007)));
+  body.kludges.push_back(Cp437Kludge());
   body.lines = {"Dear Hub Sysop,", "please link me.", "Ann"};
   body.tear = "";
   return body;
@@ -246,7 +247,9 @@ TEST_F(CrashmailInteropTest, APointsPacketIsKnownByItsAuxiliaryNet) {
   PacketHeader header = BoardHeader();
   header.origin = point;
   MessageBody body = NetmailBody();
-  body.kludges.push_back(Kludge::Make("FMPT", "5"));
+  body.kludges.erase(body.kludges.begin());
+  const std::vector<Kludge> addressing = NetmailKludges(point, kHub);
+  body.kludges.insert(body.kludges.begin(), addressing.begin(), addressing.end());
   std::string packet = EncodePacketHeader(header);
   ASSERT_TRUE(AppendPackedMessage(packet, Packed(body, "Hub Sysop", "From a point", 0)));
   packet += kPacketTerminator;
@@ -329,6 +332,9 @@ TEST_F(CrashmailInteropTest, PacketsCrashwriteMakesAreReadTheSame) {
   EXPECT_EQ(m.subject, "Your link");
   EXPECT_TRUE(ParseMessageDate(m.date_time)) << m.date_time;
   MessageBody body = SplitBody(m.text);
+  const NetmailEnds ends = ResolveNetmail(m, body, read.header, 1);
+  EXPECT_EQ(ends.from, kHub) << m.text;
+  EXPECT_EQ(ends.to, (Address{2, 200, 100, 5, ""})) << m.text;
   EXPECT_EQ(body.area, "");
   EXPECT_EQ(body.lines, (std::vector<std::string>{"First line", "A second, caf\xc3\xa9 in UTF-8"})) << m.text;
   ASSERT_NE(body.Find("MSGID"), nullptr) << m.text;
