@@ -55,6 +55,41 @@
 //                text          NUL terminated; lines end with CR
 //
 // Two NUL bytes after the last message end the packet.
+//
+// How the tosser and packer are to carry this mail in the message groups
+// (nothing in this folder depends on it):
+//
+// - A group is an echomail area (its tag kept beside the group's settings)
+//   or the netmail group. FromName and ToName take from and to (35 bytes fit
+//   the group's 51); netmail to another board's user is addressed
+//   "Name@zone:net/node.point" (ParseRemoteRecipient). Subject takes the
+//   subject, cut from 71 bytes to the group's 50. PostDate and PostTime come
+//   from the message date (ParseMessageDate). Private is kAttributePrivate
+//   (netmail only). FromId is "00000000" for an author on another board;
+//   ToId is the UserId of a local addressee found by name, else "00000000".
+//   Going out, names over 35 bytes are cut.
+// - The text: SplitBody's lines, brought to CP437 by ToCp437 from the
+//   declared set, wrapped at blanks to the 78-byte text records (many
+//   editors send a paragraph as one line). A line that is exactly the byte 3
+//   would end the message early in the text file and must be changed. The
+//   tear and Origin lines stay as the last lines, as readers know them.
+//   A cut text (text_cut) gets a last line saying so, an unknown character
+//   set a first line naming it. SEEN-BY, PATH and kludges are not text.
+// - Kludges live in a file of their own per group, keyed by the message
+//   number (numbers survive scrolling; the scroll must drop old entries
+//   too): MSGID, REPLY, the origin address, the other kludge lines. REPLY is
+//   looked up among the group's MSGIDs when tossing (ReplyTo, and the
+//   parent's Replies + 1); a reply going out gets the parent's MSGID as REPLY.
+// - Kept crash-safely: the MsgIdCounter; the DupeHistory, one 8-byte record
+//   appended after each message is written (Decode ignores a torn last
+//   record and keeps the newest; the daily run rebuilds it); per group the
+//   export high-water mark. A message gets its MSGID when it is posted, not
+//   when packed, so that a packet made again after a crash carries the same
+//   MSGIDs and the uplink drops the repeat.
+// - Packing writes the packet under a temporary name, renames it into the
+//   outbound, then moves the high-water mark. Tossing deletes a packet (or
+//   moves it aside when damaged, logging error()) only after its sound
+//   messages are written.
 #pragma once
 
 #include <cstdint>
