@@ -111,7 +111,9 @@ std::vector<NetNode> ParseNetNodes(std::string_view value, std::uint16_t& net, s
     NetNode entry;
     bool ok = false;
     if (const std::size_t slash = token.find('/'); slash != std::string_view::npos) {
-      ok = ParseNumber(token.substr(0, slash), entry.net) && ParseNumber(token.substr(slash + 1), entry.node);
+      // Net 0 holds no nodes; and 0 stands for "no net yet" below.
+      ok = ParseNumber(token.substr(0, slash), entry.net) && entry.net != 0 &&
+           ParseNumber(token.substr(slash + 1), entry.node);
       if (ok) net = entry.net;
     } else {
       entry.net = net;
@@ -144,7 +146,8 @@ MessageBody SplitBody(std::string_view text) {
   if (begin < end) {
     std::string_view first = all[0];
     if (!first.empty() && first[0] == kSoh) first.remove_prefix(1);  // written so by a few programs
-    if (StartsWith(first, "AREA:")) {
+    // An AREA line without a tag is no AREA line.
+    if (StartsWith(first, "AREA:") && !Trimmed(first.substr(5)).empty()) {
       body.area = std::string(Trimmed(first.substr(5)));
       begin = 1;
     }
@@ -227,6 +230,20 @@ std::optional<Address> OriginAddress(std::string_view origin) {
   const std::size_t open = origin.rfind('(');
   if (open == std::string_view::npos) return std::nullopt;
   return ParseAddress(origin.substr(open + 1, origin.size() - open - 2));
+}
+
+std::optional<int> ParseTzutc(std::string_view value) {
+  value = Trimmed(value);
+  const bool negative = !value.empty() && value.front() == '-';
+  if (negative || (!value.empty() && value.front() == '+')) value.remove_prefix(1);
+  if (value.size() != 4) return std::nullopt;
+  for (char c : value) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+  const int hours = (value[0] - '0') * 10 + (value[1] - '0');
+  const int minutes = (value[2] - '0') * 10 + (value[3] - '0');
+  if (hours > 23 || minutes > 59) return std::nullopt;
+  return (negative ? -1 : 1) * (hours * 60 + minutes);
 }
 
 std::vector<std::string> FormatNetNodes(std::string_view prefix, const std::vector<NetNode>& entries) {

@@ -69,13 +69,18 @@ std::string ComposeBody(const MessageBody& body);
 // The address in parentheses at the end of an Origin line's text.
 std::optional<Address> OriginAddress(std::string_view origin);
 
+// A TZUTC value ("0100", "-0500"): the writer's offset from UTC in minutes,
+// -1439 to 1439; nullopt for anything else.
+std::optional<int> ParseTzutc(std::string_view value);
+
 // SEEN-BY and PATH lines: `prefix` ("SEEN-BY: " or "\x01PATH: ") and the
 // entries, each line starting with a full net/node and the net left out
 // while it stays the same, no line longer than kControlLineWidth bytes.
 inline constexpr std::size_t kControlLineWidth = 79;
 std::vector<std::string> FormatNetNodes(std::string_view prefix, const std::vector<NetNode>& entries);
 // The entries of one line's value (after "SEEN-BY:" or "PATH:"); `net` is the
-// net carried in from the line before (0 when none). Counts skipped tokens.
+// net carried in from the line before (0 when none; net 0 is refused).
+// Counts skipped tokens.
 std::vector<NetNode> ParseNetNodes(std::string_view value, std::uint16_t& net, std::size_t* bad = nullptr);
 
 // The union of both lists, sorted and without repeats, as SEEN-BY keeps it.

@@ -33,6 +33,11 @@ TEST(FtnMessageBodyTest, SplitsAnEchomailMessage) {
   EXPECT_EQ(body.tear, "VEKO");
   EXPECT_EQ(body.origin, "The Board (2:200/100)");
   EXPECT_EQ(OriginAddress(*body.origin), (Address{2, 200, 100, 0, ""}));
+  EXPECT_FALSE(OriginAddress("no address here"));
+  EXPECT_EQ(ParseTzutc("0100"), 60);
+  EXPECT_EQ(ParseTzutc("-0530"), -330);
+  EXPECT_FALSE(ParseTzutc("2400"));
+  EXPECT_FALSE(ParseTzutc("+1"));
   EXPECT_EQ(body.seen_by, (std::vector<NetNode>{{200, 100}, {200, 101}, {201, 7}, {201, 8}}));
   EXPECT_EQ(body.path, (std::vector<NetNode>{{201, 7}, {200, 100}}));
   EXPECT_TRUE(body.trailing.empty());
@@ -77,6 +82,7 @@ TEST(FtnMessageBodyTest, LinesEdgesAndSoftReturns) {
       {"\x01" "CHRS: UTF-8 4\r\xc3\x8d\r", {"\xc3\x8d"}}, // part of a UTF-8 character
       {"\x01" "CHRS: ASCII 1\ra\x8d" "b\r", {"ab"}},
       {"SEEN-BY: 1/2 in the text\rmore\r", {"SEEN-BY: 1/2 in the text", "more"}},
+      {"AREA: \rtext\r", {"AREA: ", "text"}},  // no tag: no AREA line
   };
   for (const Case& c : cases) EXPECT_EQ(SplitBody(c.text).lines, c.lines) << c.text;
 
@@ -98,8 +104,8 @@ TEST(FtnMessageBodyTest, SeenByAndPathEntries) {
   EXPECT_EQ(net, 202);
   EXPECT_EQ(bad, 0u);
   net = 0;
-  EXPECT_EQ(ParseNetNodes("5 200/x 200/1.5 99999/1 ../1 200/2", net, &bad), (std::vector<NetNode>{{200, 2}}));
-  EXPECT_EQ(bad, 5u);
+  EXPECT_EQ(ParseNetNodes("5 200/x 200/1.5 99999/1 ../1 0/3 200/2", net, &bad), (std::vector<NetNode>{{200, 2}}));
+  EXPECT_EQ(bad, 6u);
   // The net carries over to the next line.
   EXPECT_EQ(SplitBody("t\rSEEN-BY: 200/1\rSEEN-BY: 2 3\r").seen_by,
             (std::vector<NetNode>{{200, 1}, {200, 2}, {200, 3}}));
