@@ -22,7 +22,8 @@ std::vector<ftn::MessageBody> Bodies() {
   for (int i = 0; i < kMessages; ++i) {
     ftn::MessageBody body;
     body.area = "FIDO.TEST";
-    body.kludges = {ftn::Kludge::Make("MSGID", ftn::FormatMsgId(kBoard, ftn::NextMsgIdSerial(counter, 1800000000))),
+    body.kludges = {ftn::Kludge::Make("MSGID", ftn::FormatMsgId(kBoard, ftn::NextMsgIdSerial(
+                                                                            counter, 1800000000))),
                     ftn::Kludge::Make("CHRS", "CP437 2"), ftn::Kludge::Make("PID", "VEKO")};
     for (int line = 0; line < 20; ++line) {
       body.lines.push_back("Line " + std::to_string(line) + " of message " + std::to_string(i) +

@@ -39,7 +39,8 @@ bool Number(std::string_view text, std::size_t& at, std::uint16_t& value, const 
   return true;
 }
 
-bool Expect(std::string_view text, std::size_t& at, char c, const char* reason, std::string* error) {
+bool Expect(std::string_view text, std::size_t& at, char c, const char* reason,
+            std::string* error) {
   if (at < text.size() && text[at] == c) {
     ++at;
     return true;
@@ -52,8 +53,8 @@ bool Expect(std::string_view text, std::size_t& at, char c, const char* reason, 
 bool IsValidDomain(std::string_view domain) {
   if (domain.size() > kMaxDomainLength) return false;
   for (char c : domain) {
-    if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-          c == '-' || c == '_')) {
+    if (!(std::islower(static_cast<unsigned char>(c)) ||
+          std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '_')) {
       return false;
     }
   }
@@ -77,7 +78,8 @@ std::optional<Address> ParseAddress(std::string_view text, std::string* error) {
   if (at < text.size() && text[at] == '@') {
     ++at;
     std::string domain;
-    for (; at < text.size(); ++at) domain += static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+    for (; at < text.size(); ++at)
+      domain += static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
     if (domain.empty()) return Refuse(error, "the domain after '@' is empty");
     if (!IsValidDomain(domain)) {
       return Refuse(error, "the domain must be 1 to 8 letters, digits, '-' or '_'");
@@ -89,7 +91,8 @@ std::optional<Address> ParseAddress(std::string_view text, std::string* error) {
 }
 
 std::string FormatAddress(const Address& a, AddressForm form) {
-  std::string text = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
+  std::string text =
+      std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
   if (form == AddressForm::k3D) return text;
   if (a.point != 0) text += "." + std::to_string(a.point);
   if (form == AddressForm::k5D && !a.domain.empty()) text += "@" + a.domain;

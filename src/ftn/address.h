@@ -56,7 +56,8 @@ struct RemoteRecipient {
   std::string name;
   Address address;
 };
-std::optional<RemoteRecipient> ParseRemoteRecipient(std::string_view text, std::string* error = nullptr);
+std::optional<RemoteRecipient> ParseRemoteRecipient(std::string_view text,
+                                                    std::string* error = nullptr);
 std::string FormatRemoteRecipient(const RemoteRecipient& recipient);
 
 }  // namespace ftn

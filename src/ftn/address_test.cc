@@ -92,7 +92,8 @@ TEST(FtnAddressTest, RemoteRecipientOfABoardUser) {
       {"Bob Smith", "no address follows an '@'"},
       {"Bob@2:200", "no address follows an '@'"},
       {"@2:200/100", "the name before '@' is empty"},
-      {"A name that is far too long for a packet@2:200/100", "the name is longer than 35 characters"},
+      {"A name that is far too long for a packet@2:200/100",
+       "the name is longer than 35 characters"},
       {"Bob\x1b[2J@2:200/100", "the name holds a control character"},
   };
   for (const Refused& c : refused) {

@@ -44,15 +44,24 @@ char32_t CodePoint(unsigned char c, MessageCharset charset) {
       return c < 0xA0 ? 0 : c;
     case MessageCharset::kLatin9:
       switch (c) {
-        case 0xA4: return 0x20AC;
-        case 0xA6: return 0x0160;
-        case 0xA8: return 0x0161;
-        case 0xB4: return 0x017D;
-        case 0xB8: return 0x017E;
-        case 0xBC: return 0x0152;
-        case 0xBD: return 0x0153;
-        case 0xBE: return 0x0178;
-        default: return c < 0xA0 ? 0 : c;
+        case 0xA4:
+          return 0x20AC;
+        case 0xA6:
+          return 0x0160;
+        case 0xA8:
+          return 0x0161;
+        case 0xB4:
+          return 0x017D;
+        case 0xB8:
+          return 0x017E;
+        case 0xBC:
+          return 0x0152;
+        case 0xBD:
+          return 0x0153;
+        case 0xBE:
+          return 0x0178;
+        default:
+          return c < 0xA0 ? 0 : c;
       }
     case MessageCharset::kCp1252:
       return c < 0xA0 ? kCp1252High[c - 0x80] : c;
@@ -73,7 +82,8 @@ DeclaredCharset ParseCharsetName(std::string_view value) {
   if (blank != std::string_view::npos) {
     std::string_view level = value.substr(blank + 1);
     while (!level.empty() && level.front() == ' ') level.remove_prefix(1);
-    if (level.size() == 1 && std::isdigit(static_cast<unsigned char>(level[0]))) declared.level = level[0] - '0';
+    if (level.size() == 1 && std::isdigit(static_cast<unsigned char>(level[0])))
+      declared.level = level[0] - '0';
   }
   const std::string& n = declared.name;
   // IBMPC is the old name of the PC's own set.

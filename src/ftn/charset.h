@@ -19,7 +19,17 @@ namespace ftn {
 // terminal shows it; the conversion counts how many it put in.
 inline constexpr char kReplacement = '?';
 
-enum class MessageCharset { kCp437, kAscii, kLatin1, kLatin9, kCp1252, kCp850, kCp865, kUtf8, kUnknown };
+enum class MessageCharset {
+  kCp437,
+  kAscii,
+  kLatin1,
+  kLatin9,
+  kCp1252,
+  kCp850,
+  kCp865,
+  kUtf8,
+  kUnknown
+};
 
 struct DeclaredCharset {
   MessageCharset charset = MessageCharset::kCp437;

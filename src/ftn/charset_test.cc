@@ -32,8 +32,13 @@ TEST(FtnCharsetTest, TheDeclaredSet) {
     EXPECT_EQ(d.level, c.level) << c.value;
   }
   EXPECT_EQ(CharsetOf({}).charset, MessageCharset::kCp437);
-  EXPECT_EQ(CharsetOf({Kludge{"MSGID: 1:1/1 1"}, Kludge{"CHARSET: LATIN-1"}}).charset, MessageCharset::kLatin1);
-  EXPECT_EQ(CharsetOf(SplitBody("\x01" "CHRS: UTF-8 4\rx\r").kludges).charset, MessageCharset::kUtf8);
+  EXPECT_EQ(CharsetOf({Kludge{"MSGID: 1:1/1 1"}, Kludge{"CHARSET: LATIN-1"}}).charset,
+            MessageCharset::kLatin1);
+  EXPECT_EQ(CharsetOf(SplitBody("\x01"
+                                "CHRS: UTF-8 4\rx\r")
+                          .kludges)
+                .charset,
+            MessageCharset::kUtf8);
   EXPECT_EQ(Cp437Kludge().line, "CHRS: CP437 2");
 }
 
@@ -45,11 +50,17 @@ TEST(FtnCharsetTest, TextBecomesCp437WithMarkedReplacements) {
     std::size_t replaced;
   } cases[] = {
       {MessageCharset::kCp437, "caf\x82 \xc9\xcd\xbb", "caf\x82 \xc9\xcd\xbb", 0},
-      {MessageCharset::kLatin1, "caf\xe9 Gr\xfc\xdf" "e \xa3\xa0", "caf\x82 Gr\x81\xe1" "e \x9c\xff", 0},
+      {MessageCharset::kLatin1,
+       "caf\xe9 Gr\xfc\xdf"
+       "e \xa3\xa0",
+       "caf\x82 Gr\x81\xe1"
+       "e \x9c\xff",
+       0},
       {MessageCharset::kLatin1, "\xbe\x85", "??", 2},  // no three-quarters in CP437; a C1 control
-      {MessageCharset::kLatin9, "\xa4 \xe9", "? \x82", 1},  // the euro sign
+      {MessageCharset::kLatin9, "\xa4 \xe9", "? \x82", 1},                   // the euro sign
       {MessageCharset::kCp1252, "\x93quoted\x94 \xe9", "?quoted? \x82", 2},  // curly quotes
-      {MessageCharset::kCp850, "\x82\x9b\xb5\xc9\xe1", "\x82??\xc9\xe1", 2},  // no o-stroke or A-acute
+      {MessageCharset::kCp850, "\x82\x9b\xb5\xc9\xe1", "\x82??\xc9\xe1",
+       2},  // no o-stroke or A-acute
       {MessageCharset::kCp865, "\x86\x9b\x9d", "\x86??", 2},
       {MessageCharset::kUtf8, "caf\xc3\xa9 \xe2\x95\x94\xe2\x82\xac\xff", "caf\x82 \xc9??", 2},
   };

@@ -31,7 +31,9 @@ const Address kBoard{2, 200, 100, 0, ""};
 const Address kHub{2, 201, 7, 0, ""};
 const Address kOtherLink{2, 200, 300, 0, ""};
 
-bool HaveCrashmail() { return fs::exists("/usr/bin/crashmail") && fs::exists("/usr/bin/crashwrite"); }
+bool HaveCrashmail() {
+  return fs::exists("/usr/bin/crashmail") && fs::exists("/usr/bin/crashwrite");
+}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -104,30 +106,53 @@ class CrashmailInteropTest : public ::testing::Test {
     char pattern[] = "/tmp/veko-crashmail-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    for (const char* sub : {"in", "out", "tmp", "netmail", "echo", "bad", "written"}) fs::create_directory(dir_ / sub);
+    for (const char* sub : {"in", "out", "tmp", "netmail", "echo", "bad", "written"})
+      fs::create_directory(dir_ / sub);
     const std::string d = dir_.string();
     WriteAll(dir_ / "crashmail.prefs",
              "SYSOP \"Hub Sysop\"\n"
-             "LOGFILE \"" + d + "/crashmail.log\"\n"
-             "LOGLEVEL 6\n"
-             "DUPEFILE \"" + d + "/dupes\" 200\n"
-             "DUPEMODE BAD\n"
-             "DEFAULTZONE 2\n"
-             "INBOUND \"" + d + "/in\"\n"
-             "OUTBOUND \"" + d + "/out\"\n"
-             "TEMPDIR \"" + d + "/tmp\"\n"
-             "CREATEPKTDIR \"" + d + "/tmp\"\n"
-             "PACKETDIR \"" + d + "/out\"\n"
-             "STATSFILE \"" + d + "/crashmail.stats\"\n"
-             "IMPORTSEENBY\n"
-             "AKA 2:201/7\n"
-             "DOMAIN \"fidonet\"\n"
-             "NODE 2:200/100 \"\" \"\" PACKNETMAIL\n"
-             "NODE 2:200/300 \"\" \"\" PACKNETMAIL\n"
-             "NETMAIL \"NETMAIL\" 2:201/7 MSG \"" + d + "/netmail\"\n"
-             "AREA \"BAD\" 2:201/7 MSG \"" + d + "/bad\"\n"
-             "AREA \"TEST.ECHO\" 2:201/7 MSG \"" + d + "/echo\"\n"
-             "EXPORT 2:200/100 2:200/300\n");
+             "LOGFILE \"" +
+                 d +
+                 "/crashmail.log\"\n"
+                 "LOGLEVEL 6\n"
+                 "DUPEFILE \"" +
+                 d +
+                 "/dupes\" 200\n"
+                 "DUPEMODE BAD\n"
+                 "DEFAULTZONE 2\n"
+                 "INBOUND \"" +
+                 d +
+                 "/in\"\n"
+                 "OUTBOUND \"" +
+                 d +
+                 "/out\"\n"
+                 "TEMPDIR \"" +
+                 d +
+                 "/tmp\"\n"
+                 "CREATEPKTDIR \"" +
+                 d +
+                 "/tmp\"\n"
+                 "PACKETDIR \"" +
+                 d +
+                 "/out\"\n"
+                 "STATSFILE \"" +
+                 d +
+                 "/crashmail.stats\"\n"
+                 "IMPORTSEENBY\n"
+                 "AKA 2:201/7\n"
+                 "DOMAIN \"fidonet\"\n"
+                 "NODE 2:200/100 \"\" \"\" PACKNETMAIL\n"
+                 "NODE 2:200/300 \"\" \"\" PACKNETMAIL\n"
+                 "NETMAIL \"NETMAIL\" 2:201/7 MSG \"" +
+                 d +
+                 "/netmail\"\n"
+                 "AREA \"BAD\" 2:201/7 MSG \"" +
+                 d +
+                 "/bad\"\n"
+                 "AREA \"TEST.ECHO\" 2:201/7 MSG \"" +
+                 d +
+                 "/echo\"\n"
+                 "EXPORT 2:200/100 2:200/300\n");
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
@@ -141,7 +166,9 @@ class CrashmailInteropTest : public ::testing::Test {
     command += " >>'" + (dir_ / "run.log").string() + "' 2>&1";
     return std::system(command.c_str()) == 0;
   }
-  bool Toss() { return Run("crashmail", {"SETTINGS", (dir_ / "crashmail.prefs").string(), "TOSS"}); }
+  bool Toss() {
+    return Run("crashmail", {"SETTINGS", (dir_ / "crashmail.prefs").string(), "TOSS"});
+  }
   std::string Logs() { return ReadAll(dir_ / "run.log") + ReadAll(dir_ / "crashmail.log"); }
 
   fs::path dir_;
@@ -208,8 +235,8 @@ bool HasKludge(const MessageBody& body, const Kludge& wanted) {
 TEST_F(CrashmailInteropTest, PacketsTheBoardWritesAreTossedAsTheyWereWritten) {
   std::string packet = EncodePacketHeader(BoardHeader());
   ASSERT_TRUE(AppendPackedMessage(packet, Packed(EchoBody(), "All", "Hello hub", 0)));
-  ASSERT_TRUE(AppendPackedMessage(packet, Packed(NetmailBody(), "Hub Sysop", "Link request",
-                                                 kAttributePrivate)));
+  ASSERT_TRUE(AppendPackedMessage(
+      packet, Packed(NetmailBody(), "Hub Sysop", "Link request", kAttributePrivate)));
   packet += kPacketTerminator;
   WriteAll(dir_ / "in" / "0000abcd.pkt", packet);
   ASSERT_TRUE(Toss()) << Logs();
@@ -226,7 +253,8 @@ TEST_F(CrashmailInteropTest, PacketsTheBoardWritesAreTossedAsTheyWereWritten) {
   EXPECT_EQ(tossed.lines, sent.lines);
   EXPECT_EQ(tossed.tear, sent.tear);
   EXPECT_EQ(tossed.origin, sent.origin);
-  for (const Kludge& k : sent.kludges) EXPECT_TRUE(HasKludge(tossed, k)) << k.line << "\n" << echo[0].text;
+  for (const Kludge& k : sent.kludges)
+    EXPECT_TRUE(HasKludge(tossed, k)) << k.line << "\n" << echo[0].text;
   EXPECT_TRUE(SeenBy(tossed, kBoard)) << echo[0].text;
 
   const std::vector<StoredMessage> netmail = ReadArea(dir_ / "netmail");
@@ -239,7 +267,8 @@ TEST_F(CrashmailInteropTest, PacketsTheBoardWritesAreTossedAsTheyWereWritten) {
   EXPECT_EQ(netmail[0].orig_node, kBoard.node);
   const MessageBody mail = SplitBody(netmail[0].text);
   EXPECT_EQ(mail.lines, NetmailBody().lines);
-  for (const Kludge& k : NetmailBody().kludges) EXPECT_TRUE(HasKludge(mail, k)) << k.line << "\n" << netmail[0].text;
+  for (const Kludge& k : NetmailBody().kludges)
+    EXPECT_TRUE(HasKludge(mail, k)) << k.line << "\n" << netmail[0].text;
 }
 
 TEST_F(CrashmailInteropTest, APointsPacketIsKnownByItsAuxiliaryNet) {
@@ -313,9 +342,10 @@ TEST_F(CrashmailInteropTest, EchomailCrashmailForwardsIsReadTheSame) {
 
 TEST_F(CrashmailInteropTest, PacketsCrashwriteMakesAreReadTheSame) {
   WriteAll(dir_ / "netmail.txt", "First line\nA second, caf\xc3\xa9 in UTF-8\n");
-  ASSERT_TRUE(Run("crashwrite", {"DIR", (dir_ / "written").string(), "FROMNAME", "Hub Sysop", "FROMADDR",
-                                 "2:201/7", "TONAME", "Ann Sender", "TOADDR", "2:200/100.5", "SUBJECT",
-                                 "Your link", "TEXT", (dir_ / "netmail.txt").string(), "PASSWORD", "PW"}))
+  ASSERT_TRUE(
+      Run("crashwrite", {"DIR", (dir_ / "written").string(), "FROMNAME", "Hub Sysop", "FROMADDR",
+                         "2:201/7", "TONAME", "Ann Sender", "TOADDR", "2:200/100.5", "SUBJECT",
+                         "Your link", "TEXT", (dir_ / "netmail.txt").string(), "PASSWORD", "PW"}))
       << Logs();
   std::vector<fs::path> files = FilesIn(dir_ / "written");
   ASSERT_EQ(files.size(), 1u) << Logs();
@@ -336,7 +366,8 @@ TEST_F(CrashmailInteropTest, PacketsCrashwriteMakesAreReadTheSame) {
   EXPECT_EQ(ends.from, kHub) << m.text;
   EXPECT_EQ(ends.to, (Address{2, 200, 100, 5, ""})) << m.text;
   EXPECT_EQ(body.area, "");
-  EXPECT_EQ(body.lines, (std::vector<std::string>{"First line", "A second, caf\xc3\xa9 in UTF-8"})) << m.text;
+  EXPECT_EQ(body.lines, (std::vector<std::string>{"First line", "A second, caf\xc3\xa9 in UTF-8"}))
+      << m.text;
   ASSERT_NE(body.Find("MSGID"), nullptr) << m.text;
   const std::optional<MsgId> id = ParseMsgId(body.Find("MSGID")->Value());
   ASSERT_TRUE(id);
@@ -346,10 +377,10 @@ TEST_F(CrashmailInteropTest, PacketsCrashwriteMakesAreReadTheSame) {
 
   fs::remove(files[0]);
   WriteAll(dir_ / "echo.txt", "Echo text\n");
-  ASSERT_TRUE(Run("crashwrite", {"DIR", (dir_ / "written").string(), "FROMNAME", "Hub Sysop", "FROMADDR",
-                                 "2:201/7", "TONAME", "All", "TOADDR", "2:200/100", "SUBJECT", "News",
-                                 "AREA", "TEST.ECHO", "ORIGIN", "The Hub", "TEXT",
-                                 (dir_ / "echo.txt").string()}))
+  ASSERT_TRUE(Run("crashwrite",
+                  {"DIR", (dir_ / "written").string(), "FROMNAME", "Hub Sysop", "FROMADDR",
+                   "2:201/7", "TONAME", "All", "TOADDR", "2:200/100", "SUBJECT", "News", "AREA",
+                   "TEST.ECHO", "ORIGIN", "The Hub", "TEXT", (dir_ / "echo.txt").string()}))
       << Logs();
   files = FilesIn(dir_ / "written");
   ASSERT_EQ(files.size(), 1u);

@@ -15,11 +15,14 @@ constexpr std::string_view kSeenByPrefix = "SEEN-BY: ";
 constexpr std::string_view kPathPrefix = "\x01PATH: ";
 constexpr std::string_view kOriginPrefix = " * Origin: ";
 
-bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
 
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
          });
 }
 
@@ -47,7 +50,8 @@ int DeclaredLevel(const std::vector<Kludge>& kludges) {
       const std::size_t blank = value.rfind(' ');
       if (blank == std::string_view::npos) return 2;
       const std::string_view level = value.substr(blank + 1);
-      if (level.size() == 1 && std::isdigit(static_cast<unsigned char>(level[0]))) return level[0] - '0';
+      if (level.size() == 1 && std::isdigit(static_cast<unsigned char>(level[0])))
+        return level[0] - '0';
       return 2;
     }
     if (SameText(k.Tag(), "CHARSET")) return SameText(Trimmed(k.Value()), "ASCII") ? 1 : 2;
@@ -107,7 +111,8 @@ std::vector<NetNode> ParseNetNodes(std::string_view value, std::uint16_t& net, s
     std::string_view token = value.substr(start, at - start);
     if (token.empty()) continue;
     // A zone some programs put in front says nothing SEEN-BY keeps.
-    if (const std::size_t colon = token.find(':'); colon != std::string_view::npos) token.remove_prefix(colon + 1);
+    if (const std::size_t colon = token.find(':'); colon != std::string_view::npos)
+      token.remove_prefix(colon + 1);
     NetNode entry;
     bool ok = false;
     if (const std::size_t slash = token.find('/'); slash != std::string_view::npos) {
@@ -135,7 +140,8 @@ MessageBody SplitBody(std::string_view text) {
     std::size_t end = text.find(kCr, start);
     if (end == std::string_view::npos) end = text.size();
     std::string& line = all.emplace_back(text.substr(start, end - start));
-    if (line.find(kLf) != std::string::npos) line.erase(std::remove(line.begin(), line.end(), kLf), line.end());
+    if (line.find(kLf) != std::string::npos)
+      line.erase(std::remove(line.begin(), line.end(), kLf), line.end());
     start = end + 1;
   }
   // A last piece without its CR that held only LFs is no line.
@@ -154,11 +160,13 @@ MessageBody SplitBody(std::string_view text) {
   }
   // The control block at the end: SEEN-BY lines and kludges.
   std::size_t control = end;
-  while (control > begin && (IsSeenBy(all[control - 1]) || StartsWith(all[control - 1], "\x01"))) --control;
+  while (control > begin && (IsSeenBy(all[control - 1]) || StartsWith(all[control - 1], "\x01")))
+    --control;
   // With no text before it, its kludges are the head kludges: only text
   // tells the head from the tail.
-  const bool text_before = std::any_of(all.begin() + begin, all.begin() + control,
-                                       [](const std::string& l) { return l.empty() || l[0] != kSoh; });
+  const bool text_before =
+      std::any_of(all.begin() + begin, all.begin() + control,
+                  [](const std::string& l) { return l.empty() || l[0] != kSoh; });
   for (std::size_t i = begin; i < control; ++i) {
     if (!all[i].empty() && all[i][0] == kSoh) body.kludges.push_back(Kludge{all[i].substr(1)});
   }
@@ -246,14 +254,16 @@ std::optional<int> ParseTzutc(std::string_view value) {
   return (negative ? -1 : 1) * (hours * 60 + minutes);
 }
 
-std::vector<std::string> FormatNetNodes(std::string_view prefix, const std::vector<NetNode>& entries) {
+std::vector<std::string> FormatNetNodes(std::string_view prefix,
+                                        const std::vector<NetNode>& entries) {
   std::vector<std::string> lines;
   std::string current;
   std::uint16_t net = 0;
   for (const NetNode& e : entries) {
     std::string token = " " + std::to_string(e.node);
     const std::string full = " " + std::to_string(e.net) + "/" + std::to_string(e.node);
-    if (!current.empty() && current.size() + (e.net == net ? token : full).size() > kControlLineWidth) {
+    if (!current.empty() &&
+        current.size() + (e.net == net ? token : full).size() > kControlLineWidth) {
       lines.push_back(std::move(current));
       current.clear();
     }

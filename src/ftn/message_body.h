@@ -55,7 +55,7 @@ struct MessageBody {
   std::optional<std::string> origin;  // what follows " * Origin: "
   std::vector<NetNode> seen_by;
   std::vector<NetNode> path;
-  std::vector<Kludge> trailing;       // kludges after the text (Via)
+  std::vector<Kludge> trailing;  // kludges after the text (Via)
   // SEEN-BY and PATH entries that were not net/node or node (skipped).
   std::size_t bad_entries = 0;
 
@@ -77,11 +77,13 @@ std::optional<int> ParseTzutc(std::string_view value);
 // entries, each line starting with a full net/node and the net left out
 // while it stays the same, no line longer than kControlLineWidth bytes.
 inline constexpr std::size_t kControlLineWidth = 79;
-std::vector<std::string> FormatNetNodes(std::string_view prefix, const std::vector<NetNode>& entries);
+std::vector<std::string> FormatNetNodes(std::string_view prefix,
+                                        const std::vector<NetNode>& entries);
 // The entries of one line's value (after "SEEN-BY:" or "PATH:"); `net` is the
 // net carried in from the line before (0 when none; net 0 is refused).
 // Counts skipped tokens.
-std::vector<NetNode> ParseNetNodes(std::string_view value, std::uint16_t& net, std::size_t* bad = nullptr);
+std::vector<NetNode> ParseNetNodes(std::string_view value, std::uint16_t& net,
+                                   std::size_t* bad = nullptr);
 
 // The union of both lists, sorted and without repeats, as SEEN-BY keeps it.
 std::vector<NetNode> MergeSeenBy(const std::vector<NetNode>& a, const std::vector<NetNode>& b);

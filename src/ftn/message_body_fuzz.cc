@@ -12,8 +12,17 @@ namespace {
 
 // The alphabet of the sample runner has few of the words the splitter
 // looks for; put some in front of the input's own lines.
-const char* const kLineStarts[] = {"AREA:", "\x01MSGID: ", "\x01" "CHRS: UTF-8 4", "SEEN-BY: ", "\x01PATH: ",
-                                   "--- ", " * Origin: ", "\x01Via ", "", "200/"};
+const char* const kLineStarts[] = {"AREA:",
+                                   "\x01MSGID: ",
+                                   "\x01"
+                                   "CHRS: UTF-8 4",
+                                   "SEEN-BY: ",
+                                   "\x01PATH: ",
+                                   "--- ",
+                                   " * Origin: ",
+                                   "\x01Via ",
+                                   "",
+                                   "200/"};
 
 }  // namespace
 
@@ -21,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text;
   for (std::size_t i = 0; i < size; ++i) {
     const char c = static_cast<char>(data[i]);
-    if (i == 0 || data[i - 1] == '\r') text += kLineStarts[data[i] % (sizeof kLineStarts / sizeof *kLineStarts)];
+    if (i == 0 || data[i - 1] == '\r')
+      text += kLineStarts[data[i] % (sizeof kLineStarts / sizeof *kLineStarts)];
     text += c;
   }
   const ftn::MessageBody first = ftn::SplitBody(text);

@@ -9,7 +9,8 @@ const std::string kEcho =
     "AREA:FIDO.TEST\r"
     "\x01MSGID: 2:200/100 1a2b3c4d\r"
     "\x01REPLY: 2:201/7 00000001\r"
-    "\x01" "CHRS: CP437 2\r"
+    "\x01"
+    "CHRS: CP437 2\r"
     "Hello all,\r"
     "\r"
     "--- a quoted separator stays text\r"
@@ -28,8 +29,8 @@ TEST(FtnMessageBodyTest, SplitsAnEchomailMessage) {
   EXPECT_EQ(body.kludges[0].Value(), "2:200/100 1a2b3c4d");
   ASSERT_NE(body.Find("REPLY"), nullptr);
   EXPECT_EQ(body.Find("REPLY")->Value(), "2:201/7 00000001");
-  EXPECT_EQ(body.lines,
-            (std::vector<std::string>{"Hello all,", "", "--- a quoted separator stays text", "Bye"}));
+  EXPECT_EQ(body.lines, (std::vector<std::string>{"Hello all,", "",
+                                                  "--- a quoted separator stays text", "Bye"}));
   EXPECT_EQ(body.tear, "VEKO");
   EXPECT_EQ(body.origin, "The Board (2:200/100)");
   EXPECT_EQ(OriginAddress(*body.origin), (Address{2, 200, 100, 0, ""}));
@@ -43,15 +44,18 @@ TEST(FtnMessageBodyTest, SplitsAnEchomailMessage) {
   EXPECT_TRUE(body.trailing.empty());
   EXPECT_EQ(body.bad_entries, 0u);
   EXPECT_EQ(ComposeBody(body),
-            "AREA:FIDO.TEST\r\x01MSGID: 2:200/100 1a2b3c4d\r\x01REPLY: 2:201/7 00000001\r\x01" "CHRS: CP437 2\r"
-            "Hello all,\r\r--- a quoted separator stays text\rBye\r--- VEKO\r * Origin: The Board (2:200/100)\r"
+            "AREA:FIDO.TEST\r\x01MSGID: 2:200/100 1a2b3c4d\r\x01REPLY: 2:201/7 00000001\r\x01"
+            "CHRS: CP437 2\r"
+            "Hello all,\r\r--- a quoted separator stays text\rBye\r--- VEKO\r * Origin: The Board "
+            "(2:200/100)\r"
             "SEEN-BY: 200/100 101 201/7 8\r\x01PATH: 201/7 200/100\r");
   EXPECT_EQ(SplitBody(ComposeBody(body)), body);
 }
 
 TEST(FtnMessageBodyTest, SplitsNetmailWithItsAddressingKludges) {
   const MessageBody body = SplitBody(
-      "\x01INTL 2:201/7 2:200/100\r\x01" "FMPT 5\r\x01TOPT 3\r\x01MSGID: 2:200/100.5 00000010\r"
+      "\x01INTL 2:201/7 2:200/100\r\x01"
+      "FMPT 5\r\x01TOPT 3\r\x01MSGID: 2:200/100.5 00000010\r"
       "Hi,\r\nsee you.\r\n--- \r\x01Via 2:200/100 @20270102.112027 VEKO\r");
   EXPECT_EQ(body.area, "");
   ASSERT_EQ(body.kludges.size(), 4u);
@@ -74,13 +78,20 @@ TEST(FtnMessageBodyTest, LinesEdgesAndSoftReturns) {
     std::vector<std::string> lines;
   } cases[] = {
       {"", {}},
-      {"one", {"one"}},                              // no final CR
-      {"one\r\rthree\r", {"one", "", "three"}},      // an empty line kept
-      {"a\r\nb\n\rc", {"a", "b", "c"}},              // LF ignored
-      {"wrapped \x8dline\r", {"wrapped line"}},      // soft CR dropped
-      {"\x01" "CHRS: CP850 2\rcaf\x8d\r", {"caf\x8d"}},   // an 8-bit set: a character
-      {"\x01" "CHRS: UTF-8 4\r\xc3\x8d\r", {"\xc3\x8d"}}, // part of a UTF-8 character
-      {"\x01" "CHRS: ASCII 1\ra\x8d" "b\r", {"ab"}},
+      {"one", {"one"}},                          // no final CR
+      {"one\r\rthree\r", {"one", "", "three"}},  // an empty line kept
+      {"a\r\nb\n\rc", {"a", "b", "c"}},          // LF ignored
+      {"wrapped \x8dline\r", {"wrapped line"}},  // soft CR dropped
+      {"\x01"
+       "CHRS: CP850 2\rcaf\x8d\r",
+       {"caf\x8d"}},  // an 8-bit set: a character
+      {"\x01"
+       "CHRS: UTF-8 4\r\xc3\x8d\r",
+       {"\xc3\x8d"}},  // part of a UTF-8 character
+      {"\x01"
+       "CHRS: ASCII 1\ra\x8d"
+       "b\r",
+       {"ab"}},
       {"SEEN-BY: 1/2 in the text\rmore\r", {"SEEN-BY: 1/2 in the text", "more"}},
       {"AREA: \rtext\r", {"AREA: ", "text"}},  // no tag: no AREA line
   };
@@ -91,7 +102,9 @@ TEST(FtnMessageBodyTest, LinesEdgesAndSoftReturns) {
   EXPECT_EQ(only.kludges.size(), 2u);
   EXPECT_TRUE(only.trailing.empty());
   // An AREA line written with SOH is taken; a Origin line without its blank too.
-  const MessageBody soh = SplitBody("\x01" "AREA:x\rtext\r* Origin: o (1:1/1)\r");
+  const MessageBody soh = SplitBody(
+      "\x01"
+      "AREA:x\rtext\r* Origin: o (1:1/1)\r");
   EXPECT_EQ(soh.area, "x");
   EXPECT_EQ(soh.origin, "o (1:1/1)");
 }
@@ -104,7 +117,8 @@ TEST(FtnMessageBodyTest, SeenByAndPathEntries) {
   EXPECT_EQ(net, 202);
   EXPECT_EQ(bad, 0u);
   net = 0;
-  EXPECT_EQ(ParseNetNodes("5 200/x 200/1.5 99999/1 ../1 0/3 200/2", net, &bad), (std::vector<NetNode>{{200, 2}}));
+  EXPECT_EQ(ParseNetNodes("5 200/x 200/1.5 99999/1 ../1 0/3 200/2", net, &bad),
+            (std::vector<NetNode>{{200, 2}}));
   EXPECT_EQ(bad, 6u);
   // The net carries over to the next line.
   EXPECT_EQ(SplitBody("t\rSEEN-BY: 200/1\rSEEN-BY: 2 3\r").seen_by,
@@ -135,8 +149,8 @@ TEST(FtnMessageBodyTest, SeenByAndPathEntries) {
 TEST(FtnMessageBodyTest, ExportAddsTheBoardToSeenByAndPath) {
   MessageBody body = SplitBody(kEcho);
   AddExportControl(body, {2, 200, 50, 0, ""}, {{2, 300, 1, 0, ""}, {2, 200, 100, 3, ""}});
-  EXPECT_EQ(body.seen_by,
-            (std::vector<NetNode>{{200, 50}, {200, 100}, {200, 101}, {201, 7}, {201, 8}, {300, 1}}));
+  EXPECT_EQ(body.seen_by, (std::vector<NetNode>{
+                              {200, 50}, {200, 100}, {200, 101}, {201, 7}, {201, 8}, {300, 1}}));
   EXPECT_EQ(body.path, (std::vector<NetNode>{{201, 7}, {200, 100}, {200, 50}}));
   AddExportControl(body, {2, 200, 50, 0, ""}, {});  // once only
   EXPECT_EQ(body.path.size(), 3u);

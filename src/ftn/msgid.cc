@@ -9,7 +9,8 @@
 namespace ftn {
 
 std::uint32_t NextMsgIdSerial(MsgIdCounter& counter, std::int64_t unix_seconds) {
-  const std::uint32_t clock = static_cast<std::uint32_t>(std::clamp<std::int64_t>(unix_seconds, 0, 0xFFFFFFFF));
+  const std::uint32_t clock =
+      static_cast<std::uint32_t>(std::clamp<std::int64_t>(unix_seconds, 0, 0xFFFFFFFF));
   // After the largest serial the count starts again at 1 (once in a
   // lifetime of the board at any rate it could make them).
   std::uint32_t next = counter.last == 0xFFFFFFFF ? 1 : counter.last + 1;
@@ -36,7 +37,8 @@ std::optional<MsgId> ParseMsgId(std::string_view value) {
   MsgId id;
   for (char c : serial) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+    const int digit =
+        std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
     id.serial = (id.serial << 4) | static_cast<std::uint32_t>(digit);
   }
   id.origin = std::string(origin);

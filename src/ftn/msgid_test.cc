@@ -42,7 +42,7 @@ TEST(FtnMsgIdTest, FormatAndParse) {
 
 TEST(FtnMsgIdTest, DupeHistoryIsBoundedAndSurvivesItsEncoding) {
   const std::uint64_t a = DupeKey("FIDO.TEST", "2:200/100 00000001");
-  EXPECT_EQ(a, DupeKey("fido.test", "2:200/100 00000001"));  // the area in any case
+  EXPECT_EQ(a, DupeKey("fido.test", "2:200/100 00000001"));   // the area in any case
   EXPECT_NE(a, DupeKey("FIDO.OTHER", "2:200/100 00000001"));  // the same MSGID elsewhere
   EXPECT_NE(a, DupeKey("FIDO.TEST", "2:200/100 00000002"));
 

@@ -24,13 +24,13 @@ std::uint16_t Point(const MessageBody& body, std::string_view tag) {
 
 }  // namespace
 
-NetmailEnds ResolveNetmail(const PackedMessage& message, const MessageBody& body, const PacketHeader& packet,
-                           std::uint16_t default_zone) {
+NetmailEnds ResolveNetmail(const PackedMessage& message, const MessageBody& body,
+                           const PacketHeader& packet, std::uint16_t default_zone) {
   NetmailEnds ends;
-  ends.from = {packet.origin.zone != 0 ? packet.origin.zone : default_zone, message.orig_net, message.orig_node,
-               0, ""};
-  ends.to = {packet.destination.zone != 0 ? packet.destination.zone : default_zone, message.dest_net,
-             message.dest_node, 0, ""};
+  ends.from = {packet.origin.zone != 0 ? packet.origin.zone : default_zone, message.orig_net,
+               message.orig_node, 0, ""};
+  ends.to = {packet.destination.zone != 0 ? packet.destination.zone : default_zone,
+             message.dest_net, message.dest_node, 0, ""};
   if (const Kludge* intl = body.Find("INTL")) {
     const std::string_view value = intl->Value();
     const std::size_t blank = value.find(' ');
@@ -52,8 +52,8 @@ NetmailEnds ResolveNetmail(const PackedMessage& message, const MessageBody& body
 }
 
 std::vector<Kludge> NetmailKludges(const Address& from, const Address& to) {
-  std::vector<Kludge> kludges{
-      Kludge::Make("INTL", FormatAddress(to, AddressForm::k3D) + " " + FormatAddress(from, AddressForm::k3D))};
+  std::vector<Kludge> kludges{Kludge::Make(
+      "INTL", FormatAddress(to, AddressForm::k3D) + " " + FormatAddress(from, AddressForm::k3D))};
   if (from.point != 0) kludges.push_back(Kludge::Make("FMPT", std::to_string(from.point)));
   if (to.point != 0) kludges.push_back(Kludge::Make("TOPT", std::to_string(to.point)));
   return kludges;

@@ -20,8 +20,8 @@ struct NetmailEnds {
 
 // Without INTL (or with one that does not parse) the zones are those of the
 // packet header, or `default_zone` where it has none.
-NetmailEnds ResolveNetmail(const PackedMessage& message, const MessageBody& body, const PacketHeader& packet,
-                           std::uint16_t default_zone);
+NetmailEnds ResolveNetmail(const PackedMessage& message, const MessageBody& body,
+                           const PacketHeader& packet, std::uint16_t default_zone);
 
 // INTL always (mail between zones needs it and it harms none), FMPT and TOPT
 // for the ends that are points; and the net/node of the message header.

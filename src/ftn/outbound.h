@@ -24,7 +24,7 @@ namespace ftn {
 struct OutboundLayout {
   std::string base = "outbound";  // the home folder's name, relative to the mail root
   std::uint16_t home_zone = 1;
-  std::string home_domain;        // a domain of the addresses that uses `base` ("" = any)
+  std::string home_domain;  // a domain of the addresses that uses `base` ("" = any)
 };
 
 enum class Flavour { kNormal, kCrash, kHold, kDirect, kImmediate };

@@ -34,7 +34,8 @@ TEST(FtnOutboundTest, NamesOfTheBinkleyStyleOutbound) {
   }
   EXPECT_FALSE(OutboundPath(layout, {4096, 1, 1, 0, ""}, OutboundFile::kNetmail));
   EXPECT_FALSE(OutboundPath({"../out", 2, ""}, {2, 1, 1, 0, ""}, OutboundFile::kNetmail));
-  EXPECT_FALSE(OutboundPath(layout, {2, 1, 1, 0, "../x"}, OutboundFile::kNetmail));  // not a parsed domain
+  EXPECT_FALSE(
+      OutboundPath(layout, {2, 1, 1, 0, "../x"}, OutboundFile::kNetmail));  // not a parsed domain
   EXPECT_EQ(OutboundFolder(layout, {3, 1, 1, 0, ""}), "outbound.003");
 }
 

@@ -16,7 +16,9 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::uint16_t Swapped(std::uint16_t word) { return static_cast<std::uint16_t>((word << 8) | (word >> 8)); }
+std::uint16_t Swapped(std::uint16_t word) {
+  return static_cast<std::uint16_t>((word << 8) | (word >> 8));
+}
 
 // A NUL-padded text field of `width` bytes: up to its first NUL.
 std::string PaddedText(const unsigned char* at, std::size_t width) {
@@ -56,7 +58,8 @@ void DecodeHeader(const unsigned char* h, PacketHeader& header) {
     if (GetWord(h + 48) != 0) header.destination.zone = GetWord(h + 48);
     header.origin.point = GetWord(h + 50);
     header.destination.point = GetWord(h + 52);
-    if (header.origin.point != 0 && header.origin.net == 0xFFFF) header.origin.net = GetWord(h + 38);
+    if (header.origin.point != 0 && header.origin.net == 0xFFFF)
+      header.origin.net = GetWord(h + 38);
   } else if (header.baud == 2) {
     header.kind = PacketKind::kType2_2;
     header.baud = 0;
@@ -82,9 +85,11 @@ bool Refuse(std::string* error, std::string reason) {
 }
 
 bool FitsField(std::string_view text, std::size_t field, const char* what, std::string* error) {
-  if (text.find('\0') != std::string_view::npos) return Refuse(error, std::string(what) + " holds a NUL byte");
+  if (text.find('\0') != std::string_view::npos)
+    return Refuse(error, std::string(what) + " holds a NUL byte");
   if (text.size() + 1 > field) {
-    return Refuse(error, std::string(what) + " is longer than " + std::to_string(field - 1) + " bytes");
+    return Refuse(error,
+                  std::string(what) + " is longer than " + std::to_string(field - 1) + " bytes");
   }
   return true;
 }
@@ -187,7 +192,8 @@ bool PacketReader::Text(PackedMessage& message) {
     const unsigned char* start = buffer_.data() + at_;
     const std::size_t available = end_ - at_;
     const void* nul = std::memchr(start, 0, available);
-    const std::size_t n = nul != nullptr ? static_cast<const unsigned char*>(nul) - start : available;
+    const std::size_t n =
+        nul != nullptr ? static_cast<const unsigned char*>(nul) - start : available;
     const std::size_t keep = std::min(n, max_text_ - message.text.size());
     message.text.append(reinterpret_cast<const char*>(start), keep);
     if (keep < n) message.text_cut = true;
@@ -212,7 +218,8 @@ PacketReader::Next PacketReader::ReadMessage(PackedMessage* message) {
     finished_ = true;
     return Next::kEnd;
   }
-  if (message_type != 2) return Damaged("a message of type " + std::to_string(message_type) + ", not 2");
+  if (message_type != 2)
+    return Damaged("a message of type " + std::to_string(message_type) + ", not 2");
   unsigned char h[kMessageHeaderSize - 2 + kDateFieldSize];
   if (Take(h, sizeof h) < sizeof h) return Damaged("the packet ends inside a message header");
   PackedMessage& m = *message;
@@ -239,7 +246,8 @@ ReadResult ReadPacket(std::string_view bytes, std::size_t max_text) {
   result.header_ok = reader.ReadHeader(&result.header);
   if (result.header_ok) {
     PackedMessage message;
-    while (reader.ReadMessage(&message) == PacketReader::Next::kMessage) result.messages.push_back(message);
+    while (reader.ReadMessage(&message) == PacketReader::Next::kMessage)
+      result.messages.push_back(message);
   }
   result.error = reader.error();
   result.error_offset = reader.offset();
@@ -311,9 +319,9 @@ bool AppendPackedMessage(std::string& out, const PackedMessage& m, std::string* 
 std::string FormatMessageDate(const PacketDate& d) {
   char text[32];
   const int month = std::clamp(d.month, 1, 12);
-  std::snprintf(text, sizeof text, "%02d %s %02d  %02d:%02d:%02d", std::clamp(d.day, 0, 99), kMonths[month - 1],
-                ((d.year % 100) + 100) % 100, std::clamp(d.hour, 0, 99), std::clamp(d.minute, 0, 99),
-                std::clamp(d.second, 0, 99));
+  std::snprintf(text, sizeof text, "%02d %s %02d  %02d:%02d:%02d", std::clamp(d.day, 0, 99),
+                kMonths[month - 1], ((d.year % 100) + 100) % 100, std::clamp(d.hour, 0, 99),
+                std::clamp(d.minute, 0, 99), std::clamp(d.second, 0, 99));
   return text;
 }
 
@@ -328,15 +336,18 @@ std::optional<PacketDate> ParseMessageDate(std::string_view text) {
     if (at > start) words.push_back(text.substr(start, at - start));
   }
   // "Www DD Mon YY HH:MM": drop the weekday.
-  if (words.size() == 5 && words[0].size() == 3 && std::isalpha(static_cast<unsigned char>(words[0][0]))) {
+  if (words.size() == 5 && words[0].size() == 3 &&
+      std::isalpha(static_cast<unsigned char>(words[0][0]))) {
     words.erase(words.begin());
   }
   if (words.size() != 4) return std::nullopt;
   PacketDate d;
   if (!ParseNumber(words[0], d.day) || d.day < 1 || d.day > 31) return std::nullopt;
   const auto month = std::find_if(kMonths.begin(), kMonths.end(), [&](const char* name) {
-    return words[1].size() == 3 && std::equal(words[1].begin(), words[1].end(), name, [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return words[1].size() == 3 &&
+           std::equal(words[1].begin(), words[1].end(), name, [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
            });
   });
   if (month == kMonths.end()) return std::nullopt;
@@ -346,10 +357,12 @@ std::optional<PacketDate> ParseMessageDate(std::string_view text) {
   d.year = year >= 80 ? 1900 + year : 2000 + year;
   const std::string_view time = words[3];
   if (time.size() != 5 && time.size() != 8) return std::nullopt;
-  if (time[2] != ':' || !ParseNumber(time.substr(0, 2), d.hour) || !ParseNumber(time.substr(3, 2), d.minute)) {
+  if (time[2] != ':' || !ParseNumber(time.substr(0, 2), d.hour) ||
+      !ParseNumber(time.substr(3, 2), d.minute)) {
     return std::nullopt;
   }
-  if (time.size() == 8 && (time[5] != ':' || !ParseNumber(time.substr(6, 2), d.second))) return std::nullopt;
+  if (time.size() == 8 && (time[5] != ':' || !ParseNumber(time.substr(6, 2), d.second)))
+    return std::nullopt;
   if (d.hour > 23 || d.minute > 59 || d.second > 59) return std::nullopt;
   return d;
 }

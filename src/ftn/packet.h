@@ -105,8 +105,8 @@ namespace ftn {
 inline constexpr std::size_t kPacketHeaderSize = 58;
 inline constexpr std::size_t kMessageHeaderSize = 14;  // the words before the date
 inline constexpr std::size_t kDateFieldSize = 20;
-inline constexpr std::size_t kNameFieldSize = 36;      // with the NUL
-inline constexpr std::size_t kSubjectFieldSize = 72;   // with the NUL
+inline constexpr std::size_t kNameFieldSize = 36;     // with the NUL
+inline constexpr std::size_t kSubjectFieldSize = 72;  // with the NUL
 inline constexpr std::size_t kPasswordSize = 8;
 inline constexpr std::string_view kPacketTerminator{"\0\0", 2};
 
@@ -143,8 +143,8 @@ struct PacketDate {
 
 struct PacketHeader {
   PacketKind kind = PacketKind::kType2Plus;  // as read; always written as 2+
-  Address origin, destination;  // a zone of 0: not given (stone-age headers)
-  PacketDate created;           // not in 2.2 headers
+  Address origin, destination;               // a zone of 0: not given (stone-age headers)
+  PacketDate created;                        // not in 2.2 headers
   std::uint16_t baud = 0;
   std::uint16_t product_code = 0;  // low byte at 24, high byte at 42
   std::uint8_t revision_major = 0, revision_minor = 0;
@@ -238,7 +238,8 @@ ReadResult ReadPacket(std::string_view bytes, std::size_t max_text = kDefaultMax
 // bytes) refuses the write with the reason instead of cutting: what to cut
 // is the caller's decision.
 std::string EncodePacketHeader(const PacketHeader& header);
-bool AppendPackedMessage(std::string& out, const PackedMessage& message, std::string* error = nullptr);
+bool AppendPackedMessage(std::string& out, const PackedMessage& message,
+                         std::string* error = nullptr);
 
 // "DD Mon YY  HH:MM:SS" (months in English, two blanks before the time).
 std::string FormatMessageDate(const PacketDate& date);

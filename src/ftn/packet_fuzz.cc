@@ -49,11 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ftn::PacketHeader header;
     header.origin = {2, 200, 100, static_cast<std::uint16_t>(data[0]), ""};
     bytes = ftn::EncodePacketHeader(header) + std::string("\x02\x00", 2);
-    for (char c : input.substr(1)) bytes += c == '\xff' ? std::string("\x02\x00", 2) : std::string(1, c);
+    for (char c : input.substr(1))
+      bytes += c == '\xff' ? std::string("\x02\x00", 2) : std::string(1, c);
   }
   const ftn::ReadResult whole = ftn::ReadPacket(bytes, kMaxText);
   for (const ftn::PackedMessage& m : whole.messages) {
-    if (m.to.size() > 35 || m.from.size() > 35 || m.subject.size() > 71 || m.date_time.size() > 19) std::abort();
+    if (m.to.size() > 35 || m.from.size() > 35 || m.subject.size() > 71 || m.date_time.size() > 19)
+      std::abort();
     if (m.text.size() > kMaxText || m.text_cut != (m.text_size > kMaxText)) std::abort();
     if (!m.text_cut && m.text.size() != m.text_size) std::abort();
   }

@@ -22,19 +22,19 @@ std::string Hex(std::string_view hex) {
 }
 
 // A header from point 2:200/100.5 to 2:201/7, field by field.
-const std::string kPointHeader = Hex(
-    "64 00  07 00"                  // origNode 100, destNode 7
-    " eb 07  00 00  02 00"          // 2027, January (0), the 2nd
-    " 0b 00  14 00  1b 00"          // 11:20:27
-    " 00 00  02 00"                 // baud, packet type 2
-    " ff ff  c9 00"                 // origNet -1 (a point), destNet 201
-    " 34 01"                        // product code low, revision major
-    " 53 45 43 52 45 54 00 00"      // "SECRET"
-    " 02 00  02 00"                 // qorigZone, qdestZone
-    " c8 00  00 01"                 // auxNet 200, capability word byte-swapped
-    " 12 07  01 00"                 // product code high, revision minor, capability word
-    " 02 00  02 00  05 00  00 00"   // zones, points
-    " 78 56 34 12");                // product data
+const std::string kPointHeader =
+    Hex("64 00  07 00"                 // origNode 100, destNode 7
+        " eb 07  00 00  02 00"         // 2027, January (0), the 2nd
+        " 0b 00  14 00  1b 00"         // 11:20:27
+        " 00 00  02 00"                // baud, packet type 2
+        " ff ff  c9 00"                // origNet -1 (a point), destNet 201
+        " 34 01"                       // product code low, revision major
+        " 53 45 43 52 45 54 00 00"     // "SECRET"
+        " 02 00  02 00"                // qorigZone, qdestZone
+        " c8 00  00 01"                // auxNet 200, capability word byte-swapped
+        " 12 07  01 00"                // product code high, revision minor, capability word
+        " 02 00  02 00  05 00  00 00"  // zones, points
+        " 78 56 34 12");               // product data
 
 PacketHeader PointHeader() {
   PacketHeader h;
@@ -49,10 +49,11 @@ PacketHeader PointHeader() {
   return h;
 }
 
-const std::string kMessage = Hex(
-    "02 00  64 00  07 00  c8 00  c9 00"  // type 2, origNode, destNode, origNet, destNet
-    " 01 01  00 00") +                   // private and local, cost 0
-    std::string("02 Jan 27  11:20:27\0", 20) + std::string("Bob Receiver\0Ann Sender\0Hello\0", 30) +
+const std::string kMessage =
+    Hex("02 00  64 00  07 00  c8 00  c9 00"  // type 2, origNode, destNode, origNet, destNet
+        " 01 01  00 00") +                   // private and local, cost 0
+    std::string("02 Jan 27  11:20:27\0", 20) +
+    std::string("Bob Receiver\0Ann Sender\0Hello\0", 30) +
     "\x01MSGID: 2:200/100.5 0000002a\rHi Bob\r" + std::string(1, '\0');
 
 PackedMessage Message() {
@@ -104,7 +105,8 @@ TEST(FtnPacketTest, WritesTheLayoutByteForByte) {
 }
 
 TEST(FtnPacketTest, ReadsBackWhatItWrites) {
-  const ReadResult read = ReadPacket(kPointHeader + kMessage + kMessage + std::string(kPacketTerminator));
+  const ReadResult read =
+      ReadPacket(kPointHeader + kMessage + kMessage + std::string(kPacketTerminator));
   ASSERT_TRUE(read.header_ok);
   EXPECT_EQ(read.error, "");
   const PacketHeader& h = read.header;
@@ -143,9 +145,9 @@ TEST(FtnPacketTest, OlderHeaders) {
   EXPECT_EQ(read.header.origin.point, 0);
 
   // 2.2: sub-version 2 where the baud stands, points and domains instead of the date.
-  std::string two_two = Hex(
-      "64 00 07 00  05 00 00 00  00 00 00 00 00 00 00 00  02 00 02 00  c8 00 c9 00  00 00"
-      " 00 00 00 00 00 00 00 00  02 00 02 00") +
+  std::string two_two =
+      Hex("64 00 07 00  05 00 00 00  00 00 00 00 00 00 00 00  02 00 02 00  c8 00 c9 00  00 00"
+          " 00 00 00 00 00 00 00 00  02 00 02 00") +
       std::string("fidonet\0", 8) + std::string("FidoNet\0", 8) + Hex("00 00 00 00");
   read = ReadPacket(two_two + std::string(kPacketTerminator));
   ASSERT_TRUE(read.header_ok) << read.error;
@@ -170,13 +172,16 @@ TEST(FtnPacketTest, StopsAtTheFirstDamageWithWhatWasSound) {
     std::size_t messages;
     const char* error;
   } cases[] = {
-      {kPointHeader.substr(0, 57), false, 0, "the packet header is cut short: 57 of 58 bytes (at byte 57)"},
+      {kPointHeader.substr(0, 57), false, 0,
+       "the packet header is cut short: 57 of 58 bytes (at byte 57)"},
       {Hex("01 00") + kPointHeader.substr(2, 16) + Hex("03 00") + kPointHeader.substr(20), false, 0,
        "not a type-2 packet (packet type 3) (at byte 58)"},
       {kPointHeader, true, 0, "the packet ends without its terminator (at byte 58)"},
       {good, true, 1, "the packet ends without its terminator (at byte 159)"},
-      {good + std::string(1, '\0'), true, 1, "the packet ends without its terminator (at byte 160)"},
-      {good + kMessage.substr(0, 20), true, 1, "the packet ends inside a message header (at byte 179)"},
+      {good + std::string(1, '\0'), true, 1,
+       "the packet ends without its terminator (at byte 160)"},
+      {good + kMessage.substr(0, 20), true, 1,
+       "the packet ends inside a message header (at byte 179)"},
       {good + kMessage.substr(0, 40), true, 1, "the packet ends inside the to-name (at byte 199)"},
       {good + kMessage.substr(0, kMessage.size() - 1), true, 1,
        "the packet ends inside a message text (at byte 259)"},
@@ -248,9 +253,11 @@ TEST(FtnPacketTest, TheWriterRefusesWhatWouldNotFit) {
     void (*change)(PackedMessage&);
     const char* error;
   } cases[] = {
-      {[](PackedMessage& m) { m.to = std::string(36, 'x'); }, "the to-name is longer than 35 bytes"},
+      {[](PackedMessage& m) { m.to = std::string(36, 'x'); },
+       "the to-name is longer than 35 bytes"},
       {[](PackedMessage& m) { m.from = std::string("a\0b", 3); }, "the from-name holds a NUL byte"},
-      {[](PackedMessage& m) { m.subject = std::string(72, 's'); }, "the subject is longer than 71 bytes"},
+      {[](PackedMessage& m) { m.subject = std::string(72, 's'); },
+       "the subject is longer than 71 bytes"},
       {[](PackedMessage& m) { m.date_time += "x"; }, "the date is longer than 19 bytes"},
       {[](PackedMessage& m) { m.text += std::string(1, '\0'); }, "the text holds a NUL byte"},
   };
