@@ -1,6 +1,8 @@
 #!/bin/sh
 # Fails when an include runs back up the board's layers. From the bottom:
 #   platform/   the host: includes only platform/
+#   ftn/        the FidoNet-technology packets and message texts: platform/
+#               and itself only (no board state)
 #   core/       the run-wide state, hooks, errors: platform/ and the leaves
 #               (the state headers of the subsystems that own them, and the
 #               text helpers, none of which includes anything of the board)
@@ -9,7 +11,7 @@
 #               keys, the chat or the program end (they reach the session
 #               through core/session_hooks.h)
 #   features    users/, messages/, files/, extras/, info/, the LOG menu and
-#               the daily maintenance: anything below, never session/
+#               the daily maintenance: anything below (ftn/ too), never session/
 #   session/    the main line and the hooks' implementation: anything
 # Tests and the test support in testing/ are not checked.
 cd "$(dirname "$0")/../src" || exit 1
@@ -34,9 +36,10 @@ check() {  # check FILES... -- ALLOWED-PATTERN DESCRIPTION
 
 failures=$(mktemp)
 check 'platform/' 'the platform layer' platform/*
+check 'platform/|ftn/' 'the packet codec' ftn/*
 check "core/|platform/|$leaves" 'core' core/*
 check "$lower" 'the lower layers' io/* config/* modem/* logs/node_log* logs/call_log*
-check "$lower|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
+check "$lower|ftn/|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
   users/* messages/* files/* extras/* info/* logs/log_menu* logs/maintenance*
 [ -s "$failures" ] && status=1
 rm -f "$failures"

@@ -12,6 +12,7 @@ chromium-driver \
 python3-selenium \
 fonts-dejavu-core \
 openssh-client \
+crashmail \
 strace"
 # npm fetches the web terminal's packages; a machine without Node.js gets Debian's.
 command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"

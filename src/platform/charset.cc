@@ -164,8 +164,20 @@ void CharsetDecoder::Lead(unsigned char c, std::string& out) {
     left_ = 3;
     if (c == 0xF0) low_ = 0x90;   // below: an overlong form
     if (c == 0xF4) high_ = 0x8F;  // above: beyond U+10FFFF
+  } else {
+    Replace(out);  // a stray continuation byte, C0, C1, F5-FF
   }
-  // Anything else (a stray continuation byte, C0, C1, F5-FF) is dropped.
+}
+
+void CharsetDecoder::Replace(std::string& out) {
+  if (replacement_ < 0) return;
+  out += static_cast<char>(replacement_);
+  ++replaced_;
+}
+
+void CharsetDecoder::Finish(std::string& out) {
+  if (left_ > 0) Replace(out);
+  left_ = 0;
 }
 
 void CharsetDecoder::Decode(std::string_view caller_bytes, std::string& out) {
@@ -179,8 +191,9 @@ void CharsetDecoder::Decode(std::string_view caller_bytes, std::string& out) {
       continue;
     }
     if (c < low_ || c > high_) {
-      // The character is cut short: what was read of it is dropped and this
-      // byte starts afresh.
+      // The character is cut short: what was read of it is dropped (or
+      // replaced) and this byte starts afresh.
+      Replace(out);
       Lead(c, out);
       continue;
     }
@@ -188,7 +201,11 @@ void CharsetDecoder::Decode(std::string_view caller_bytes, std::string& out) {
     high_ = 0xBF;
     code_point_ = (code_point_ << 6) | (c & 0x3F);
     if (--left_ == 0) {
-      if (const std::optional<unsigned char> code = BoardByte(code_point_)) out += static_cast<char>(*code);
+      if (const std::optional<unsigned char> code = BoardByte(code_point_)) {
+        out += static_cast<char>(*code);
+      } else {
+        Replace(out);
+      }
     }
   }
 }

@@ -61,16 +61,29 @@ class CharsetEncoder {
 class CharsetDecoder {
  public:
   explicit CharsetDecoder(Charset charset) : charset_(charset) {}
+  // For stored text that comes from elsewhere (a message from another
+  // board): where the decoder above drops a character, this one writes
+  // `replacement` in its place and counts it.
+  CharsetDecoder(Charset charset, char replacement)
+      : charset_(charset), replacement_(static_cast<unsigned char>(replacement)) {}
 
   Charset charset() const { return charset_; }
   // Appends the board bytes of `caller_bytes` to `out`.
   void Decode(std::string_view caller_bytes, std::string& out);
   std::string Decode(std::string_view caller_bytes);
+  // At the end of a whole text: a character cut short there is replaced
+  // (with a replacement byte) or dropped.
+  void Finish(std::string& out);
+  // Characters replaced so far.
+  std::size_t replaced() const { return replaced_; }
 
  private:
   void Lead(unsigned char c, std::string& out);
+  void Replace(std::string& out);
 
   Charset charset_;
+  int replacement_ = -1;  // -1: drop instead
+  std::size_t replaced_ = 0;
   char32_t code_point_ = 0;  // the character being read
   int left_ = 0;             // continuation bytes still to come
   unsigned char low_ = 0x80, high_ = 0xBF;  // the range the next continuation byte may take

@@ -84,6 +84,32 @@ TEST(CharsetTest, InvalidUtf8IsDroppedByteByByte) {
   for (const Case& c : cases) EXPECT_EQ(CharsetDecoder(Charset::kUtf8).Decode(c.typed), c.board) << c.typed;
 }
 
+TEST(CharsetTest, StoredTextMarksWhatTypingWouldDrop) {
+  struct Case {
+    const char* text;
+    const char* board;
+    std::size_t replaced;
+  } cases[] = {
+      {"caf\xc3\xa9", "caf\x82", 0},              // a character CP437 has
+      {"5 \xe2\x82\xac", "5 ?", 1},               // the euro sign it has not
+      {"a\x80" "b", "a?b", 1},                    // a stray continuation byte
+      {"\xc3" "a", "?a", 1},                      // a lead cut short by ASCII
+      {"x\xe2\x95", "x?", 1},                    // a character cut off at the end
+  };
+  for (const Case& c : cases) {
+    CharsetDecoder in(Charset::kUtf8, '?');
+    std::string board = in.Decode(c.text);
+    in.Finish(board);
+    EXPECT_EQ(board, c.board) << c.text;
+    EXPECT_EQ(in.replaced(), c.replaced) << c.text;
+  }
+  // Without a replacement byte the end of a text drops what was cut off.
+  CharsetDecoder typed(Charset::kUtf8);
+  std::string board = typed.Decode("x\xe2\x95");
+  typed.Finish(board);
+  EXPECT_EQ(board, "x");
+}
+
 TEST(CharsetTest, ACharacterSplitBetweenReadsIsPutTogether) {
   const std::string typed = "\xe2\x95\x94\xc3\xa4";  // ╔ä
   for (std::size_t cut = 0; cut <= typed.size(); ++cut) {
