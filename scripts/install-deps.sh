@@ -50,8 +50,12 @@ case "$1" in
     exit 2
     ;;
 esac
-# npm fetches the web terminal's packages; a machine without Node.js gets Debian's.
-command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
+# npm fetches the web terminal's packages into web/ when they are not there
+# yet; a machine without Node.js gets Debian's.
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -d "$here/web/node_modules/@xterm/xterm" ] && ! command -v npm >/dev/null 2>&1; then
+  PACKAGES="$PACKAGES npm"
+fi
 
 missing=""
 for p in $PACKAGES; do
