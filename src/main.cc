@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
     case Mode::kUnknownOption:
-      std::fprintf(stderr, "veko: unrecognized option '%s'\nTry 'veko --help' for more information.\n",
+      std::fprintf(stderr,
+                   "veko: unrecognized option '%s'\nTry 'veko --help' for more information.\n",
                    command_line.unknown.c_str());
       return 2;
     case Mode::kBoard:
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<platform::Console> console = platform::OpenLocalConsole();
   platform::SystemClock clock;
-  platform::LineSelector line([](const platform::LineChoice& choice) { return platform::OpenLinePort(choice); });
+  platform::LineSelector line(
+      [](const platform::LineChoice& choice) { return platform::OpenLinePort(choice); });
   platform::FilePrinter printer("printer.log");
   platform::FileSystem files(".");
   platform::PosixProcessRunner runner;
@@ -129,14 +131,15 @@ int main(int argc, char** argv) {
   core::Board board(core::Platform{*console, clock, line, printer, files, runner});
   board.switches = core::Switches(command_line.tail);
   session::BoardHooks hooks(board);
-  const int exit_code = command_line.mode == Mode::kMaintenance ? RunMaintenance(board)
-                                                                 : session::RunBoard(board);
+  const int exit_code =
+      command_line.mode == Mode::kMaintenance ? RunMaintenance(board) : session::RunBoard(board);
   line.Close();
   console.reset();  // restores the terminal
   if (command_line.mode == Mode::kMaintenance && exit_code != 0) {
-    std::fputs("veko: the maintenance did not run to its end; NODE.LOG says why\n"
-               "(is the board running? Stop it first.)\n",
-               stderr);
+    std::fputs(
+        "veko: the maintenance did not run to its end; NODE.LOG says why\n"
+        "(is the board running? Stop it first.)\n",
+        stderr);
   }
   return exit_code;
 }

@@ -38,11 +38,12 @@ std::map<std::string, std::string> DataFiles(const BoardDir& dir) {
       for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       return text;
     }();
-    const bool kept = lower == "user.log" || lower == "index.log" || lower == "call.log" ||
-                      lower.ends_with("files.lst") || lower.rfind("waiting/", 0) == 0 ||
-                      (lower.find('/') == std::string::npos &&
-                       (lower.ends_with(".hdr") || lower.ends_with(".msg") || lower.ends_with(".ptr") ||
-                        lower.ends_with(".rsp") || lower.ends_with(".ini")));
+    const bool kept =
+        lower == "user.log" || lower == "index.log" || lower == "call.log" ||
+        lower.ends_with("files.lst") || lower.rfind("waiting/", 0) == 0 ||
+        (lower.find('/') == std::string::npos &&
+         (lower.ends_with(".hdr") || lower.ends_with(".msg") || lower.ends_with(".ptr") ||
+          lower.ends_with(".rsp") || lower.ends_with(".ini")));
     if (kept) files[name] = bytes;
   }
   return files;
@@ -50,7 +51,8 @@ std::map<std::string, std::string> DataFiles(const BoardDir& dir) {
 
 std::map<std::string, std::string> Backup(const BoardDir& dir, const std::string& day) {
   std::map<std::string, std::string> files;
-  for (const auto& [name, bytes] : e2e::FilesBelow(fs::path(dir.path()) / "bak" / day)) files[name] = bytes;
+  for (const auto& [name, bytes] : e2e::FilesBelow(fs::path(dir.path()) / "bak" / day))
+    files[name] = bytes;
   return files;
 }
 
@@ -87,7 +89,8 @@ TEST(DailyBackupE2eTest, MaintenanceOnDemandRunsOnceAndEndsWithoutACall) {
     ASSERT_TRUE(console.Expect("Sorting USER.LOG..."));
     ASSERT_TRUE(console.Expect("Initializing..."));
     EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
-    EXPECT_EQ(veko.Transcript().find("Local (CR), Quit (ESC)"), std::string::npos) << "a call was awaited";
+    EXPECT_EQ(veko.Transcript().find("Local (CR), Quit (ESC)"), std::string::npos)
+        << "a call was awaited";
     // The second backup of the day takes the place of the first.
     EXPECT_EQ(BackupFolders(dir), std::vector<std::string>{Today("%Y-%m-%d")});
     EXPECT_EQ(Backup(dir, Today("%Y-%m-%d")), before);
@@ -95,9 +98,9 @@ TEST(DailyBackupE2eTest, MaintenanceOnDemandRunsOnceAndEndsWithoutACall) {
   const std::vector<std::string> log = e2e::NodeLogLines(dir.Read("node.log"));
   int from = 0;
   for (int run = 1; run <= 2; ++run) {
-    for (const char* line : {"OFF LINE:  Optimizing system", "Today's start-up switches are:", "/OP",
-                             "Ran DAILY.BAT", "Updated INDEX.LOG", "ON LINE:  Optimization complete",
-                             "Run completed"}) {
+    for (const char* line :
+         {"OFF LINE:  Optimizing system", "Today's start-up switches are:", "/OP", "Ran DAILY.BAT",
+          "Updated INDEX.LOG", "ON LINE:  Optimization complete", "Run completed"}) {
       from = e2e::FindLine(log, line, from);
       ASSERT_GE(from, 0) << "run " << run << ": " << line << "\n" << e2e::Joined(log);
     }
@@ -110,7 +113,8 @@ TEST(DailyBackupE2eTest, MaintenanceOnDemandRunsOnceAndEndsWithoutACall) {
   fs::remove_all(fs::path(dir.path()) / "bak");
   const e2e::CommandResult refused = e2e::RunCommand(VEKO_BINARY, {"--maintenance"}, dir.path());
   EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_NE(refused.err.find("veko: the maintenance did not run to its end"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("veko: the maintenance did not run to its end"), std::string::npos)
+      << refused.err;
   EXPECT_FALSE(dir.Exists("bak"));
   board.Send("\x1b");
   EXPECT_EQ(board.WaitExit(kWait), 1);
@@ -123,13 +127,16 @@ TEST(DailyBackupE2eTest, EachDayADatedBackupTheLastSevenKeptEachRestoringByteFor
   dir.Write("optimize.log", "02-28-2027\r\n");
   PtyOptions options;
   // libfaketime is preloaded before the sanitizers' run-time; the timers keep the true clock.
-  options.environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+  options.environment = {{"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                         {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
 
-  std::map<std::string, std::map<std::string, std::string>> taken;  // each day's files before its run
+  std::map<std::string, std::map<std::string, std::string>>
+      taken;  // each day's files before its run
   for (int day = 1; day <= 8; ++day) {
     const std::string date = "2027-03-0" + std::to_string(day);
     SCOPED_TRACE(date);
-    dir.Write("1.RSP", "answers of day " + std::to_string(day) + "\r\n");  // the board changes daily
+    dir.Write("1.RSP",
+              "answers of day " + std::to_string(day) + "\r\n");  // the board changes daily
     taken[date] = DataFiles(dir);
     PtyProcess veko(kFaketime, {date + " 08:00:00", VEKO_BINARY, "/RU"}, dir.path(), options);
     ASSERT_TRUE(veko.started()) << veko.start_error();
@@ -148,7 +155,8 @@ TEST(DailyBackupE2eTest, EachDayADatedBackupTheLastSevenKeptEachRestoringByteFor
   fs::remove(board / "USER.LOG");
   dir.Write("MAIN.HDR", "damaged");
   dir.Write("1.RSP", "");
-  const e2e::CommandResult restored = e2e::RunCommand("/bin/sh", {"-c", "cp -Rp bak/2027-03-05/. ."}, dir.path());
+  const e2e::CommandResult restored =
+      e2e::RunCommand("/bin/sh", {"-c", "cp -Rp bak/2027-03-05/. ."}, dir.path());
   ASSERT_EQ(restored.exit_code, 0) << restored.err;
   for (const auto& [name, bytes] : taken["2027-03-05"]) {
     EXPECT_TRUE(dir.Read(name) == bytes) << name << " is not as it was";

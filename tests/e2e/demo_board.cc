@@ -36,7 +36,8 @@ std::vector<std::pair<std::string, std::string>> FilesBelow(const std::filesyste
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
-    files.emplace_back(std::filesystem::relative(entry.path(), root).string(), ReadWhole(entry.path()));
+    files.emplace_back(std::filesystem::relative(entry.path(), root).string(),
+                       ReadWhole(entry.path()));
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -45,9 +46,9 @@ std::vector<std::pair<std::string, std::string>> FilesBelow(const std::filesyste
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& directory,
                          const std::vector<std::pair<std::string, std::string>>& environment) {
-  const std::filesystem::path out_file = std::filesystem::temp_directory_path() /
-                                         ("veko-run-" + std::to_string(::getpid()) + "-" +
-                                          std::to_string(std::rand()));
+  const std::filesystem::path out_file =
+      std::filesystem::temp_directory_path() /
+      ("veko-run-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
   const std::string out_name = out_file.string() + ".out", err_name = out_file.string() + ".err";
   CommandResult result;
   const pid_t child = ::fork();
@@ -59,7 +60,8 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
     std::freopen(err_name.c_str(), "w", stderr);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execvp(program.c_str(), argv.data());
     ::_exit(127);

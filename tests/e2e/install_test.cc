@@ -42,7 +42,8 @@ std::string ReadWhole(const fs::path& path) {
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -64,7 +65,9 @@ struct Installed {
   std::string service;
   std::string binary, web_dir, board_dir;  // as the units name them, outside the root
 
-  fs::path Inside(const std::string& path) const { return fs::path(root.path()) / fs::path(path).relative_path(); }
+  fs::path Inside(const std::string& path) const {
+    return fs::path(root.path()) / fs::path(path).relative_path();
+  }
   fs::path Skeleton() const { return Inside(web_dir).parent_path() / "board"; }
 };
 
@@ -73,11 +76,13 @@ testing::AssertionResult Install(Installed& installed) {
   const e2e::CommandResult result =
       e2e::RunCommand("cmake", {"--install", kBuild.string()}, installed.root.path(),
                       {{"DESTDIR", installed.root.path()}});
-  if (result.exit_code != 0) return testing::AssertionFailure() << "cmake --install: " << result.err;
+  if (result.exit_code != 0)
+    return testing::AssertionFailure() << "cmake --install: " << result.err;
   for (const auto& entry : fs::recursive_directory_iterator(installed.root.path())) {
     if (entry.path().filename() == "veko.service") installed.units = entry.path().parent_path();
   }
-  if (installed.units.empty()) return testing::AssertionFailure() << "no veko.service was installed";
+  if (installed.units.empty())
+    return testing::AssertionFailure() << "no veko.service was installed";
   installed.service = ReadWhole(installed.units / "veko.service");
   installed.binary = UnitValue(installed.service, "Environment=VEKO=");
   installed.web_dir = UnitValue(installed.service, "Environment=VEKO_WEB_DIR=");
@@ -88,10 +93,11 @@ testing::AssertionResult Install(Installed& installed) {
 // The README's way to a new board directory, without the user and the owner.
 testing::AssertionResult MakeBoardFromSkeleton(const Installed& installed, int port) {
   const fs::path board = installed.Inside(installed.board_dir);
-  const e2e::CommandResult result = e2e::RunCommand(
-      "/bin/sh", {"-c", "install -d -m 750 \"$0\" && cp -R \"$1\"/. \"$0\"/", board.string(),
-                  installed.Skeleton().string()},
-      installed.root.path());
+  const e2e::CommandResult result =
+      e2e::RunCommand("/bin/sh",
+                      {"-c", "install -d -m 750 \"$0\" && cp -R \"$1\"/. \"$0\"/", board.string(),
+                       installed.Skeleton().string()},
+                      installed.root.path());
   if (result.exit_code != 0) return testing::AssertionFailure() << result.err;
   const std::string ini = ReadWhole(board / "VEKO.INI");
   std::ofstream(board / "VEKO.INI", std::ios::binary)
@@ -105,15 +111,18 @@ TEST(InstallTest, IntoAThrowawayRootWithANewBoardFromTheSkeleton) {
   ASSERT_TRUE(Install(installed));
   const fs::path binary = installed.Inside(installed.binary);
   ASSERT_TRUE(fs::exists(binary)) << installed.binary;
-  const e2e::CommandResult version = e2e::RunCommand(binary.string(), {"--version"}, installed.root.path());
+  const e2e::CommandResult version =
+      e2e::RunCommand(binary.string(), {"--version"}, installed.root.path());
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out.rfind("veko (VEKO for Linux) ", 0), 0u) << version.out;
   EXPECT_TRUE(fs::exists(installed.units / "veko.socket"));
   EXPECT_EQ(UnitValue(installed.service, "ExecStart="), installed.board_dir + "/bbs.sh");
   EXPECT_TRUE(fs::exists(installed.Inside(installed.web_dir) / "index.html"));
   if (fs::exists(kSource / "web/node_modules/@xterm/xterm/lib/xterm.js")) {
-    EXPECT_TRUE(fs::exists(installed.Inside(installed.web_dir) / "node_modules/@xterm/xterm/lib/xterm.js"));
-    EXPECT_TRUE(fs::exists(installed.Inside(installed.web_dir) / "node_modules/@xterm/xterm/css/xterm.css"));
+    EXPECT_TRUE(
+        fs::exists(installed.Inside(installed.web_dir) / "node_modules/@xterm/xterm/lib/xterm.js"));
+    EXPECT_TRUE(fs::exists(installed.Inside(installed.web_dir) /
+                           "node_modules/@xterm/xterm/css/xterm.css"));
   }
 
   // The skeleton is the demo board, file for file, the scripts still executable.
@@ -127,7 +136,8 @@ TEST(InstallTest, IntoAThrowawayRootWithANewBoardFromTheSkeleton) {
   ASSERT_TRUE(MakeBoardFromSkeleton(installed, e2e::UnusedTcpPort()));
   const fs::path board = installed.Inside(installed.board_dir);
   EXPECT_EQ(fs::status(board).permissions() & fs::perms::all, fs::perms(0750));
-  const e2e::CommandResult maintenance = e2e::RunCommand(binary.string(), {"--maintenance"}, board.string());
+  const e2e::CommandResult maintenance =
+      e2e::RunCommand(binary.string(), {"--maintenance"}, board.string());
   EXPECT_EQ(maintenance.exit_code, 0) << maintenance.err;
   ASSERT_TRUE(fs::exists(board / "bak"));
   EXPECT_EQ(std::distance(fs::directory_iterator(board / "bak"), fs::directory_iterator()), 1);
@@ -147,12 +157,14 @@ TEST(InstallTest, TheUnitFilesVerify) {
   for (const char* name : {"veko.socket", "veko.service"}) {
     std::string text = ReadWhole(installed.units / name);
     const std::string prefix = fs::path(installed.binary).parent_path().parent_path().string();
-    for (const std::string& path : {installed.board_dir, prefix}) text = ReplaceAll(text, path, root + path);
+    for (const std::string& path : {installed.board_dir, prefix})
+      text = ReplaceAll(text, path, root + path);
     const fs::path rewritten = fs::path(root) / name;
     std::ofstream(rewritten, std::ios::binary) << text;
     units.push_back(rewritten.string());
   }
-  const e2e::CommandResult verified = e2e::RunCommand("systemd-analyze", {"verify", units[0], units[1]}, root);
+  const e2e::CommandResult verified =
+      e2e::RunCommand("systemd-analyze", {"verify", units[0], units[1]}, root);
   EXPECT_EQ(verified.exit_code, 0) << verified.err;
   EXPECT_EQ(verified.err, "") << "warnings";
   EXPECT_EQ(verified.out, "");
@@ -185,7 +197,8 @@ TEST(InstallTest, TheReadmeShowsTheUnitsAsInstalled) {
     const std::string unit = ReadWhole(kBuild / "dist/systemd" / name);
     std::string block = "    # /usr/local/lib/systemd/system/" + std::string(name) + "\n";
     std::istringstream lines(unit);
-    for (std::string line; std::getline(lines, line);) block += line.empty() ? "\n" : "    " + line + "\n";
+    for (std::string line; std::getline(lines, line);)
+      block += line.empty() ? "\n" : "    " + line + "\n";
     EXPECT_NE(readme.find(block), std::string::npos) << "README lacks, word for word:\n" << block;
   }
 }
@@ -199,7 +212,9 @@ TEST(InstallTest, TheBoardRunsAsAnUnprivilegedUserOnAReadOnlySystem) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to change users and mounts";
   if (!fs::exists("/usr/bin/socat")) GTEST_SKIP() << "socat is not installed";
   if (e2e::RunCommand("unshare", {"-m", "--propagation", "private", "true"}, "/").exit_code != 0 ||
-      e2e::RunCommand("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--no-new-privs", "true"}, "/")
+      e2e::RunCommand(
+          "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--no-new-privs", "true"},
+          "/")
               .exit_code != 0) {
     GTEST_SKIP() << "no mount namespace or setpriv here";
   }
@@ -210,7 +225,8 @@ TEST(InstallTest, TheBoardRunsAsAnUnprivilegedUserOnAReadOnlySystem) {
   const fs::path board = installed.Inside(installed.board_dir);
   ASSERT_EQ(e2e::RunCommand("chown", {"-R", "65534:65534", board.string()}, "/").exit_code, 0);
   // The installed binary lies in the root, which the nobody user must reach.
-  for (fs::path up = board.parent_path(); up != fs::path(installed.root.path()).parent_path(); up = up.parent_path()) {
+  for (fs::path up = board.parent_path(); up != fs::path(installed.root.path()).parent_path();
+       up = up.parent_path()) {
     fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
   }
 
@@ -218,19 +234,21 @@ TEST(InstallTest, TheBoardRunsAsAnUnprivilegedUserOnAReadOnlySystem) {
       "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro / && "
       "exec setpriv --reuid=65534 --regid=65534 --clear-groups --no-new-privs --bounding-set=-all "
       "env VEKO=\"$1\" VEKO_WEB_DIR=\"$2\" HOME=/nonexistent \"$0/bbs.sh\"";
-  PtyProcess loader("unshare", {"-m", "--propagation", "private", "/bin/sh", "-c", script, board.string(),
-                                installed.Inside(installed.binary).string(),
-                                installed.Inside(installed.web_dir).string()},
-                    board.string());
+  PtyProcess loader(
+      "unshare",
+      {"-m", "--propagation", "private", "/bin/sh", "-c", script, board.string(),
+       installed.Inside(installed.binary).string(), installed.Inside(installed.web_dir).string()},
+      board.string());
   ASSERT_TRUE(loader.started()) << loader.start_error();
   OutputCursor console(loader);
   ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
   {
-    PtyProcess caller("/usr/bin/socat", {"-,raw,echo=0", "TCP:127.0.0.1:" + std::to_string(port)}, board.string());
+    PtyProcess caller("/usr/bin/socat", {"-,raw,echo=0", "TCP:127.0.0.1:" + std::to_string(port)},
+                      board.string());
     ASSERT_TRUE(caller.started()) << caller.start_error();
     OutputCursor out(caller);
     ASSERT_TRUE(out.Expect("First name:  "));
-  }  // hangs up
+  }                                                       // hangs up
   ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));  // the loader's next run
   loader.Send("\x1b");
   EXPECT_GE(loader.WaitExit(kWait), 0) << loader.ScreenText();
@@ -293,40 +311,46 @@ TEST_F(DependenciesTest, TheDemoCommandInstallsNoTestPackage) {
   std::ofstream(board / "bbs.sh") << "#!/bin/sh\necho loader ran\n";
   fs::permissions(board / "bbs.sh", fs::perms::owner_all);
 
-  const e2e::CommandResult demo = e2e::RunCommand(
-      (kSource / "scripts/demo.sh").string(), {}, dir_.path(), {{"PATH", path_}, {"VEKO_DEMO_DIR", board.string()}});
+  const e2e::CommandResult demo =
+      e2e::RunCommand((kSource / "scripts/demo.sh").string(), {}, dir_.path(),
+                      {{"PATH", path_}, {"VEKO_DEMO_DIR", board.string()}});
   ASSERT_EQ(demo.exit_code, 0) << demo.err;
   EXPECT_NE(demo.out.find("loader ran"), std::string::npos) << demo.out;
   const std::set<std::string> for_the_demo = Installed();
 
-  const e2e::CommandResult tests = e2e::RunCommand((kSource / "scripts/install-deps.sh").string(), {"--tests"},
-                                                   dir_.path(), {{"PATH", path_}});
+  const e2e::CommandResult tests = e2e::RunCommand((kSource / "scripts/install-deps.sh").string(),
+                                                   {"--tests"}, dir_.path(), {{"PATH", path_}});
   ASSERT_EQ(tests.exit_code, 0) << tests.err;
   const std::set<std::string> for_the_tests = Installed();
 
-  for (const char* needed : {"build-essential", "cmake", "libtelnet-dev", "libssh-dev", "libwebsockets-dev",
-                             "libssl-dev", "lrzsz"}) {
+  for (const char* needed : {"build-essential", "cmake", "libtelnet-dev", "libssh-dev",
+                             "libwebsockets-dev", "libssl-dev", "lrzsz"}) {
     EXPECT_TRUE(for_the_demo.count(needed)) << needed;
   }
-  for (const char* test_only : {"libgtest-dev", "libgmock-dev", "libbenchmark-dev", "chromium", "chromium-driver",
-                                "python3-selenium", "faketime", "socat", "strace", "shellcheck"}) {
+  for (const char* test_only :
+       {"libgtest-dev", "libgmock-dev", "libbenchmark-dev", "chromium", "chromium-driver",
+        "python3-selenium", "faketime", "socat", "strace", "shellcheck"}) {
     EXPECT_TRUE(for_the_tests.count(test_only)) << test_only;
   }
-  for (const std::string& package : for_the_demo) EXPECT_TRUE(for_the_tests.count(package)) << package;
+  for (const std::string& package : for_the_demo)
+    EXPECT_TRUE(for_the_tests.count(package)) << package;
   std::set<std::string> test_only;
   for (const std::string& package : for_the_tests) {
     if (!for_the_demo.count(package)) test_only.insert(package);
   }
   EXPECT_GE(test_only.size(), 10u);
   // The test command asks for both lists.
-  EXPECT_NE(ReadWhole(kSource / "scripts/test.sh").find("scripts/install-deps.sh\" --tests\n"), std::string::npos);
+  EXPECT_NE(ReadWhole(kSource / "scripts/test.sh").find("scripts/install-deps.sh\" --tests\n"),
+            std::string::npos);
 }
 
 TEST(ScriptsTest, TheOpsScriptsAreShellcheckClean) {
-  if (e2e::RunCommand("shellcheck", {"--version"}, "/").exit_code != 0) GTEST_SKIP() << "shellcheck is not installed";
-  const e2e::CommandResult checked =
-      e2e::RunCommand("shellcheck", {"demo/daily.bat", "scripts/demo.sh", "scripts/install-deps.sh", "scripts/test.sh"},
-                      kSource.string());
+  if (e2e::RunCommand("shellcheck", {"--version"}, "/").exit_code != 0)
+    GTEST_SKIP() << "shellcheck is not installed";
+  const e2e::CommandResult checked = e2e::RunCommand(
+      "shellcheck",
+      {"demo/daily.bat", "scripts/demo.sh", "scripts/install-deps.sh", "scripts/test.sh"},
+      kSource.string());
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
 }
 

@@ -55,10 +55,12 @@ TEST(SysopFirstStepsE2eTest, HelpAndVersionAnswerOnStandardOutputWithoutStarting
   BoardDir dir;
   const std::string help = e2e::RunCommand(VEKO_BINARY, {"--help"}, dir.path()).out;
   // Every switch, also those the syntax screen leaves out, and every option.
-  for (const char* name : {"/?", "/AN", "/BL", "/CA", "/CO", "/DA", "/DE", "/DO", "/DL", "/E7", "/ER",
-                           "/FL", "/HA", "/HE", "/IG", "/LP", "/MA", "/NU", "/OP", "/PU", "/RA", "/RE",
-                           "/RU", "/RX", "/S2", "/SK", "/SO", "/ST", "/SU", "/TH", "/TX", "/US", "/MO",
-                           "/NO", "/SH", "/SY", "/MM-DD-YYYY", "--maintenance", "--help", "--version"}) {
+  for (const char* name :
+       {"/?",  "/AN", "/BL", "/CA", "/CO",         "/DA",           "/DE",    "/DO",
+        "/DL", "/E7", "/ER", "/FL", "/HA",         "/HE",           "/IG",    "/LP",
+        "/MA", "/NU", "/OP", "/PU", "/RA",         "/RE",           "/RU",    "/RX",
+        "/S2", "/SK", "/SO", "/ST", "/SU",         "/TH",           "/TX",    "/US",
+        "/MO", "/NO", "/SH", "/SY", "/MM-DD-YYYY", "--maintenance", "--help", "--version"}) {
     EXPECT_NE(help.find("\n  " + std::string(name)), std::string::npos) << name;
   }
   EXPECT_NE(help.find("Exit status:"), std::string::npos);
@@ -70,11 +72,13 @@ TEST(SysopFirstStepsE2eTest, HelpAndVersionAnswerOnStandardOutputWithoutStarting
 // no password.
 TEST(SysopFirstStepsE2eTest, TheDemoShipsItsSysOpAsAUserWithoutAPassword) {
   const std::filesystem::path demo = std::filesystem::path(VEKO_SOURCE_DIR) / "demo";
-  ASSERT_EQ(std::filesystem::file_size(demo / "USER.LOG"), static_cast<std::uintmax_t>(users::kUserRecordSize));
+  ASSERT_EQ(std::filesystem::file_size(demo / "USER.LOG"),
+            static_cast<std::uintmax_t>(users::kUserRecordSize));
   BoardDir dir;
   e2e::CopyDemoBoard(dir, 1);
   const std::string bytes = dir.Read("USER.LOG");
-  const users::UserRecord sysop = users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
+  const users::UserRecord sysop =
+      users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
   EXPECT_EQ(sysop.version, 2);
   EXPECT_EQ(sysop.deleted, 0);
   EXPECT_EQ(sysop.first_name + " " + sysop.last_name, "Demo SysOp");
@@ -110,14 +114,16 @@ testing::AssertionResult SysopLogsOn(PtyProcess& veko, OutputCursor& console) {
   if (auto shown = console.Answer("Local (CR), Quit (ESC)", "\r"); !shown) return shown;
   if (auto shown = console.Answer("First name:  ", "Demo\r"); !shown) return shown;
   if (auto shown = console.Answer(" Last name:  ", "SysOp\r"); !shown) return shown;
-  if (auto shown = console.Answer("  Password:  ", std::string(kSysopPassword) + "\r"); !shown) return shown;
+  if (auto shown = console.Answer("  Password:  ", std::string(kSysopPassword) + "\r"); !shown)
+    return shown;
   return e2e::OnToMainMenu(veko, console);
 }
 
 // From the MAIN menu's prompt through the SYSTEM menu's Quit to the end of the run.
 testing::AssertionResult SysopLogsOff(PtyProcess& veko, OutputCursor& console) {
   veko.Send("q\r");
-  if (auto shown = console.Answer("Main (CR), Log, Users, Hold, DOS, Quit (ESC)", "q\r"); !shown) return shown;
+  if (auto shown = console.Answer("Main (CR), Log, Users, Hold, DOS, Quit (ESC)", "q\r"); !shown)
+    return shown;
   if (auto shown = console.Answer("Log off (y/N)?", "y\r"); !shown) return shown;
   return console.Expect("Thanks for calling!");
 }
@@ -146,7 +152,8 @@ TEST(SysopFirstStepsE2eTest, TheSysOpSetsHisPasswordGetsPrivateMailAndGivesACall
     ASSERT_TRUE(veko.started()) << veko.start_error();
     OutputCursor console(veko);
     ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
-    PtyProcess caller("/usr/bin/socat", {"-,raw,echo=0", "TCP:127.0.0.1:" + std::to_string(board.port)},
+    PtyProcess caller("/usr/bin/socat",
+                      {"-,raw,echo=0", "TCP:127.0.0.1:" + std::to_string(board.port)},
                       board.dir.path());
     ASSERT_TRUE(caller.started()) << caller.start_error();
     OutputCursor out(caller);
@@ -177,7 +184,8 @@ TEST(SysopFirstStepsE2eTest, TheSysOpSetsHisPasswordGetsPrivateMailAndGivesACall
     caller.WaitExit(kWait);
     EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
   }
-  EXPECT_NE(board.dir.Read("waiting/DSBB0001.wtg").find("May I have two hours a day?"), std::string::npos);
+  EXPECT_NE(board.dir.Read("waiting/DSBB0001.wtg").find("May I have two hours a day?"),
+            std::string::npos);
   ASSERT_EQ(board.User(2).first_name, "Ada");
   EXPECT_EQ(board.User(2).access_level, 60);
 
@@ -201,7 +209,8 @@ TEST(SysopFirstStepsE2eTest, TheSysOpSetsHisPasswordGetsPrivateMailAndGivesACall
     ASSERT_TRUE(console.Answer("Mass, Quit (ESC)", "a\r"));
     ASSERT_TRUE(console.Expect("ACCESS LEVELS"));
     ASSERT_TRUE(console.Expect("Current ACCESS LEVEL setting:  60"));
-    ASSERT_TRUE(console.Answer("Enter new access level (0 - 1440), List (CR), Quit (ESC)", "120\r"));
+    ASSERT_TRUE(
+        console.Answer("Enter new access level (0 - 1440), List (CR), Quit (ESC)", "120\r"));
     ASSERT_TRUE(console.Answer("Change setting to [ 120 ] (y/N)?", "y\r"));
     ASSERT_TRUE(console.Expect("Setting CHANGED"));
     ASSERT_TRUE(console.Answer("Mass, Quit (ESC)", "q\r"));  // the record is written on the way out
@@ -212,7 +221,8 @@ TEST(SysopFirstStepsE2eTest, TheSysOpSetsHisPasswordGetsPrivateMailAndGivesACall
   }
   EXPECT_EQ(board.User(2).access_level, 120);
   const auto log = e2e::NodeLogLines(board.dir.Read("node.log"));
-  EXPECT_GE(e2e::FindLine(log, "CHANGED SETTING(S) on Ada Lovelace (User # 2)"), 0) << e2e::Joined(log);
+  EXPECT_GE(e2e::FindLine(log, "CHANGED SETTING(S) on Ada Lovelace (User # 2)"), 0)
+      << e2e::Joined(log);
 }
 
 }  // namespace
