@@ -1,6 +1,9 @@
 #!/bin/sh
 # Builds VEKO and runs it on the demo board: a copy of demo/ in
 # ${VEKO_DEMO_DIR:-$HOME/veko-demo}, made on the first run and kept after.
+# It installs what building and running the board needs, not the test tools
+# (scripts/test.sh installs those). Arguments go to the loader and from it
+# to each run of the board (./scripts/demo.sh /SY).
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
@@ -20,4 +23,5 @@ echo "VEKO demo board in $board. Call it:"
 echo "  in a web browser: http://127.0.0.1:8023/"
 echo "  by telnet:        telnet 127.0.0.1 2323"
 echo "  by SSH:           ssh -p 2222 bbs@127.0.0.1"
+echo "The SysOp: Enter at READY, log on as Demo SysOp; the first password typed becomes his."
 VEKO="$here/build/veko" exec "$board/bbs.sh" "$@"

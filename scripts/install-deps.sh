@@ -1,21 +1,64 @@
 #!/bin/sh
-# Installs what VEKO needs to build, run and test on Debian.
+# Installs with apt-get the Debian packages VEKO needs that the machine does
+# not have yet.
+#
+#   install-deps.sh           what building and running the board needs (the demo)
+#   install-deps.sh --tests   that and what the tests and benchmarks need
+#
+# One package a line in each list, so that a package is added with a line.
 set -e
-PACKAGES="build-essential cmake pkg-config libtelnet-dev libssl-dev libgtest-dev libgmock-dev \
-libbenchmark-dev telnet socat lrzsz faketime tmux util-linux \
-libssh-dev \
-libwebsockets-dev \
-libarchive-dev \
-python3-websockets \
-chromium \
-chromium-driver \
-python3-selenium \
-fonts-dejavu-core \
-openssh-client \
-crashmail \
-strace"
-# npm fetches the web terminal's packages; a machine without Node.js gets Debian's.
-command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
+
+# Building the board, and what the demo board runs: lrzsz's sz and rz in its
+# FTX.BAT.
+BOARD_PACKAGES="
+build-essential
+cmake
+pkg-config
+libtelnet-dev
+libssl-dev
+libssh-dev
+libwebsockets-dev
+libarchive-dev
+lrzsz
+"
+
+# The tests and benchmarks: GoogleTest and Google Benchmark, the clients they
+# call the board with (telnet, SSH, WebSocket, a browser), and their tools.
+TEST_PACKAGES="
+libgtest-dev
+libgmock-dev
+libbenchmark-dev
+telnet
+socat
+faketime
+tmux
+util-linux
+python3-websockets
+chromium
+chromium-driver
+python3-selenium
+fonts-dejavu-core
+openssh-client
+strace
+shellcheck
+crashmail
+"
+
+case "$1" in
+  "") PACKAGES=$BOARD_PACKAGES ;;
+  --tests) PACKAGES="$BOARD_PACKAGES $TEST_PACKAGES" ;;
+  *)
+    echo "usage: $0 [--tests]" >&2
+    exit 2
+    ;;
+esac
+# npm fetches the web terminal's packages into web/ when they are not there
+# yet; a machine without Node.js gets Debian's.
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -d "$here/web/node_modules/@xterm/xterm" ] && ! command -v npm >/dev/null 2>&1; then
+  PACKAGES="$PACKAGES npm"
+fi
+
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

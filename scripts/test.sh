@@ -4,7 +4,7 @@
 # runs back up the layers.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" --tests
 "$here/scripts/check_layers.sh"
 # The web terminal's packages (web/package-lock.json), for the browser test.
 [ -d "$here/web/node_modules/@xterm/xterm" ] || (cd "$here/web" && command -v npm >/dev/null && npm ci --no-audit --no-fund) ||

@@ -259,6 +259,9 @@ TEST_F(CommandsTest, UnknownAddresseeOffersSendAnyway) {
   Run([&] { EXPECT_TRUE(ToPrompt(t.board(), draft)); });
   EXPECT_EQ(draft.to_name, "brown");
   EXPECT_EQ(draft.to_id, kNoUserId);
+  Run([&] { TogglePrivate(t.board(), draft); });
+  EXPECT_FALSE(draft.is_private);
+  EXPECT_THAT(Shown(), HasSubstr("\nMessages to unregistered users cannot be PRIVATE\n"));
   t.dialogue().Expect("To:  ").Type("\r");
   Run([&] {
     ToPrompt(t.board(), draft);

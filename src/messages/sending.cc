@@ -144,7 +144,11 @@ void TogglePrivate(Board& board, Draft& draft) {
   if (board.Has("/PU")) {
     io::Out(board, "PRIVATE messages are not allowed");
   } else if (draft.to_id == kNoUserId) {
-    io::Out(board, "Messages to ALL cannot be PRIVATE");
+    // A name sent to anyway (or a reply to such a sender) has no mailbox
+    // either; saying "ALL" there would tell the caller something untrue.
+    const bool to_all = io::Upper(io::Trim(draft.to_name)) == "ALL";
+    io::Out(board, to_all ? "Messages to ALL cannot be PRIVATE"
+                          : "Messages to unregistered users cannot be PRIVATE");
   } else if (draft.is_private) {
     draft.is_private = false;
     io::Out(board, "Message is PUBLIC");

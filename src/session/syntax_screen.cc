@@ -1,5 +1,7 @@
 #include "session/syntax_screen.h"
 
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "io/output.h"
@@ -10,44 +12,75 @@ namespace session {
 
 namespace {
 
-constexpr std::string_view kSwitchesPage[] = {
-    "Syntax is [d:][path]VEKO [/options]",
-    "",
-    "Options:  /?             = Display this screen",
-    "          /AN[SICRLF]    = Generate CR/LF after displaying line of ANSI text",
-    "          /BL[OCK]       = Use full-cell cursor",
-    "          /CA[NADA]      = Run in Canadian mode",
-    "          /CO[LOR]       = Override auto-attributes and use color",
-    "          /DA[SH]        = Use dash-style cursor",
-    "          /DE[BUG]       = Run in debug mode",
-    "          /DO[WN]        = Run board in 'down' mode",
-    "          /DL[ALL]       = Allow downloading of FILES.LST files",
-    "          /E7[1]         = Override default parameters of N81 and use E71",
-    "          /ER[RRORLOG]   = Log error messages to the printer",
-    "          /FL[ASH]       = Use blinking cursor",
-    "          /HA[LF]        = Use half-cell cursor",
-    "          /HE[LP]        = Display this screen",
-    "          /IG[NOREDCD]   = Ignore the state of DCD (data carrier detect)",
-    "          /LP[TLOG]      = Redirect NODE.LOG output to the printer",
-    "          /MA[TCHLEVELS] = Require exact matches on security level comparisons",
+// One switch as the syntax screen lists it, and its words for --help where
+// the screen's do not fit (the screen's own "this screen", a switch that
+// does nothing on this board).
+struct SwitchEntry {
+  std::string_view name;  // "/AN[SICRLF]"
+  std::string_view text;
+  std::string_view help = {};
+  bool starred = false;  // the screen marks /RU with "*"
 };
 
-constexpr std::string_view kMoreSwitchesPage[] = {
-    "          /NU[LLMODEM]   = Run at fixed baud rate and skip modem initialization",
-    "          /OP[TIMIZE]    = Override auto-maintenance and force maintenance",
-    "          /PU[BLIC]      = Disallow private messages",
-    "          /RA[TIOFREE]   = Ignore DL/UL ratios",
-    "          /RE[SUME]      = Ignore 'Device I/O error' (error 57)",
-    "*         /RU[N]         = Run VEKO without any other command-line options",
-    "          /RX[B]:####    = Set receive buffer to #### bytes (1 - 9999)",
-    "          /S2=###        = Use alternate escape code ### (001 - 127)",
-    "          /SK[IPATZ]     = Skip resetting modem with ATZ command",
-    "          /SO[LID]       = Use nonblinking cursor",
-    "          /ST[ACK]:##### = Increase stack space by ##### bytes (1024 - 10240)",
-    "          /SU[PPRESSLOG] = Suppress NODE.LOG output",
-    "          /TH[IN]        = Use 1 scan-line cursor",
-    "          /TX[B]:###     = Set transmit buffer to ### bytes (1 - 999 [auto])",
-    "          /US[ERDEF]     = Display USERDEF.BLT file with every log on",
+// The switches of the syntax screen, in its order: the first page ends
+// after /MA.
+constexpr SwitchEntry kListedSwitches[] = {
+    {"/?", "Display this screen", "Display the syntax screen (five pages at the console)"},
+    {"/AN[SICRLF]", "Generate CR/LF after displaying line of ANSI text"},
+    {"/BL[OCK]", "Use full-cell cursor"},
+    {"/CA[NADA]", "Run in Canadian mode"},
+    {"/CO[LOR]", "Override auto-attributes and use color"},
+    {"/DA[SH]", "Use dash-style cursor"},
+    {"/DE[BUG]", "Run in debug mode"},
+    {"/DO[WN]", "Run board in 'down' mode"},
+    {"/DL[ALL]", "Allow downloading of FILES.LST files"},
+    {"/E7[1]", "Override default parameters of N81 and use E71"},
+    {"/ER[RRORLOG]", "Log error messages to the printer"},
+    {"/FL[ASH]", "Use blinking cursor"},
+    {"/HA[LF]", "Use half-cell cursor"},
+    {"/HE[LP]", "Display this screen", "Display the syntax screen, as /? does"},
+    {"/IG[NOREDCD]", "Ignore the state of DCD (data carrier detect)"},
+    {"/LP[TLOG]", "Redirect NODE.LOG output to the printer"},
+    {"/MA[TCHLEVELS]", "Require exact matches on security level comparisons"},
+    {"/NU[LLMODEM]", "Run at fixed baud rate and skip modem initialization"},
+    {"/OP[TIMIZE]", "Override auto-maintenance and force maintenance"},
+    {"/PU[BLIC]", "Disallow private messages"},
+    {"/RA[TIOFREE]", "Ignore DL/UL ratios"},
+    {"/RE[SUME]", "Ignore 'Device I/O error' (error 57)"},
+    {"/RU[N]", "Run VEKO without any other command-line options", {}, true},
+    {"/RX[B]:####", "Set receive buffer to #### bytes (1 - 9999)"},
+    {"/S2=###", "Use alternate escape code ### (001 - 127)"},
+    {"/SK[IPATZ]", "Skip resetting modem with ATZ command"},
+    {"/SO[LID]", "Use nonblinking cursor"},
+    {"/ST[ACK]:#####", "Increase stack space by ##### bytes (1024 - 10240)",
+     "Accepted and checked (1024 - 10240); no effect here"},
+    {"/SU[PPRESSLOG]", "Suppress NODE.LOG output",
+     "No effect here (/NO suppresses NODE.LOG output)"},
+    {"/TH[IN]", "Use 1 scan-line cursor"},
+    {"/TX[B]:###", "Set transmit buffer to ### bytes (1 - 999 [auto])"},
+    {"/US[ERDEF]", "Display USERDEF.BLT file with every log on"},
+};
+constexpr std::size_t kFirstPageSwitches = 17;
+
+// The switches the syntax screen leaves out.
+constexpr SwitchEntry kUnlistedSwitches[] = {
+    {"/MO[NO]", "Black background and border even on a color screen"},
+    {"/NO[LOG]", "Write nothing to NODE.LOG"},
+    {"/SH[ARE]", "Shared operation: text files locked, retried while in use"},
+    {"/SY[SOP]", "Register the first local caller as SysOp (level 999)"},
+    {"/MM-DD-YYYY", "Today's date: test mode, no batch file is run"},
+};
+
+// "          /AN[SICRLF]    = Generate CR/LF ...": the name in a column of 15.
+std::string SyntaxLine(std::string_view prefix, const SwitchEntry& entry) {
+  std::string line(prefix);
+  line.resize(10, ' ');
+  line += entry.name;
+  line.resize(25, ' ');
+  return line + "= " + std::string(entry.text);
+}
+
+constexpr std::string_view kSwitchesTrailer[] = {
     "",
     "Errorlevels:  0 = Program terminated normally",
     "              1 = Quit (ESC) entered at READY menu",
@@ -148,8 +181,14 @@ void ShowSyntaxScreen(Board& board) {
   console.ShowHardwareCursor(true);
   console.MoveCursor(console.Row() > 1 ? console.Row() - 1 : 1, 1);
 
-  ShowPage(board, kSwitchesPage);
-  ShowPage(board, kMoreSwitchesPage);
+  io::Out(board, "Syntax is [d:][path]VEKO [/options]");
+  io::Out(board, "");
+  for (std::size_t i = 0; i < std::size(kListedSwitches); ++i) {
+    const SwitchEntry& entry = kListedSwitches[i];
+    io::Out(board, SyntaxLine(i == 0 ? "Options:" : entry.starred ? "*" : "", entry));
+    if (i + 1 == kFirstPageSwitches) io::LocalPressAnyKey(board);
+  }
+  ShowPage(board, kSwitchesTrailer);
   ShowPage(board, kSystemFilesPage);
   ShowPage(board, kMoreSystemFilesPage);
   for (std::string_view line : kCommandsPage) {
@@ -159,6 +198,44 @@ void ShowSyntaxScreen(Board& board) {
   io::LocalPressAnyKey(board);
 
   logs::WriteNodeLog(board, "Displayed VEKO INVOCATION SYNTAX & SYSTEM HELP");
+}
+
+std::string CommandLineHelp() {
+  std::string text =
+      "Usage: veko [--maintenance] /SWITCH...\n"
+      "       veko --help | --version\n"
+      "\n"
+      "Runs one call of the VEKO bulletin board in the current directory (the board\n"
+      "directory) and ends; the loader bbs.sh beside the board's files starts the next\n"
+      "run. At least one switch must be given: /RU runs the board with no other, and\n"
+      "an empty command line shows the syntax screen.\n"
+      "\n"
+      "Options:\n"
+      "  --maintenance   run the daily maintenance now (DAILY.BAT, USER.LOG regrouped\n"
+      "                  and sorted, the message groups scrolled) and end without\n"
+      "                  taking a call; the board must not be running meanwhile\n"
+      "  --help          show this help and end\n"
+      "  --version       show the version and end\n"
+      "\n"
+      "Switches (a slash and two letters, in upper or lower case, anywhere on the\n"
+      "command line; the syntax screen of /? lists all but the last five):\n";
+  auto add = [&text](const SwitchEntry& entry) {
+    std::string line = "  " + std::string(entry.name);
+    line.resize(18, ' ');
+    text += line + std::string(entry.help.empty() ? entry.text : entry.help) + "\n";
+  };
+  for (const SwitchEntry& entry : kListedSwitches) add(entry);
+  for (const SwitchEntry& entry : kUnlistedSwitches) add(entry);
+  text +=
+      "\n"
+      "Exit status:\n"
+      "  0  the run ended normally (--maintenance: the maintenance ran to its end)\n"
+      "  1  Quit (ESC) at the READY menu (--maintenance: the maintenance did not run\n"
+      "     to its end; NODE.LOG says why)\n"
+      "  2  an unknown option\n"
+      "\n"
+      "The README.md of the source tree tells how to set up, run and maintain a board.\n";
+  return text;
 }
 
 }  // namespace session

@@ -82,5 +82,65 @@ TEST(SyntaxScreen, FivePagesThenTheLogLine) {
   }
 }
 
+// The switch pages word for word, as the list they are made from must give them.
+TEST(SyntaxScreen, TheSwitchPagesWordForWord) {
+  TestBoard t("/?");
+  for (int page = 1; page <= 5; ++page) t.dialogue().Expect("Press any key to continue").Type("x");
+  t.RunStep([&] { ShowSyntaxScreen(t.board()); });
+  const std::vector<std::string> pages = SplitPages(t.console().transcript());
+  ASSERT_GE(pages.size(), 2u);
+  const std::vector<std::string> first = {
+      "Syntax is [d:][path]VEKO [/options]",
+      "",
+      "Options:  /?             = Display this screen",
+      "          /AN[SICRLF]    = Generate CR/LF after displaying line of ANSI text",
+      "          /BL[OCK]       = Use full-cell cursor",
+      "          /CA[NADA]      = Run in Canadian mode",
+      "          /CO[LOR]       = Override auto-attributes and use color",
+      "          /DA[SH]        = Use dash-style cursor",
+      "          /DE[BUG]       = Run in debug mode",
+      "          /DO[WN]        = Run board in 'down' mode",
+      "          /DL[ALL]       = Allow downloading of FILES.LST files",
+      "          /E7[1]         = Override default parameters of N81 and use E71",
+      "          /ER[RRORLOG]   = Log error messages to the printer",
+      "          /FL[ASH]       = Use blinking cursor",
+      "          /HA[LF]        = Use half-cell cursor",
+      "          /HE[LP]        = Display this screen",
+      "          /IG[NOREDCD]   = Ignore the state of DCD (data carrier detect)",
+      "          /LP[TLOG]      = Redirect NODE.LOG output to the printer",
+      "          /MA[TCHLEVELS] = Require exact matches on security level comparisons",
+  };
+  const std::vector<std::string> second = {
+      "          /NU[LLMODEM]   = Run at fixed baud rate and skip modem initialization",
+      "          /OP[TIMIZE]    = Override auto-maintenance and force maintenance",
+      "          /PU[BLIC]      = Disallow private messages",
+      "          /RA[TIOFREE]   = Ignore DL/UL ratios",
+      "          /RE[SUME]      = Ignore 'Device I/O error' (error 57)",
+      "*         /RU[N]         = Run VEKO without any other command-line options",
+      "          /RX[B]:####    = Set receive buffer to #### bytes (1 - 9999)",
+      "          /S2=###        = Use alternate escape code ### (001 - 127)",
+      "          /SK[IPATZ]     = Skip resetting modem with ATZ command",
+      "          /SO[LID]       = Use nonblinking cursor",
+      "          /ST[ACK]:##### = Increase stack space by ##### bytes (1024 - 10240)",
+      "          /SU[PPRESSLOG] = Suppress NODE.LOG output",
+      "          /TH[IN]        = Use 1 scan-line cursor",
+      "          /TX[B]:###     = Set transmit buffer to ### bytes (1 - 999 [auto])",
+      "          /US[ERDEF]     = Display USERDEF.BLT file with every log on",
+      "",
+      "Errorlevels:  0 = Program terminated normally",
+      "              1 = Quit (ESC) entered at READY menu",
+      "",
+      "Notes:  1.  If [d:][path] are not specified the default directory is assumed",
+      "        2.  Only the first two characters of option names are required",
+      "        3.  Options can be entered in upper or lower case",
+      "        4.  Multiple options can be specified",
+  };
+  for (const auto& [page, lines] : {std::pair{0, first}, std::pair{1, second}}) {
+    std::string expected;
+    for (const std::string& line : lines) expected += line + "\n";
+    EXPECT_THAT(pages[page], EndsWith(expected)) << "page " << page + 1;
+  }
+}
+
 }  // namespace
 }  // namespace session

@@ -328,6 +328,39 @@ TEST(LogOn, APlainPasswordFromAnOlderUserLogIsStoredHashed) {
   EXPECT_EQ(after.times_on, 8);
 }
 
+TEST(LogOn, AUserWithoutAPasswordTakesTheFirstOneTypedAtTheConsole) {
+  TestBoard t;
+  WriteBoard(t);
+  UserRecord user = NewUserRecord("Demo", "SysOp", "x", "Local console", 1440, 999, "12-01-2026",
+                                  "09:00:00");
+  user.password = "";  // shipped without one
+  user.times_on = 3;
+  PutUser(t, user);
+  LogIn(t, "Demo", "SysOp", "Chosen");
+  t.dialogue()
+      .Whenever("Press any key to continue ", "x")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("SYSTEM")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("Log off (y/N)?  ")
+      .Type("y\r");
+  EXPECT_EQ(t.Run(), 0);
+  const UserRecord after = StoredUser(t);
+  EXPECT_TRUE(IsHashed(after.password));
+  EXPECT_TRUE(VerifyPassword(after.password, "chosen"));
+  EXPECT_EQ(after.times_on, 4);
+
+  // From now on that password and no other.
+  TestBoard again;
+  NextRun(t, again);
+  LogIn(again, "Demo", "SysOp", "another").Expect("Are you a NEW user").Type("n\r").Expect("First name:  ")
+      .Type("\x1b").Expect("Log off (y/N)?  ").Type("y\r");
+  EXPECT_EQ(again.Run(), 0);
+  EXPECT_THAT(again.NodeLog(), Contains("NOT FOUND in USER.LOG"));
+}
+
 TEST(LogOn, DailyAccountingAcrossMidnight) {
   TestBoard t;
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");

@@ -85,7 +85,7 @@ void SaveCurrentUser(core::Board& board, bool moved) {
 
 FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_view first,
                         std::string_view last, std::string_view password,
-                        const std::function<bool()>& before_each) {
+                        const std::function<bool()>& before_each, bool at_console) {
   const int n = log.count();
   // An index from some other USER.LOG (blocks starting past its end) could
   // hide users: then the whole file is searched.
@@ -115,7 +115,7 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
     }
     name_matched = true;
     UserRecord record = DecodeUserRecord(raw);
-    if (VerifyPassword(record.password, password)) {
+    if (VerifyPassword(record.password, password) || (at_console && record.password.empty())) {
       const bool plain = !IsHashed(record.password);
       return {p, plain, std::move(record)};
     }
@@ -141,7 +141,8 @@ FoundUser FindUser(core::Board& board, std::string_view first, std::string_view 
       return true;
     };
   }
-  FoundUser found = SearchUserLog(log, LoadUserIndex(board), first, last, password, before_each);
+  FoundUser found = SearchUserLog(log, LoadUserIndex(board), first, last, password, before_each,
+                                  board.call.local_mode);
   if (found.number > 0) {
     board.call.user = found.record;
     board.call.user_number = found.number;

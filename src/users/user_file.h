@@ -41,17 +41,20 @@ struct FoundUser {
 // The search itself: the names compared case-blind, the password verified
 // only for a record whose names match; deleted records never match.
 // `before_each` runs before each step and stops the search by returning false.
+// A record without a password (a board's first SysOp can be shipped so) is
+// matched by its names alone `at_console`, and never from the line: the
+// password typed then becomes his, as an older plain one is rehashed.
 FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_view first,
                         std::string_view last, std::string_view password,
-                        const std::function<bool()>& before_each);
+                        const std::function<bool()>& before_each, bool at_console = false);
 
 enum class SearchDisplay { kShown, kQuiet };
 
 // The log-in search: "Checking n users..." with a dot per record examined
 // (ESC stops it), then the found record as the current user record and its
 // number, or the unknown caller and 0. kQuiet shows nothing and polls no key.
-// A found record with a plain password reports needs_rehash: the log-on then
-// stores the password hashed.
+// A found record with a plain password (or none) reports needs_rehash: the
+// log-on then stores the typed password hashed.
 FoundUser FindUser(core::Board& board, std::string_view first, std::string_view last,
                    std::string_view password, SearchDisplay display = SearchDisplay::kShown);
 

@@ -69,6 +69,17 @@ TEST_F(UserSearchTest, FindsCaseBlindInTheBlockAndTheTail) {
   EXPECT_EQ(t_.console().transcript(), "");  // quiet: nothing shown
 }
 
+TEST(UserFileTest, ARecordWithoutAPasswordIsFoundByNameAtTheConsoleOnly) {
+  testing_support::TestBoard t;
+  t.WriteFile("USER.LOG", fixture::Bytes({User("Demo", "SysOp", "")}));
+  for (const bool local : {false, true}) {
+    t.board().call.local_mode = local;
+    const FoundUser found = FindUser(t.board(), "demo", "sysop", "Chosen", SearchDisplay::kQuiet);
+    EXPECT_EQ(found.number, local ? 1 : 0) << (local ? "at the console" : "from the line");
+    EXPECT_EQ(found.needs_rehash, local);
+  }
+}
+
 TEST_F(UserSearchTest, ShowsTheCountAndADotPerRecordExamined) {
   FindUser(t_.board(), "Bob", "Brown", "b");
   // start 4: record 5 is the first examined and matches.
