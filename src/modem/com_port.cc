@@ -43,6 +43,8 @@ void OpenComPort(Board& board, bool connected) {
                s.ssh_host_key});
   port.Close();
   board.call.port_open = false;
+  // Not waiting for a call until the READY menu (see CallAwaited).
+  if (!connected) port.AwaitCall(false);
   if (!port.Open(CurrentLineSettings(board))) {
     // Says on which device and why, before the error report that follows.
     if (!port.OpenError().empty()) {

@@ -192,4 +192,8 @@ void ReleaseModem(Board& board) {
   GoOffHook(board);
 }
 
+CallAwaited::CallAwaited(Board& board) : board_(board) { board_.os.port.AwaitCall(true); }
+
+CallAwaited::~CallAwaited() { board_.os.port.AwaitCall(false); }
+
 }  // namespace modem

@@ -22,7 +22,10 @@ class LineSelector : public Port {
   }
 
   bool Open(const LineSettings& settings) override {
-    if (!backend_) backend_ = factory_(choice_);
+    if (!backend_) {
+      backend_ = factory_(choice_);
+      if (backend_) backend_->AwaitCall(awaiting_call_);
+    }
     return backend_ != nullptr && backend_->Open(settings);
   }
   void Close() override {
@@ -39,6 +42,10 @@ class LineSelector : public Port {
   bool WriteEscape(std::string_view sequence) override {
     return backend_ && backend_->WriteEscape(sequence);
   }
+  void AwaitCall(bool waiting) override {
+    awaiting_call_ = waiting;
+    if (backend_) backend_->AwaitCall(waiting);
+  }
   std::unique_ptr<LineLoan> LendToChild(bool binary) override {
     return backend_ ? backend_->LendToChild(binary) : nullptr;
   }
@@ -52,6 +59,7 @@ class LineSelector : public Port {
  private:
   Factory factory_;
   LineChoice choice_;
+  bool awaiting_call_ = true;
   std::unique_ptr<Port> backend_;
 };
 

@@ -94,6 +94,12 @@ class Port {
   virtual bool Backlogged(int wait_ms) { return false; }
   // Writes the board's escape sequence to the modem.
   virtual bool WriteEscape(std::string_view sequence) { return Write(sequence); }
+  // The board waits at its READY menu for a call (true), or is busy with
+  // something else (false: starting, setting the modem up, a call). A modem
+  // built into the port rings only while the board waits: a call that comes
+  // meanwhile is held and rings as soon as it waits, or, with the modem off
+  // hook, hears the line is busy. A modem on a wire rings when it rings.
+  virtual void AwaitCall(bool waiting) {}
   // Lends the line to a child program; `binary` asks for an 8-bit clean path
   // both ways (a file transfer). Nullptr when there is no line to lend: the
   // child then runs on the board's own terminal.

@@ -446,12 +446,8 @@ void TelnetModemPort::AcceptOn(Way& way, double now) {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
-    call_ = std::move(caller);
-    call_kind_ = Listener::Kind::kTelnet;
     call_peer_ = PeerText(address, size);
-    call_ringing_ = false;
-    encoder_ = CharsetEncoder(Charset::kCp437);
-    decoder_ = CharsetDecoder(Charset::kCp437);
+    TakeCall(std::move(caller), Listener::Kind::kTelnet);
     codec_ = std::make_unique<TelnetCodec>();
     codec_->Start(options_.charset == CharsetSetting::kAuto);
     terminal_type_by_ = now + kTerminalTypeSeconds;
@@ -461,22 +457,29 @@ void TelnetModemPort::AcceptOn(Way& way, double now) {
   }
 }
 
-void TelnetModemPort::ServeHandshakes(double now) {
-  // The telnet call rings once its terminal type is known, or has not come
-  // in time.
-  if (call_.fd >= 0 && !call_ringing_ && codec_ &&
-      (codec_->TerminalTypeSettled() || now >= terminal_type_by_)) {
-    const Charset charset = ChooseCharset(options_.charset, codec_->TerminalType());
-    call_ringing_ = true;
-    if (!modem_.IncomingCall(now)) {
-      SayGoodbye(std::move(call_), kBusyText, kTurnAwaySeconds, now);
-      call_ = {};
-      codec_.reset();
-      return;
-    }
-    encoder_ = CharsetEncoder(charset);
-    decoder_ = CharsetDecoder(charset);
+void TelnetModemPort::RingWhenDue(double now) {
+  if (call_.fd < 0 || call_ringing_) return;
+  // A telnet call waits for its terminal type, or until it has not come in
+  // time; any call waits while the board is not waiting for one, unless the
+  // modem is off hook: then he hears the line is busy.
+  if (codec_ && !codec_->TerminalTypeSettled() && now < terminal_type_by_) return;
+  if (!awaiting_call_ && !modem_.OffHook()) return;
+  call_ringing_ = true;
+  if (!modem_.IncomingCall(now)) {
+    if (call_.web) call_.web->TurnAway();
+    SayGoodbye(std::move(call_), kBusyText, kTurnAwaySeconds, now);
+    call_ = {};
+    codec_.reset();
+    return;
   }
+  const Charset charset = call_kind_ == Listener::Kind::kWeb ? Charset::kUtf8  // the page's terminal
+                          : call_.ssh ? ChooseCharset(options_.charset, call_.ssh->terminal_type())
+                                      : ChooseCharset(options_.charset, codec_->TerminalType());
+  encoder_ = CharsetEncoder(charset);
+  decoder_ = CharsetDecoder(charset);
+}
+
+void TelnetModemPort::ServeHandshakes(double now) {
   ServeWebCalls(now);
   for (std::size_t i = 0; i < handshakes_.size();) {
     const SshSession::State state = handshakes_[i]->state();
@@ -497,20 +500,14 @@ void TelnetModemPort::ServeHandshakes(double now) {
     Connection caller;
     caller.fd = session->fd();
     caller.ssh = std::move(session);
-    if (call_.fd >= 0 || !modem_.IncomingCall(now)) {
+    if (call_.fd >= 0) {
       SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
       continue;
     }
-    const std::string peer = caller.ssh->peer();
-    const Charset charset = ChooseCharset(options_.charset, caller.ssh->terminal_type());
-    call_ = std::move(caller);
-    call_kind_ = Listener::Kind::kSsh;
-    call_peer_ = peer;
-    call_ringing_ = true;
-    codec_.reset();
-    encoder_ = CharsetEncoder(charset);
-    decoder_ = CharsetDecoder(charset);
+    call_peer_ = caller.ssh->peer();
+    TakeCall(std::move(caller), Listener::Kind::kSsh);
   }
+  RingWhenDue(now);
 }
 
 void TelnetModemPort::ServeWebCalls(double now) {
@@ -521,21 +518,29 @@ void TelnetModemPort::ServeWebCalls(double now) {
       Connection caller;
       caller.fd = call->fd();
       caller.web = std::move(call);
-      if (call_.fd >= 0 || !modem_.IncomingCall(now)) {
+      if (call_.fd >= 0) {
         caller.web->TurnAway();
         SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
         continue;
       }
       call_peer_ = caller.web->peer();
-      call_ = std::move(caller);
-      call_kind_ = Listener::Kind::kWeb;
-      call_ringing_ = true;
-      codec_.reset();
-      // The page's terminal takes UTF-8.
-      encoder_ = CharsetEncoder(Charset::kUtf8);
-      decoder_ = CharsetDecoder(Charset::kUtf8);
+      TakeCall(std::move(caller), Listener::Kind::kWeb);
     }
   }
+}
+
+void TelnetModemPort::TakeCall(Connection caller, Listener::Kind kind) {
+  call_ = std::move(caller);
+  call_kind_ = kind;
+  call_ringing_ = false;
+  codec_.reset();
+  encoder_ = CharsetEncoder(Charset::kCp437);
+  decoder_ = CharsetDecoder(Charset::kCp437);
+}
+
+void TelnetModemPort::AwaitCall(bool waiting) {
+  awaiting_call_ = waiting;
+  if (waiting && channel_open_) Pump(Now(), false);
 }
 
 std::vector<std::string> TelnetModemPort::TakeLineNotes() {

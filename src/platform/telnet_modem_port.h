@@ -36,7 +36,10 @@ namespace platform {
 // minute is told there is no answer. An SSH caller rings only once his shell
 // channel is open; a telnet caller, with the character set chosen per call,
 // once his client has answered or refused the terminal type question (200 ms
-// at most); a browser once its WebSocket is open, always in UTF-8.
+// at most); a browser once its WebSocket is open, always in UTF-8. And any
+// call rings only while the board waits for one (AwaitCall): one that comes
+// while the board starts and sets its modem up is held, its client's
+// negotiation served, and rings as soon as the board waits.
 //
 // The caller's character set: in UTF-8 what the board sends is translated
 // from CP437 and what the caller types back to CP437; a CP437 call passes
@@ -106,6 +109,7 @@ class TelnetModemPort : public Port {
   bool Backlogged(int wait_ms) override;
   void Flush() override;
   std::unique_ptr<LineLoan> LendToChild(bool binary) override;
+  void AwaitCall(bool waiting) override;
   std::string CallOrigin() const override;
   WindowSize CallerWindow() const override;
   // The window size the caller's client reported, nullopt when none came.
@@ -154,9 +158,14 @@ class TelnetModemPort : public Port {
   void Send(double now);
   void AcceptCallers(double now);
   void AcceptOn(Way& way, double now);
-  // SSH callers whose shell has opened ring (or hear the line is busy); a
-  // telnet caller whose terminal type is settled rings.
+  // SSH callers whose shell has opened, and browsers whose WebSocket has,
+  // become the call (or hear the line is busy); then the call rings when due.
   void ServeHandshakes(double now);
+  // The call not rung yet rings once it is ready (a telnet caller's terminal
+  // type settled) and the board waits for a call, or hears the line is busy.
+  void RingWhenDue(double now);
+  // A connection becomes the call, not rung yet.
+  void TakeCall(Connection caller, Listener::Kind kind);
   // Browser calls whose WebSocket has opened ring (or hear the line is busy).
   void ServeWebCalls(double now);
   void ReadCaller(double now);
@@ -181,7 +190,8 @@ class TelnetModemPort : public Port {
   std::unique_ptr<TelnetCodec> codec_;  // null for an SSH call
   Listener::Kind call_kind_ = Listener::Kind::kTelnet;
   std::string call_peer_;
-  bool call_ringing_ = false;     // the call has rung the modem (a telnet one waits for its type first)
+  bool call_ringing_ = false;     // the call has rung the modem (see RingWhenDue)
+  bool awaiting_call_ = true;     // the board waits for a call (see Port::AwaitCall)
   double terminal_type_by_ = 0;   // until when a telnet call waits for its terminal type
   CharsetEncoder encoder_{Charset::kCp437};
   CharsetDecoder decoder_{Charset::kCp437};
