@@ -66,7 +66,7 @@ std::string ReadModemAnswer(Board& board, double seconds) {
   std::string answer = ReadComInput(board);
   while (!EndsWithResult(answer) && board.os.clock.Monotonic() < give_up) {
     core::ServiceEvents(board);
-    board.os.clock.Sleep(5);
+    core::WaitForInput(board, give_up);
     answer += ReadComInput(board);
   }
   return answer;

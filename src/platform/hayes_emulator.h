@@ -53,6 +53,10 @@ class HayesEmulator {
   // and the answer delay since that RING has passed.
   void Tick(double now);
 
+  // Seconds from `now` until a timer of the modem is due (the guard time of
+  // an escape, the next RING, the answer); negative when none runs.
+  double SecondsToTimer(double now) const;
+
   // The carrier-detect line; runs the answer timer too.
   bool Carrier(double now);
 

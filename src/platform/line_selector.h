@@ -33,6 +33,9 @@ class LineSelector : public Port {
   }
   bool Write(std::string_view bytes) override { return backend_ && backend_->Write(bytes); }
   std::string ReadAvailable() override { return backend_ ? backend_->ReadAvailable() : std::string(); }
+  void PrepareWait(WaitSet& set) override {
+    if (backend_) backend_->PrepareWait(set);
+  }
   bool Carrier() override { return backend_ && backend_->Carrier(); }
   bool ModemAnswersAtOnce() const override { return backend_ && backend_->ModemAnswersAtOnce(); }
   void Flush() override {

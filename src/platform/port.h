@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/wait_set.h"
 
 namespace platform {
 
@@ -78,6 +79,11 @@ class Port {
   virtual bool Write(std::string_view bytes) = 0;
   // Everything waiting, possibly nothing.
   virtual std::string ReadAvailable() = 0;
+  // The board is about to wait (for input, the carrier, time): what the port
+  // holds of its output goes out, and the set gets what ends the wait for
+  // this line (its descriptors, its own timers). A port that cannot tell
+  // asks to be looked at again within 5 ms.
+  virtual void PrepareWait(WaitSet& set) { set.Within(0.005); }
   // The carrier-detect line.
   virtual bool Carrier() = 0;
   // True for a modem built into the port (the telnet modem): it answers a
@@ -120,6 +126,7 @@ class Port {
 // COM_PORT 0: no line at all.
 class NoPort : public Port {
  public:
+  void PrepareWait(WaitSet&) override {}
   bool Open(const LineSettings&) override { return true; }
   void Close() override {}
   bool Write(std::string_view) override { return true; }

@@ -47,6 +47,9 @@ constexpr std::size_t kBacklog = 64 * 1024;
 // The listener and the caller's socket are polled no more often than this.
 constexpr double kPollSeconds = 0.001;
 
+// How often a wait looks at SSH callers in their handshake.
+constexpr double kHandshakeLookSeconds = 0.005;
+
 // How long a telnet call waits for its client to tell its terminal type.
 constexpr double kTerminalTypeSeconds = 0.2;
 
@@ -351,6 +354,35 @@ bool TelnetModemPort::Carrier() {
   const double now = Now();
   Pump(now, false);
   return modem_.Carrier(now);
+}
+
+void TelnetModemPort::PrepareWait(WaitSet& set) {
+  if (!channel_open_) return;
+  const double now = Now();
+  wrote_since_read_ = false;  // the next look polls the sockets
+  if (call_.fd >= 0 && !call_.out.empty()) Send(now);
+  if (call_.fd >= 0) {
+    set.Add(call_.fd, modem_.PendingForBoard() < kInputLimit, !call_.out.empty());
+    if (!call_.out.empty() && stalled_caller_seconds_ > 0 && blocked_since_ > 0) {
+      set.Within(blocked_since_ + stalled_caller_seconds_ - now);
+    }
+    if (codec_ && !call_ringing_ && !codec_->TerminalTypeSettled()) set.Within(terminal_type_by_ - now);
+  }
+  for (const Way& way : ways_) {
+    if (way.web) {
+      set.Read(way.web->CallsDescriptor());
+    } else if (!(way.inherited && call_served_)) {
+      set.Read(way.fd);
+    }
+  }
+  // An SSH caller's handshake runs on his session's thread, which tells
+  // nobody when his shell opens: it is looked at now and then.
+  if (!handshakes_.empty()) set.Within(kHandshakeLookSeconds);
+  for (const Connection& c : farewells_) {
+    set.Add(c.fd, true, !c.out.empty());
+    set.Within(c.deadline - now);
+  }
+  if (const double timer = modem_.SecondsToTimer(now); timer >= 0) set.Within(timer);
 }
 
 void TelnetModemPort::Flush() {

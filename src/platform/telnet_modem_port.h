@@ -103,6 +103,7 @@ class TelnetModemPort : public Port {
   void Close() override;
   bool Write(std::string_view bytes) override;
   std::string ReadAvailable() override;
+  void PrepareWait(WaitSet& set) override;
   bool Carrier() override;
   bool ModemAnswersAtOnce() const override { return true; }
   bool WriteEscape(std::string_view sequence) override;

@@ -218,6 +218,21 @@ class TerminalConsole : public Console {
     }
   }
 
+  void PrepareWait(WaitSet& set) override {
+    const double now = MonotonicSeconds();
+    // The keyboard is read at most once a millisecond.
+    if (now - last_key_poll_ < kKeyPollSeconds) {
+      set.Within(kKeyPollSeconds - (now - last_key_poll_));
+    } else {
+      set.Read(kInput);
+    }
+    if (const double tick = keys_.SecondsToTick(now); tick >= 0) set.Within(tick);
+    // Keys read at the last look wait for the next one; what the board drew
+    // goes out as the terminal takes it.
+    if (keys_.HasKeys()) set.Within(0);
+    if (!gone_ && written_ < owed_.size()) set.Write(fd_);
+  }
+
   std::optional<Key> ReadKey() override {
     if (!drawn_since_key_look_) WriteOwed(0);  // the board waits: show what it drew
     drawn_since_key_look_ = false;

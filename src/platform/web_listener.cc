@@ -5,10 +5,12 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -109,6 +111,8 @@ struct WebListener::Server {
 
   std::mutex mutex;  // guards opened
   std::vector<std::unique_ptr<WebCall>> opened;
+  // Readable while calls wait in opened, for the board's wait.
+  int calls_ready_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
   void AcceptAll() {
     for (int i = 0; i < kAcceptsPerTurn; ++i) {
@@ -160,6 +164,10 @@ struct WebListener::Server {
     data.link = link.release();
     std::lock_guard<std::mutex> lock(mutex);
     opened.push_back(std::move(call));
+    const std::uint64_t one = 1;
+    if (::write(calls_ready_fd, &one, sizeof one) < 0) {
+      // Already signalled as far as it goes: the board looks anyway.
+    }
     return 0;
   }
 
@@ -447,12 +455,19 @@ WebListener::~WebListener() {
   lws_cancel_service(server_->context);
   thread_.join();
   lws_context_destroy(server_->context);
+  if (server_->calls_ready_fd >= 0) ::close(server_->calls_ready_fd);
 }
+
+int WebListener::CallsDescriptor() const { return server_->calls_ready_fd; }
 
 std::vector<std::unique_ptr<WebCall>> WebListener::TakeCalls() {
   std::vector<std::unique_ptr<WebCall>> calls;
   std::lock_guard<std::mutex> lock(server_->mutex);
   calls.swap(server_->opened);
+  std::uint64_t count = 0;
+  if (::read(server_->calls_ready_fd, &count, sizeof count) < 0) {
+    // Nothing was signalled.
+  }
   return calls;
 }
 
