@@ -199,34 +199,37 @@ def dial_during_start(starts=20):
 
 def hand_overs(count=12, held_seconds=2.5):
     """Calls through the loader, short and held; each next caller dials within
-    a millisecond of the last one's hang-up. Hang-up to the next prompt, for
-    short and for held calls, and how many callers were hung up on."""
+    a millisecond of the last one's hang-up, every other one with a client
+    that answers nothing. The hang-up to the next prompt for each kind of
+    call and caller, and how many callers were hung up on."""
     port = free_port()
     directory = board(port)
     shutil.copy(LOADER, os.path.join(directory, "bbs.sh"))
     loader = OnPty(["/bin/sh", os.path.join(directory, "bbs.sh")], cwd=directory, env={"VEKO": VEKO})
     assert loader.wait_for(READY), "no READY"
-    short, held, hung_up = [], [], 0
+    took = {}
+    hung_up = 0
     caller = dial(port, True)
     caller.read_until(PROMPT)
     for n in range(count):
-        is_held = n % 3 == 2
+        is_held = n % 4 >= 2
+        quick = n % 2 == 0
         if is_held:
             time.sleep(held_seconds)
         start = time.monotonic()
         caller.close()
         while True:
-            caller = dial(port, quick=n % 2 == 0)
+            caller = dial(port, quick)
             if caller is not None and caller.read_until(PROMPT, 60):
                 break
             hung_up += 1
             if caller:
                 caller.close()
-        (held if is_held else short).append(time.monotonic() - start)
+        took.setdefault((is_held, quick), []).append(time.monotonic() - start)
     caller.close()
     loader.stop()
     shutil.rmtree(directory)
-    return short, held, hung_up
+    return took, hung_up
 
 
 LINE = b"The quick brown fox jumps over the lazy dog; the five boxing wizards jump quickly.\r\n"
@@ -354,9 +357,11 @@ print("one caller at the first prompt:                 %.1f MiB resident, %.1f M
       "%.1f MiB private" % (rss, pss, private))
 print("process start to READY:                         %.1f ms" % ms(median([start_to_ready() for _ in range(RUNS)])))
 print("callers dialling during the start, hung up on:  %d of 20" % dial_during_start())
-short, held, hung_up = hand_overs()
-print("hang-up to the next caller's prompt (loader):   %.0f ms after short calls, %.0f ms after held ones; "
-      "%d of %d callers hung up on" % (ms(median(short)), ms(median(held)), hung_up, len(short) + len(held)))
+took, hung_up = hand_overs()
+print("hang-up to the next caller's prompt (loader):   short calls %.0f ms, held %.0f ms (clients answering "
+      "the options); short %.0f ms, held %.0f ms (answering nothing); %d of %d callers hung up on" %
+      tuple([ms(median(took.get(k, []))) for k in ((False, True), (True, True), (False, False), (True, False))] +
+            [hung_up, sum(len(v) for v in took.values())]))
 results = [display_telnet() for _ in range(3)]
 telnet_rate = median([r[0] for r in results])
 print("nonstop display of 1 MiB to a telnet caller:    %.1f MB/s" % telnet_rate)

@@ -66,6 +66,9 @@ class HayesEmulator {
   // The board's data for the caller (held escape characters included once
   // the guard is broken).
   std::string TakeForCaller();
+  // The same without a copy: the bytes, then ConsumeForCaller.
+  std::string_view PendingForCaller() const { return to_caller_; }
+  void ConsumeForCaller() { to_caller_.clear(); }
   // Once per release: the connection is to be closed.
   Release TakeRelease();
 

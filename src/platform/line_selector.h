@@ -37,6 +37,7 @@ class LineSelector : public Port {
     if (backend_) backend_->PrepareWait(set);
   }
   bool Carrier() override { return backend_ && backend_->Carrier(); }
+  bool CarrierAsSeen() override { return backend_ && backend_->CarrierAsSeen(); }
   bool ModemAnswersAtOnce() const override { return backend_ && backend_->ModemAnswersAtOnce(); }
   void Flush() override {
     if (backend_) backend_->Flush();

@@ -86,6 +86,10 @@ class Port {
   virtual void PrepareWait(WaitSet& set) { set.Within(0.005); }
   // The carrier-detect line.
   virtual bool Carrier() = 0;
+  // The carrier as the port's last look at the line found it, for a look
+  // right after ReadAvailable (a port that pumps its line need not pump it
+  // again).
+  virtual bool CarrierAsSeen() { return Carrier(); }
   // True for a modem built into the port (the telnet modem): it answers a
   // command as soon as the command is written, and takes the escape sequence
   // written with WriteEscape with no guard time before or after it. The

@@ -61,11 +61,13 @@ void CloseSocket(int fd) {
 }
 
 // Sends what the socket takes now. False when the connection is broken.
-bool SendSome(int fd, std::string& out) {
+template <typename Queue>
+bool SendSome(int fd, Queue& out) {
   while (!out.empty()) {
-    const ssize_t sent = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const std::string_view bytes = out.view();
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
-      out.erase(0, static_cast<std::size_t>(sent));
+      out.Consume(static_cast<std::size_t>(sent));
     } else if (sent < 0 && errno == EINTR) {
       continue;
     } else {
@@ -200,6 +202,16 @@ std::string PeerText(const sockaddr_storage& address, socklen_t size) {
 }
 
 }  // namespace
+
+void TelnetModemPort::OutQueue::Consume(std::size_t count) {
+  head_ += std::min(count, size());
+  if (head_ == bytes_.size()) {
+    clear();
+  } else if (head_ >= kSendAt && head_ >= bytes_.size() / 2) {
+    bytes_.erase(0, head_);  // now and then, not at every send
+    head_ = 0;
+  }
+}
 
 TelnetModemPort::TelnetModemPort(std::string host, int port, HayesOptions modem)
     : TelnetModemPort({Listener{Listener::Kind::kTelnet, std::move(host), port}}, std::move(modem), {}) {}
@@ -349,6 +361,11 @@ std::string TelnetModemPort::ReadAvailable() {
   return modem_.TakeForBoard(now);
 }
 
+bool TelnetModemPort::CarrierAsSeen() {
+  if (!channel_open_) return false;
+  return modem_.Carrier(Now());
+}
+
 bool TelnetModemPort::Carrier() {
   if (!channel_open_) return false;
   const double now = Now();
@@ -359,7 +376,8 @@ bool TelnetModemPort::Carrier() {
 void TelnetModemPort::PrepareWait(WaitSet& set) {
   if (!channel_open_) return;
   const double now = Now();
-  wrote_since_read_ = false;  // the next look polls the sockets
+  wrote_since_read_ = false;
+  last_poll_ = 0;  // the next look polls the sockets
   if (call_.fd >= 0 && !call_.out.empty()) Send(now);
   if (call_.fd >= 0) {
     set.Add(call_.fd, modem_.PendingForBoard() < kInputLimit, !call_.out.empty());
@@ -390,11 +408,16 @@ void TelnetModemPort::Flush() {
 }
 
 bool TelnetModemPort::Backlogged(int wait_ms) {
-  if (!channel_open_ || call_.fd < 0 || call_.out.size() < kBacklog) return false;
+  // Once past the backlog the board waits until half of it has gone, so that
+  // a display waits a few times for large sends, not once a line.
+  if (!channel_open_ || call_.fd < 0) return backlogged_ = false;
+  if (!backlogged_ && call_.out.size() < kBacklog) return false;
+  backlogged_ = true;
   pollfd p{call_.fd, POLLOUT, 0};
   ::poll(&p, 1, wait_ms);
   Pump(Now(), true);
-  return call_.fd >= 0 && call_.out.size() >= kBacklog;
+  backlogged_ = call_.fd >= 0 && call_.out.size() >= kBacklog / 2;
+  return backlogged_;
 }
 
 void TelnetModemPort::Pump(double now, bool flush) {
@@ -572,13 +595,25 @@ void TelnetModemPort::TakeCall(Connection caller, Listener::Kind kind) {
 
 void TelnetModemPort::AwaitCall(bool waiting) {
   awaiting_call_ = waiting;
-  if (waiting && channel_open_) Pump(Now(), false);
+  if (waiting && channel_open_) Pump(Now(), true);
 }
 
 std::vector<std::string> TelnetModemPort::TakeLineNotes() {
   std::vector<std::string> notes;
   notes.swap(notes_);
   return notes;
+}
+
+void TelnetModemPort::ToCaller(std::string_view bytes) {
+  if (codec_) codec_->MoveNetworkTo(call_.out);
+  if (encoder_.charset() != Charset::kCp437) {
+    // UTF-8 has no 0xFF byte: nothing for a telnet codec to escape.
+    encoder_.Encode(bytes, call_.out.back());
+  } else if (!codec_ || codec_->PassesUnchanged(bytes)) {
+    call_.out += bytes;
+  } else {
+    ToNetwork(bytes);
+  }
 }
 
 std::string TelnetModemPort::FromNetwork(std::string_view bytes) {
@@ -648,16 +683,13 @@ void TelnetModemPort::LoseCall() {
 
 void TelnetModemPort::Settle(double now) {
   if (call_.fd < 0) {
-    modem_.TakeForCaller();
+    modem_.ConsumeForCaller();
     modem_.TakeRelease();
     return;
   }
   if (call_.out.empty()) out_since_ = now;
-  if (encoder_.charset() == Charset::kCp437) {
-    ToNetwork(modem_.TakeForCaller());
-  } else {
-    ToNetwork(encoder_.Encode(modem_.TakeForCaller()));
-  }
+  ToCaller(modem_.PendingForCaller());
+  modem_.ConsumeForCaller();
   switch (modem_.TakeRelease()) {
     case HayesEmulator::Release::kNone:
       break;

@@ -105,6 +105,7 @@ class TelnetModemPort : public Port {
   std::string ReadAvailable() override;
   void PrepareWait(WaitSet& set) override;
   bool Carrier() override;
+  bool CarrierAsSeen() override;
   bool ModemAnswersAtOnce() const override { return true; }
   bool WriteEscape(std::string_view sequence) override;
   bool Backlogged(int wait_ms) override;
@@ -131,11 +132,35 @@ class TelnetModemPort : public Port {
  private:
   class ChildLine;  // the call lent to a child program
 
+  // Bytes on their way to a socket: appended at the back, taken from the
+  // front without moving the rest each time.
+  class OutQueue {
+   public:
+    bool empty() const { return head_ == bytes_.size(); }
+    std::size_t size() const { return bytes_.size() - head_; }
+    std::string_view view() const { return std::string_view(bytes_).substr(head_); }
+    OutQueue& operator+=(std::string_view more) {
+      bytes_ += more;
+      return *this;
+    }
+    // The back, to append to in place.
+    std::string& back() { return bytes_; }
+    void Consume(std::size_t count);
+    void clear() {
+      bytes_.clear();
+      head_ = 0;
+    }
+
+   private:
+    std::string bytes_;
+    std::size_t head_ = 0;
+  };
+
   struct Connection {
     int fd = -1;                      // an SSH caller's: the session's stream
     std::unique_ptr<SshSession> ssh;  // the SSH caller's session, owning fd
     std::unique_ptr<WebCall> web;     // the browser caller's, owning fd
-    std::string out;          // bytes not yet taken by the socket
+    OutQueue out;             // bytes not yet taken by the socket
     bool write_shut = false;  // the goodbye is out, our side is shut
     double deadline = 0;      // closed by then whatever is left
   };
@@ -174,6 +199,8 @@ class TelnetModemPort : public Port {
   std::string FromNetwork(std::string_view bytes);
   // Board bytes onto the caller's connection (telnet encoded).
   void ToNetwork(std::string_view bytes);
+  // Board bytes onto the caller's connection in his character set.
+  void ToCaller(std::string_view bytes);
   // Moves the modem's output to the caller and acts on its hang-ups.
   void Settle(double now);
   // Caller gone or unreachable: the carrier drops.
@@ -200,6 +227,7 @@ class TelnetModemPort : public Port {
   std::vector<std::string> notes_;
   std::vector<Connection> farewells_;
   bool wrote_since_read_ = false;
+  bool backlogged_ = false;   // the board waits until the backlog is down to half
   double last_poll_ = 0;
   double out_since_ = 0;      // when the oldest unsent byte was written
   double last_write_at_ = 0;  // the board's last write
