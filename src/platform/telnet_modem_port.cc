@@ -495,7 +495,7 @@ void TelnetModemPort::AcceptOn(Way& way, double now) {
     Connection caller;
     caller.fd = fd;
     if (call_.fd >= 0) {
-      SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
+      TurnAwayBusy(std::move(caller), Listener::Kind::kTelnet, PeerText(address, size), now);
       continue;
     }
     const int on = 1;
@@ -522,7 +522,7 @@ void TelnetModemPort::RingWhenDue(double now) {
   call_ringing_ = true;
   if (!modem_.IncomingCall(now)) {
     if (call_.web) call_.web->TurnAway();
-    SayGoodbye(std::move(call_), kBusyText, kTurnAwaySeconds, now);
+    TurnAwayBusy(std::move(call_), call_kind_, call_peer_, now);
     call_ = {};
     codec_.reset();
     return;
@@ -556,7 +556,8 @@ void TelnetModemPort::ServeHandshakes(double now) {
     caller.fd = session->fd();
     caller.ssh = std::move(session);
     if (call_.fd >= 0) {
-      SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
+      const std::string peer = caller.ssh->peer();
+      TurnAwayBusy(std::move(caller), Listener::Kind::kSsh, peer, now);
       continue;
     }
     call_peer_ = caller.ssh->peer();
@@ -575,7 +576,8 @@ void TelnetModemPort::ServeWebCalls(double now) {
       caller.web = std::move(call);
       if (call_.fd >= 0) {
         caller.web->TurnAway();
-        SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
+        const std::string peer = caller.web->peer();
+        TurnAwayBusy(std::move(caller), Listener::Kind::kWeb, peer, now);
         continue;
       }
       call_peer_ = caller.web->peer();
@@ -705,7 +707,7 @@ void TelnetModemPort::Settle(double now) {
       codec_.reset();
       return;
     case HayesEmulator::Release::kBusy:
-      SayGoodbye(std::move(call_), kBusyText, kTurnAwaySeconds, now);
+      TurnAwayBusy(std::move(call_), call_kind_, call_peer_, now);
       call_ = {};
       codec_.reset();
       return;
@@ -713,6 +715,15 @@ void TelnetModemPort::Settle(double now) {
   // Past what the board waits for (Backlogged) only a board that does not
   // wait can go: then the caller is dropped.
   if (call_.out.size() > kOutputLimit) LoseCall();
+}
+
+void TelnetModemPort::TurnAwayBusy(Connection connection, Listener::Kind kind, const std::string& peer,
+                                   double now) {
+  constexpr std::size_t kMostNotes = 16;
+  if (notes_.size() < kMostNotes) {
+    notes_.push_back("Busy: " + std::string(KindName(kind)) + " caller from " + peer + " turned away");
+  }
+  SayGoodbye(std::move(connection), kBusyText, kTurnAwaySeconds, now);
 }
 
 void TelnetModemPort::SayGoodbye(Connection connection, std::string_view text, double seconds,

@@ -118,7 +118,9 @@ class TelnetModemPort : public Port {
   std::optional<WindowSize> ReportedWindow() const;
   std::string OpenError() const override { return open_error_; }
   // "SSH from 127.0.0.1:40312 dropped: exec refused, ..." for each SSH
-  // connection that ended before its shell opened (16 kept at most).
+  // connection that ended before its shell opened, "Busy: telnet caller from
+  // 127.0.0.1:40312 turned away" for each caller who heard the line is busy
+  // (16 kept at most).
   std::vector<std::string> TakeLineNotes() override;
 
   // The TCP port the first listener (or the n-th) listens on (the one chosen
@@ -206,6 +208,8 @@ class TelnetModemPort : public Port {
   // Caller gone or unreachable: the carrier drops.
   void LoseCall();
   void SayGoodbye(Connection connection, std::string_view text, double seconds, double now);
+  // Tells the caller the line is busy and notes it for the SysOp's log.
+  void TurnAwayBusy(Connection connection, Listener::Kind kind, const std::string& peer, double now);
   void PumpFarewells(double now);
 
   std::vector<Way> ways_;
