@@ -128,7 +128,9 @@ def board(port, login=None, ssh_port=None, web_port=None):
 
 
 def memory(pid):
-    """Resident, proportional and private memory of a process, KiB."""
+    """Resident, proportional, private and anonymous memory of a process, KiB.
+    A shared library's pages count as private while no other process maps
+    them: the anonymous part is what the board holds itself."""
     figures = {}
     with open("/proc/%d/smaps_rollup" % pid) as f:
         for line in f:
@@ -136,7 +138,7 @@ def memory(pid):
             if len(parts) >= 2 and parts[0].endswith(":"):
                 figures[parts[0][:-1]] = int(parts[1])
     private = figures.get("Private_Clean", 0) + figures.get("Private_Dirty", 0)
-    return figures.get("Rss", 0), figures.get("Pss", 0), private
+    return figures.get("Rss", 0), figures.get("Pss", 0), private, figures.get("Anonymous", 0)
 
 
 def connect_to_prompt(quick):
@@ -352,9 +354,9 @@ quick = [connect_to_prompt(True) for _ in range(RUNS)]
 raw = [connect_to_prompt(False) for _ in range(RUNS)]
 print("connect to the first prompt, board waiting:    %.1f ms (client answering the options), "
       "%.1f ms (client answering nothing)" % (ms(median([r[0] for r in quick])), ms(median([r[0] for r in raw]))))
-rss, pss, private = (median([r[1][i] for r in quick]) / 1024 for i in range(3))
+rss, pss, private, anonymous = (median([r[1][i] for r in quick]) / 1024 for i in range(4))
 print("one caller at the first prompt:                 %.1f MiB resident, %.1f MiB proportional, "
-      "%.1f MiB private" % (rss, pss, private))
+      "%.1f MiB private, %.1f MiB of it anonymous (the board's own)" % (rss, pss, private, anonymous))
 print("process start to READY:                         %.1f ms" % ms(median([start_to_ready() for _ in range(RUNS)])))
 print("callers dialling during the start, hung up on:  %d of 20" % dial_during_start())
 took, hung_up = hand_overs()
