@@ -75,19 +75,21 @@ if [ -z "$LISTEN_FDS" ]; then
   esac
 fi
 
-quick=0
+failures=0
 while :; do
-  started=$(date +%s)
   # Each run is handed the socket as its own (LISTEN_PID is its process).
   /bin/sh -c 'LISTEN_PID=$$; export LISTEN_PID; exec "$0" /RU "$@"' "$VEKO" "$@"
   code=$?
   [ "$code" -eq 1 ] && exit 0
-  # A run that ended badly waits a little, so the loader never spins; NODE.LOG
-  # tells why. So do runs that keep ending as soon as they start.
-  if [ $(($(date +%s) - started)) -lt 2 ]; then quick=$((quick + 1)); else quick=0; fi
-  if [ "$code" -ne 0 ]; then
-    sleep 5
-  elif [ "$quick" -ge 3 ]; then
-    sleep 1
+  # A run that ends well (0) is followed by the next at once, however short
+  # it was: a quick caller is no reason to wait, and the next one may be
+  # waiting already. A board that keeps failing must not spin: the first
+  # failed run in a row restarts at once too, each further one waits a
+  # second longer, up to five; NODE.LOG tells why they fail.
+  if [ "$code" -eq 0 ]; then
+    failures=0
+  else
+    failures=$((failures + 1))
+    [ "$failures" -ge 2 ] && sleep $((failures > 6 ? 5 : failures - 1))
   fi
 done

@@ -1,5 +1,7 @@
 #include "core/events.h"
 
+#include <algorithm>
+
 #include "core/run_control.h"
 #include "core/session_hooks.h"
 
@@ -9,10 +11,28 @@ void ServiceEvents(Board& board) {
   if (board.hooks != nullptr) board.hooks->ServiceEvents();
 }
 
+namespace {
+
+// No wait lasts longer than this, whatever its descriptors and timers.
+constexpr double kLongestWaitSeconds = 0.1;
+
+}  // namespace
+
 void IdleWait(Board& board) {
   ServiceEvents(board);
-  board.os.clock.Sleep(5);
+  WaitForInput(board);
 }
+
+void WaitForInput(Board& board, double until) {
+  const double now = board.os.clock.Monotonic();
+  platform::WaitSet set(std::min(until - now, kLongestWaitSeconds));
+  if (board.events.timer_armed) set.Within(board.events.timer_deadline - now);
+  board.os.console.PrepareWait(set);
+  board.os.port.PrepareWait(set);
+  board.os.clock.Wait(set);
+}
+
+void WaitForInput(Board& board) { WaitForInput(board, board.os.clock.Monotonic() + kLongestWaitSeconds); }
 
 void EndRun(Board& board, bool farewell, int exit_code) {
   if (board.hooks != nullptr) board.hooks->EndRun(farewell, exit_code);

@@ -11,8 +11,14 @@ namespace core {
 
 // Runs the console keys and the session timer (nothing without hooks).
 void ServiceEvents(Board& board);
-// One pass of a wait loop: the event service, then a short sleep.
+// One pass of a wait loop: the event service, then WaitForInput.
 void IdleWait(Board& board);
+// Waits until something comes on the line or at the console, or until the
+// session timer or the line's own timers are due (every wait loop calls
+// it), and at the latest until `until` (monotonic seconds).
+void WaitForInput(Board& board, double until);
+// The same with no limit of the caller's own (a tenth of a second at most).
+void WaitForInput(Board& board);
 // Ends the run through the session (ProgramEnd); without hooks it unwinds
 // straight to the caller of the run with the exit code.
 [[noreturn]] void EndRun(Board& board, bool farewell, int exit_code);

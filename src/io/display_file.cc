@@ -123,8 +123,8 @@ void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string
       PollKey(board, false);
       if (!d.force_read && board.input.abort) break;
       // The modem's escape character would drop it to command mode.
-      line = RemoveChar(line, escape);
-      if (!board.screen.speaker_on) line = RemoveChar(line, '\a');
+      if (line.find(escape) != std::string::npos) line = RemoveChar(line, escape);
+      if (!board.screen.speaker_on && line.find('\a') != std::string::npos) line = RemoveChar(line, '\a');
       if (Contains(line, "~")) {
         RunCommand(d, line);
         continue;

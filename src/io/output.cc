@@ -38,7 +38,10 @@ void KeepOpenLine(std::string& line, std::string_view text) {
 }  // namespace
 
 void Out(Board& board, std::string_view text) {
-  auto [visible, code] = SplitCode(text);
+  // Split without copies: a display writes a line at a time.
+  const std::size_t tilde = text.find('~');
+  const std::string_view visible = text.substr(0, tilde);
+  const std::string_view code = tilde == std::string_view::npos ? std::string_view() : text.substr(tilde + 1);
   platform::Console& console = board.os.console;
   if (code == ";") {
     console.Write(visible);
@@ -50,10 +53,13 @@ void Out(Board& board, std::string_view text) {
     console.Write(visible);
     console.NewLine();
   }
-  if (board.call.remote) modem::ComWrite(board, visible + "\r");
+  if (board.call.remote) {
+    modem::ComWrite(board, visible);
+    modem::ComWrite(board, "\r");
+  }
   board.screen.open_line.clear();
   if (code == ":") {
-    board.screen.menu_line = visible;
+    board.screen.menu_line.assign(visible);
   } else {
     board.screen.menu_line.clear();
   }
@@ -67,7 +73,7 @@ void Out(Board& board, std::string_view text) {
   } else if (code == "n") {
     logs::WriteNodeLog(board, visible);
   } else if (code == "ndc" || code == "ndd") {
-    logs::WriteNodeLog(board, visible + "~" + code);
+    logs::WriteNodeLog(board, std::string(visible) + "~" + std::string(code));
   }
 }
 

@@ -185,7 +185,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
       core::EndRun(board, true, 0);
     }
     if (in.type_ahead.empty()) {
-      board.os.clock.Sleep(5);
+      core::WaitForInput(board);  // the time limit is looked at after it
       continue;
     }
     const unsigned char key = static_cast<unsigned char>(in.type_ahead[0]);

@@ -23,7 +23,7 @@ std::string OneKeyPrompt(Board& board, std::string_view prompt) {
   for (;;) {
     key = PollKey(board, true);
     if (!key.empty() || board.os.clock.Monotonic() > deadline) break;
-    board.os.clock.Sleep(5);
+    core::WaitForInput(board);
   }
   board.input.answer = Lower(key);
   if (board.call.user.backspacing == 0) {
@@ -78,7 +78,7 @@ void LocalPressAnyKey(Board& board) {
       board.input.local_keys.pop_front();
       break;
     }
-    board.os.clock.Sleep(5);
+    core::WaitForInput(board);
   }
   console.MoveCursor(console.Row(), 1);
   console.Write(std::string(26, ' '));
@@ -115,7 +115,7 @@ void Pause(core::Board& board, double seconds, bool interruptible) {
     } else {
       core::ServiceEvents(board);
     }
-    board.os.clock.Sleep(5);
+    core::WaitForInput(board, target);
   }
 }
 

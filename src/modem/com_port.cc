@@ -44,6 +44,8 @@ void OpenComPort(Board& board, bool connected) {
                s.ssh_host_key});
   port.Close();
   board.call.port_open = false;
+  // Not waiting for a call until the READY menu (see CallAwaited).
+  if (!connected) port.AwaitCall(false);
   if (!port.Open(CurrentLineSettings(board))) {
     // Says on which device and why, before the error report that follows:
     // in NODE.LOG, and to the SysOp at the console (never to a caller).
@@ -69,7 +71,8 @@ std::string ReadComInput(Board& board) {
   if (!LineInUse(board)) return {};
   std::string bytes = board.os.port.ReadAvailable();
   for (const std::string& note : board.os.port.TakeLineNotes()) logs::WriteNodeLog(board, note);
-  if (board.call.remote && !CarrierPresent(board)) DroppedCarrier(board);
+  // The read has just looked at the line: the carrier it found will do.
+  if (board.call.remote && !board.Has("/IG") && !board.os.port.CarrierAsSeen()) DroppedCarrier(board);
   return bytes;
 }
 
@@ -103,11 +106,19 @@ void WriteWithRetries(Board& board, WriteOnce write_once) {
 
 void ComWrite(Board& board, std::string_view text) {
   if (!LineInUse(board)) return;
-  std::string bytes;
-  bytes.reserve(text.size() + 8);
-  for (char c : text) {
-    bytes += c;
-    if (c == '\r') bytes += '\n';  // text mode: a line feed after every CR
+  // Text mode: a line feed after every CR. Text without one goes as it is.
+  std::string with_line_feeds;
+  std::string_view bytes = text;
+  if (text.find('\r') != std::string_view::npos) {
+    with_line_feeds.reserve(text.size() + 8);
+    std::size_t from = 0;
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', from)) {
+      with_line_feeds.append(text, from, cr + 1 - from);
+      with_line_feeds += '\n';
+      from = cr + 1;
+    }
+    with_line_feeds.append(text, from);
+    bytes = with_line_feeds;
   }
   WriteWithRetries(board, [&] { return board.os.port.Write(bytes); });
   // A caller who reads slowly is waited for, keys and the timer served

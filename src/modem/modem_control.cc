@@ -66,7 +66,7 @@ std::string ReadModemAnswer(Board& board, double seconds) {
   std::string answer = ReadComInput(board);
   while (!EndsWithResult(answer) && board.os.clock.Monotonic() < give_up) {
     core::ServiceEvents(board);
-    board.os.clock.Sleep(5);
+    core::WaitForInput(board, give_up);
     answer += ReadComInput(board);
   }
   return answer;
@@ -191,5 +191,9 @@ void ReleaseModem(Board& board) {
   }
   GoOffHook(board);
 }
+
+CallAwaited::CallAwaited(Board& board) : board_(board) { board_.os.port.AwaitCall(true); }
+
+CallAwaited::~CallAwaited() { board_.os.port.AwaitCall(false); }
 
 }  // namespace modem

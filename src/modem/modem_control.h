@@ -17,4 +17,18 @@ void AnswerCall(core::Board& board);
 [[noreturn]] void DroppedCarrier(core::Board& board);
 void ReleaseModem(core::Board& board);
 
+// While one lives the board waits at the READY menu for a call: a modem
+// built into the port rings only then, so that a call never meets the
+// modem's set-up; one that came meanwhile rings as soon as it is made.
+class CallAwaited {
+ public:
+  explicit CallAwaited(core::Board& board);
+  ~CallAwaited();
+  CallAwaited(const CallAwaited&) = delete;
+  CallAwaited& operator=(const CallAwaited&) = delete;
+
+ private:
+  core::Board& board_;
+};
+
 }  // namespace modem

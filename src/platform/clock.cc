@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <poll.h>
 #include <time.h>
 
 #include <chrono>
@@ -42,6 +43,16 @@ double SystemClock::Monotonic() { return MonotonicSeconds(); }
 
 void SystemClock::Sleep(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void SystemClock::Wait(const WaitSet& set) {
+  pollfd fds[WaitSet::kMostDescriptors];
+  for (int i = 0; i < set.size(); ++i) {
+    fds[i] = {set[i].fd, static_cast<short>((set[i].read ? POLLIN : 0) | (set[i].write ? POLLOUT : 0)), 0};
+  }
+  const double seconds = set.seconds();
+  timespec timeout{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+  ::ppoll(fds, static_cast<nfds_t>(set.size()), &timeout, nullptr);
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/wait_set.h"
+
 namespace platform {
 
 struct ClockReading {
@@ -18,8 +20,12 @@ class Clock {
   virtual ClockReading Now() = 0;
   // Seconds from an arbitrary origin; never goes back, unaffected by midnight.
   virtual double Monotonic() = 0;
-  // Gives up the processor for a few milliseconds; every wait loop calls it.
+  // Gives up the processor for a few milliseconds.
   virtual void Sleep(int milliseconds) = 0;
+  // Waits until one of the set's descriptors is ready or its time is up;
+  // every wait loop of the board calls it. A clock that watches no
+  // descriptors sleeps a few milliseconds.
+  virtual void Wait(const WaitSet& set) { Sleep(5); }
 };
 
 // The host's local time.
@@ -28,6 +34,7 @@ class SystemClock : public Clock {
   ClockReading Now() override;
   double Monotonic() override;
   void Sleep(int milliseconds) override;
+  void Wait(const WaitSet& set) override;
 };
 
 // Seconds of the host's monotonic clock, for the backends' own timers.

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/wait_set.h"
+
 namespace platform {
 
 struct Key {
@@ -48,6 +50,9 @@ class Console {
   virtual bool HasColourAdapter() const = 0;
   // One key if one is waiting, never waits.
   virtual std::optional<Key> ReadKey() = 0;
+  // What a wait for the next key watches (the keyboard, a lone ESC's timer,
+  // a terminal that is behind); nothing for a console without descriptors.
+  virtual void PrepareWait(WaitSet& set) {}
   // A tone on the PC speaker; only the bell has a sound here.
   virtual void Tone(int frequency, double ticks) {}
   // Lends the terminal to a program the SysOp runs at the console (a door or

@@ -190,6 +190,23 @@ void HayesEmulator::Tick(double now) {
   }
 }
 
+double HayesEmulator::SecondsToTimer(double now) const {
+  double due = -1;
+  auto at = [&](double when) {
+    const double left = std::max(0.0, when - now);
+    due = due < 0 ? left : std::min(due, left);
+  };
+  if (OnLine() && escapes_held_ > 0) at(last_escape_at_ + GuardSeconds());
+  if (call_ == Call::kRinging) {
+    at(last_ring_at_ + options_.ring_interval);
+    if (ring_spoiled_ && options_.ring_again_after_setup >= 0) {
+      at(last_command_at_ + options_.ring_again_after_setup);
+    }
+    if (ring_read_ && drained_after_ring_ && !ring_unread_) at(ring_read_at_ + options_.answer_delay);
+  }
+  return due;
+}
+
 // ---- the board's side ----------------------------------------------------
 
 std::string HayesEmulator::TakeForBoard(double now) {

@@ -53,6 +53,10 @@ class HayesEmulator {
   // and the answer delay since that RING has passed.
   void Tick(double now);
 
+  // Seconds from `now` until a timer of the modem is due (the guard time of
+  // an escape, the next RING, the answer); negative when none runs.
+  double SecondsToTimer(double now) const;
+
   // The carrier-detect line; runs the answer timer too.
   bool Carrier(double now);
 
@@ -62,6 +66,9 @@ class HayesEmulator {
   // The board's data for the caller (held escape characters included once
   // the guard is broken).
   std::string TakeForCaller();
+  // The same without a copy: the bytes, then ConsumeForCaller.
+  std::string_view PendingForCaller() const { return to_caller_; }
+  void ConsumeForCaller() { to_caller_.clear(); }
   // Once per release: the connection is to be closed.
   Release TakeRelease();
 

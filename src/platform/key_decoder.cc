@@ -1,5 +1,7 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace platform {
@@ -58,6 +60,14 @@ void KeyDecoder::Tick(double now) {
              now - escape_at_ >= kStaleSequenceSeconds) {
     state_ = State::kGround;  // a sequence that never ended is no key
   }
+}
+
+double KeyDecoder::SecondsToTick(double now) const {
+  if (state_ == State::kEscape) return std::max(0.0, escape_at_ + kLoneEscapeSeconds - now);
+  if (state_ == State::kCsi || state_ == State::kSs3 || state_ == State::kLinuxF) {
+    return std::max(0.0, escape_at_ + kStaleSequenceSeconds - now);
+  }
+  return -1;
 }
 
 std::optional<Key> KeyDecoder::Next() {

@@ -30,6 +30,10 @@ class KeyDecoder {
   void Tick(double now);
   // The next decoded key, if any.
   std::optional<Key> Next();
+  // Seconds from `now` until Tick has something to decide (a lone ESC, a
+  // stale sequence); a negative number when nothing is pending.
+  double SecondsToTick(double now) const;
+  bool HasKeys() const { return !keys_.empty(); }
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kLinuxF, kUtf8 };

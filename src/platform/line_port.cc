@@ -39,10 +39,9 @@ std::unique_ptr<Port> OpenLinePort(const LineChoice& choice) {
   std::optional<std::vector<Listener>> listeners = ParseListenerList(choice.device, error);
   if (!listeners || listeners->size() > TelnetModemPort::kMostListeners) return std::make_unique<UnusableLine>();
   // Nothing on this line needs the time a modem on a wire takes: the answer
-  // comes as soon as the board has flushed after the RING, and a caller who
-  // rang while the board was setting the modem up hears the next RING as
-  // soon as the set-up is over.
-  HayesOptions modem{.answer_delay = 0, .ring_again_after_setup = 0.02};
+  // comes as soon as the board has flushed after the RING. (A call never
+  // rings while the board sets the modem up: see Port::AwaitCall.)
+  HayesOptions modem{.answer_delay = 0};
   if (AllDigits(choice.telnet_speed)) modem.connect_speed = choice.telnet_speed;
   NetworkOptions network;
   network.charset = choice.caller_charset;

@@ -22,7 +22,10 @@ class LineSelector : public Port {
   }
 
   bool Open(const LineSettings& settings) override {
-    if (!backend_) backend_ = factory_(choice_);
+    if (!backend_) {
+      backend_ = factory_(choice_);
+      if (backend_) backend_->AwaitCall(awaiting_call_);
+    }
     return backend_ != nullptr && backend_->Open(settings);
   }
   void Close() override {
@@ -30,7 +33,11 @@ class LineSelector : public Port {
   }
   bool Write(std::string_view bytes) override { return backend_ && backend_->Write(bytes); }
   std::string ReadAvailable() override { return backend_ ? backend_->ReadAvailable() : std::string(); }
+  void PrepareWait(WaitSet& set) override {
+    if (backend_) backend_->PrepareWait(set);
+  }
   bool Carrier() override { return backend_ && backend_->Carrier(); }
+  bool CarrierAsSeen() override { return backend_ && backend_->CarrierAsSeen(); }
   bool ModemAnswersAtOnce() const override { return backend_ && backend_->ModemAnswersAtOnce(); }
   void Flush() override {
     if (backend_) backend_->Flush();
@@ -38,6 +45,10 @@ class LineSelector : public Port {
   bool Backlogged(int wait_ms) override { return backend_ && backend_->Backlogged(wait_ms); }
   bool WriteEscape(std::string_view sequence) override {
     return backend_ && backend_->WriteEscape(sequence);
+  }
+  void AwaitCall(bool waiting) override {
+    awaiting_call_ = waiting;
+    if (backend_) backend_->AwaitCall(waiting);
   }
   std::unique_ptr<LineLoan> LendToChild(bool binary) override {
     return backend_ ? backend_->LendToChild(binary) : nullptr;
@@ -52,6 +63,7 @@ class LineSelector : public Port {
  private:
   Factory factory_;
   LineChoice choice_;
+  bool awaiting_call_ = true;
   std::unique_ptr<Port> backend_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/wait_set.h"
 
 namespace platform {
 
@@ -78,8 +79,17 @@ class Port {
   virtual bool Write(std::string_view bytes) = 0;
   // Everything waiting, possibly nothing.
   virtual std::string ReadAvailable() = 0;
+  // The board is about to wait (for input, the carrier, time): what the port
+  // holds of its output goes out, and the set gets what ends the wait for
+  // this line (its descriptors, its own timers). A port that cannot tell
+  // asks to be looked at again within 5 ms.
+  virtual void PrepareWait(WaitSet& set) { set.Within(0.005); }
   // The carrier-detect line.
   virtual bool Carrier() = 0;
+  // The carrier as the port's last look at the line found it, for a look
+  // right after ReadAvailable (a port that pumps its line need not pump it
+  // again).
+  virtual bool CarrierAsSeen() { return Carrier(); }
   // True for a modem built into the port (the telnet modem): it answers a
   // command as soon as the command is written, and takes the escape sequence
   // written with WriteEscape with no guard time before or after it. The
@@ -94,6 +104,12 @@ class Port {
   virtual bool Backlogged(int wait_ms) { return false; }
   // Writes the board's escape sequence to the modem.
   virtual bool WriteEscape(std::string_view sequence) { return Write(sequence); }
+  // The board waits at its READY menu for a call (true), or is busy with
+  // something else (false: starting, setting the modem up, a call). A modem
+  // built into the port rings only while the board waits: a call that comes
+  // meanwhile is held and rings as soon as it waits, or, with the modem off
+  // hook, hears the line is busy. A modem on a wire rings when it rings.
+  virtual void AwaitCall(bool waiting) {}
   // Lends the line to a child program; `binary` asks for an 8-bit clean path
   // both ways (a file transfer). Nullptr when there is no line to lend: the
   // child then runs on the board's own terminal.
@@ -114,6 +130,7 @@ class Port {
 // COM_PORT 0: no line at all.
 class NoPort : public Port {
  public:
+  void PrepareWait(WaitSet&) override {}
   bool Open(const LineSettings&) override { return true; }
   void Close() override {}
   bool Write(std::string_view) override { return true; }

@@ -43,6 +43,18 @@ class TelnetCodec {
   std::string TakeData();
   // Bytes to send to the caller.
   std::string TakeNetwork();
+  // Appends what TakeNetwork would give to `out`, keeping the codec's room.
+  template <typename Out>
+  void MoveNetworkTo(Out& out) {
+    if (network_.empty()) return;
+    out += network_;
+    network_.clear();
+  }
+  // True when board bytes would pass the codec unchanged (there is no IAC
+  // among them to escape): then they may skip it.
+  bool PassesUnchanged(std::string_view bytes) const {
+    return telnet_ != nullptr && bytes.find('\xff') == std::string_view::npos;
+  }
   std::size_t PendingNetwork() const { return network_.size(); }
 
   // The client agreed to leave the echo to the board (it sent DO ECHO).

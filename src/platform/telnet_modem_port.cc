@@ -47,6 +47,9 @@ constexpr std::size_t kBacklog = 64 * 1024;
 // The listener and the caller's socket are polled no more often than this.
 constexpr double kPollSeconds = 0.001;
 
+// How often a wait looks at SSH callers in their handshake.
+constexpr double kHandshakeLookSeconds = 0.005;
+
 // How long a telnet call waits for its client to tell its terminal type.
 constexpr double kTerminalTypeSeconds = 0.2;
 
@@ -58,11 +61,13 @@ void CloseSocket(int fd) {
 }
 
 // Sends what the socket takes now. False when the connection is broken.
-bool SendSome(int fd, std::string& out) {
+template <typename Queue>
+bool SendSome(int fd, Queue& out) {
   while (!out.empty()) {
-    const ssize_t sent = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const std::string_view bytes = out.view();
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
-      out.erase(0, static_cast<std::size_t>(sent));
+      out.Consume(static_cast<std::size_t>(sent));
     } else if (sent < 0 && errno == EINTR) {
       continue;
     } else {
@@ -197,6 +202,16 @@ std::string PeerText(const sockaddr_storage& address, socklen_t size) {
 }
 
 }  // namespace
+
+void TelnetModemPort::OutQueue::Consume(std::size_t count) {
+  head_ += std::min(count, size());
+  if (head_ == bytes_.size()) {
+    clear();
+  } else if (head_ >= kSendAt && head_ >= bytes_.size() / 2) {
+    bytes_.erase(0, head_);  // now and then, not at every send
+    head_ = 0;
+  }
+}
 
 TelnetModemPort::TelnetModemPort(std::string host, int port, HayesOptions modem)
     : TelnetModemPort({Listener{Listener::Kind::kTelnet, std::move(host), port}}, std::move(modem), {}) {}
@@ -346,6 +361,11 @@ std::string TelnetModemPort::ReadAvailable() {
   return modem_.TakeForBoard(now);
 }
 
+bool TelnetModemPort::CarrierAsSeen() {
+  if (!channel_open_) return false;
+  return modem_.Carrier(Now());
+}
+
 bool TelnetModemPort::Carrier() {
   if (!channel_open_) return false;
   const double now = Now();
@@ -353,16 +373,51 @@ bool TelnetModemPort::Carrier() {
   return modem_.Carrier(now);
 }
 
+void TelnetModemPort::PrepareWait(WaitSet& set) {
+  if (!channel_open_) return;
+  const double now = Now();
+  wrote_since_read_ = false;
+  last_poll_ = 0;  // the next look polls the sockets
+  if (call_.fd >= 0 && !call_.out.empty()) Send(now);
+  if (call_.fd >= 0) {
+    set.Add(call_.fd, modem_.PendingForBoard() < kInputLimit, !call_.out.empty());
+    if (!call_.out.empty() && stalled_caller_seconds_ > 0 && blocked_since_ > 0) {
+      set.Within(blocked_since_ + stalled_caller_seconds_ - now);
+    }
+    if (codec_ && !call_ringing_ && !codec_->TerminalTypeSettled()) set.Within(terminal_type_by_ - now);
+  }
+  for (const Way& way : ways_) {
+    if (way.web) {
+      set.Read(way.web->CallsDescriptor());
+    } else if (!(way.inherited && call_served_)) {
+      set.Read(way.fd);
+    }
+  }
+  // An SSH caller's handshake runs on his session's thread, which tells
+  // nobody when his shell opens: it is looked at now and then.
+  if (!handshakes_.empty()) set.Within(kHandshakeLookSeconds);
+  for (const Connection& c : farewells_) {
+    set.Add(c.fd, true, !c.out.empty());
+    set.Within(c.deadline - now);
+  }
+  if (const double timer = modem_.SecondsToTimer(now); timer >= 0) set.Within(timer);
+}
+
 void TelnetModemPort::Flush() {
   if (channel_open_ && call_.fd >= 0 && !call_.out.empty()) Send(Now());
 }
 
 bool TelnetModemPort::Backlogged(int wait_ms) {
-  if (!channel_open_ || call_.fd < 0 || call_.out.size() < kBacklog) return false;
+  // Once past the backlog the board waits until half of it has gone, so that
+  // a display waits a few times for large sends, not once a line.
+  if (!channel_open_ || call_.fd < 0) return backlogged_ = false;
+  if (!backlogged_ && call_.out.size() < kBacklog) return false;
+  backlogged_ = true;
   pollfd p{call_.fd, POLLOUT, 0};
   ::poll(&p, 1, wait_ms);
   Pump(Now(), true);
-  return call_.fd >= 0 && call_.out.size() >= kBacklog;
+  backlogged_ = call_.fd >= 0 && call_.out.size() >= kBacklog / 2;
+  return backlogged_;
 }
 
 void TelnetModemPort::Pump(double now, bool flush) {
@@ -440,18 +495,14 @@ void TelnetModemPort::AcceptOn(Way& way, double now) {
     Connection caller;
     caller.fd = fd;
     if (call_.fd >= 0) {
-      SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
+      TurnAwayBusy(std::move(caller), Listener::Kind::kTelnet, PeerText(address, size), now);
       continue;
     }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
-    call_ = std::move(caller);
-    call_kind_ = Listener::Kind::kTelnet;
     call_peer_ = PeerText(address, size);
-    call_ringing_ = false;
-    encoder_ = CharsetEncoder(Charset::kCp437);
-    decoder_ = CharsetDecoder(Charset::kCp437);
+    TakeCall(std::move(caller), Listener::Kind::kTelnet);
     codec_ = std::make_unique<TelnetCodec>();
     codec_->Start(options_.charset == CharsetSetting::kAuto);
     terminal_type_by_ = now + kTerminalTypeSeconds;
@@ -461,22 +512,29 @@ void TelnetModemPort::AcceptOn(Way& way, double now) {
   }
 }
 
-void TelnetModemPort::ServeHandshakes(double now) {
-  // The telnet call rings once its terminal type is known, or has not come
-  // in time.
-  if (call_.fd >= 0 && !call_ringing_ && codec_ &&
-      (codec_->TerminalTypeSettled() || now >= terminal_type_by_)) {
-    const Charset charset = ChooseCharset(options_.charset, codec_->TerminalType());
-    call_ringing_ = true;
-    if (!modem_.IncomingCall(now)) {
-      SayGoodbye(std::move(call_), kBusyText, kTurnAwaySeconds, now);
-      call_ = {};
-      codec_.reset();
-      return;
-    }
-    encoder_ = CharsetEncoder(charset);
-    decoder_ = CharsetDecoder(charset);
+void TelnetModemPort::RingWhenDue(double now) {
+  if (call_.fd < 0 || call_ringing_) return;
+  // A telnet call waits for its terminal type, or until it has not come in
+  // time; any call waits while the board is not waiting for one, unless the
+  // modem is off hook: then he hears the line is busy.
+  if (codec_ && !codec_->TerminalTypeSettled() && now < terminal_type_by_) return;
+  if (!awaiting_call_ && !modem_.OffHook()) return;
+  call_ringing_ = true;
+  if (!modem_.IncomingCall(now)) {
+    if (call_.web) call_.web->TurnAway();
+    TurnAwayBusy(std::move(call_), call_kind_, call_peer_, now);
+    call_ = {};
+    codec_.reset();
+    return;
   }
+  const Charset charset = call_kind_ == Listener::Kind::kWeb ? Charset::kUtf8  // the page's terminal
+                          : call_.ssh ? ChooseCharset(options_.charset, call_.ssh->terminal_type())
+                                      : ChooseCharset(options_.charset, codec_->TerminalType());
+  encoder_ = CharsetEncoder(charset);
+  decoder_ = CharsetDecoder(charset);
+}
+
+void TelnetModemPort::ServeHandshakes(double now) {
   ServeWebCalls(now);
   for (std::size_t i = 0; i < handshakes_.size();) {
     const SshSession::State state = handshakes_[i]->state();
@@ -497,20 +555,15 @@ void TelnetModemPort::ServeHandshakes(double now) {
     Connection caller;
     caller.fd = session->fd();
     caller.ssh = std::move(session);
-    if (call_.fd >= 0 || !modem_.IncomingCall(now)) {
-      SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
+    if (call_.fd >= 0) {
+      const std::string peer = caller.ssh->peer();
+      TurnAwayBusy(std::move(caller), Listener::Kind::kSsh, peer, now);
       continue;
     }
-    const std::string peer = caller.ssh->peer();
-    const Charset charset = ChooseCharset(options_.charset, caller.ssh->terminal_type());
-    call_ = std::move(caller);
-    call_kind_ = Listener::Kind::kSsh;
-    call_peer_ = peer;
-    call_ringing_ = true;
-    codec_.reset();
-    encoder_ = CharsetEncoder(charset);
-    decoder_ = CharsetDecoder(charset);
+    call_peer_ = caller.ssh->peer();
+    TakeCall(std::move(caller), Listener::Kind::kSsh);
   }
+  RingWhenDue(now);
 }
 
 void TelnetModemPort::ServeWebCalls(double now) {
@@ -521,27 +574,48 @@ void TelnetModemPort::ServeWebCalls(double now) {
       Connection caller;
       caller.fd = call->fd();
       caller.web = std::move(call);
-      if (call_.fd >= 0 || !modem_.IncomingCall(now)) {
+      if (call_.fd >= 0) {
         caller.web->TurnAway();
-        SayGoodbye(std::move(caller), kBusyText, kTurnAwaySeconds, now);
+        const std::string peer = caller.web->peer();
+        TurnAwayBusy(std::move(caller), Listener::Kind::kWeb, peer, now);
         continue;
       }
       call_peer_ = caller.web->peer();
-      call_ = std::move(caller);
-      call_kind_ = Listener::Kind::kWeb;
-      call_ringing_ = true;
-      codec_.reset();
-      // The page's terminal takes UTF-8.
-      encoder_ = CharsetEncoder(Charset::kUtf8);
-      decoder_ = CharsetDecoder(Charset::kUtf8);
+      TakeCall(std::move(caller), Listener::Kind::kWeb);
     }
   }
+}
+
+void TelnetModemPort::TakeCall(Connection caller, Listener::Kind kind) {
+  call_ = std::move(caller);
+  call_kind_ = kind;
+  call_ringing_ = false;
+  codec_.reset();
+  encoder_ = CharsetEncoder(Charset::kCp437);
+  decoder_ = CharsetDecoder(Charset::kCp437);
+}
+
+void TelnetModemPort::AwaitCall(bool waiting) {
+  awaiting_call_ = waiting;
+  if (waiting && channel_open_) Pump(Now(), true);
 }
 
 std::vector<std::string> TelnetModemPort::TakeLineNotes() {
   std::vector<std::string> notes;
   notes.swap(notes_);
   return notes;
+}
+
+void TelnetModemPort::ToCaller(std::string_view bytes) {
+  if (codec_) codec_->MoveNetworkTo(call_.out);
+  if (encoder_.charset() != Charset::kCp437) {
+    // UTF-8 has no 0xFF byte: nothing for a telnet codec to escape.
+    encoder_.Encode(bytes, call_.out.back());
+  } else if (!codec_ || codec_->PassesUnchanged(bytes)) {
+    call_.out += bytes;
+  } else {
+    ToNetwork(bytes);
+  }
 }
 
 std::string TelnetModemPort::FromNetwork(std::string_view bytes) {
@@ -611,16 +685,13 @@ void TelnetModemPort::LoseCall() {
 
 void TelnetModemPort::Settle(double now) {
   if (call_.fd < 0) {
-    modem_.TakeForCaller();
+    modem_.ConsumeForCaller();
     modem_.TakeRelease();
     return;
   }
   if (call_.out.empty()) out_since_ = now;
-  if (encoder_.charset() == Charset::kCp437) {
-    ToNetwork(modem_.TakeForCaller());
-  } else {
-    ToNetwork(encoder_.Encode(modem_.TakeForCaller()));
-  }
+  ToCaller(modem_.PendingForCaller());
+  modem_.ConsumeForCaller();
   switch (modem_.TakeRelease()) {
     case HayesEmulator::Release::kNone:
       break;
@@ -636,7 +707,7 @@ void TelnetModemPort::Settle(double now) {
       codec_.reset();
       return;
     case HayesEmulator::Release::kBusy:
-      SayGoodbye(std::move(call_), kBusyText, kTurnAwaySeconds, now);
+      TurnAwayBusy(std::move(call_), call_kind_, call_peer_, now);
       call_ = {};
       codec_.reset();
       return;
@@ -644,6 +715,15 @@ void TelnetModemPort::Settle(double now) {
   // Past what the board waits for (Backlogged) only a board that does not
   // wait can go: then the caller is dropped.
   if (call_.out.size() > kOutputLimit) LoseCall();
+}
+
+void TelnetModemPort::TurnAwayBusy(Connection connection, Listener::Kind kind, const std::string& peer,
+                                   double now) {
+  constexpr std::size_t kMostNotes = 16;
+  if (notes_.size() < kMostNotes) {
+    notes_.push_back("Busy: " + std::string(KindName(kind)) + " caller from " + peer + " turned away");
+  }
+  SayGoodbye(std::move(connection), kBusyText, kTurnAwaySeconds, now);
 }
 
 void TelnetModemPort::SayGoodbye(Connection connection, std::string_view text, double seconds,

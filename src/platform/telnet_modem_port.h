@@ -36,7 +36,10 @@ namespace platform {
 // minute is told there is no answer. An SSH caller rings only once his shell
 // channel is open; a telnet caller, with the character set chosen per call,
 // once his client has answered or refused the terminal type question (200 ms
-// at most); a browser once its WebSocket is open, always in UTF-8.
+// at most); a browser once its WebSocket is open, always in UTF-8. And any
+// call rings only while the board waits for one (AwaitCall): one that comes
+// while the board starts and sets its modem up is held, its client's
+// negotiation served, and rings as soon as the board waits.
 //
 // The caller's character set: in UTF-8 what the board sends is translated
 // from CP437 and what the caller types back to CP437; a CP437 call passes
@@ -100,19 +103,24 @@ class TelnetModemPort : public Port {
   void Close() override;
   bool Write(std::string_view bytes) override;
   std::string ReadAvailable() override;
+  void PrepareWait(WaitSet& set) override;
   bool Carrier() override;
+  bool CarrierAsSeen() override;
   bool ModemAnswersAtOnce() const override { return true; }
   bool WriteEscape(std::string_view sequence) override;
   bool Backlogged(int wait_ms) override;
   void Flush() override;
   std::unique_ptr<LineLoan> LendToChild(bool binary) override;
+  void AwaitCall(bool waiting) override;
   std::string CallOrigin() const override;
   WindowSize CallerWindow() const override;
   // The window size the caller's client reported, nullopt when none came.
   std::optional<WindowSize> ReportedWindow() const;
   std::string OpenError() const override { return open_error_; }
   // "SSH from 127.0.0.1:40312 dropped: exec refused, ..." for each SSH
-  // connection that ended before its shell opened (16 kept at most).
+  // connection that ended before its shell opened, "Busy: telnet caller from
+  // 127.0.0.1:40312 turned away" for each caller who heard the line is busy
+  // (16 kept at most).
   std::vector<std::string> TakeLineNotes() override;
 
   // The TCP port the first listener (or the n-th) listens on (the one chosen
@@ -126,11 +134,35 @@ class TelnetModemPort : public Port {
  private:
   class ChildLine;  // the call lent to a child program
 
+  // Bytes on their way to a socket: appended at the back, taken from the
+  // front without moving the rest each time.
+  class OutQueue {
+   public:
+    bool empty() const { return head_ == bytes_.size(); }
+    std::size_t size() const { return bytes_.size() - head_; }
+    std::string_view view() const { return std::string_view(bytes_).substr(head_); }
+    OutQueue& operator+=(std::string_view more) {
+      bytes_ += more;
+      return *this;
+    }
+    // The back, to append to in place.
+    std::string& back() { return bytes_; }
+    void Consume(std::size_t count);
+    void clear() {
+      bytes_.clear();
+      head_ = 0;
+    }
+
+   private:
+    std::string bytes_;
+    std::size_t head_ = 0;
+  };
+
   struct Connection {
     int fd = -1;                      // an SSH caller's: the session's stream
     std::unique_ptr<SshSession> ssh;  // the SSH caller's session, owning fd
     std::unique_ptr<WebCall> web;     // the browser caller's, owning fd
-    std::string out;          // bytes not yet taken by the socket
+    OutQueue out;             // bytes not yet taken by the socket
     bool write_shut = false;  // the goodbye is out, our side is shut
     double deadline = 0;      // closed by then whatever is left
   };
@@ -154,9 +186,14 @@ class TelnetModemPort : public Port {
   void Send(double now);
   void AcceptCallers(double now);
   void AcceptOn(Way& way, double now);
-  // SSH callers whose shell has opened ring (or hear the line is busy); a
-  // telnet caller whose terminal type is settled rings.
+  // SSH callers whose shell has opened, and browsers whose WebSocket has,
+  // become the call (or hear the line is busy); then the call rings when due.
   void ServeHandshakes(double now);
+  // The call not rung yet rings once it is ready (a telnet caller's terminal
+  // type settled) and the board waits for a call, or hears the line is busy.
+  void RingWhenDue(double now);
+  // A connection becomes the call, not rung yet.
+  void TakeCall(Connection caller, Listener::Kind kind);
   // Browser calls whose WebSocket has opened ring (or hear the line is busy).
   void ServeWebCalls(double now);
   void ReadCaller(double now);
@@ -164,11 +201,15 @@ class TelnetModemPort : public Port {
   std::string FromNetwork(std::string_view bytes);
   // Board bytes onto the caller's connection (telnet encoded).
   void ToNetwork(std::string_view bytes);
+  // Board bytes onto the caller's connection in his character set.
+  void ToCaller(std::string_view bytes);
   // Moves the modem's output to the caller and acts on its hang-ups.
   void Settle(double now);
   // Caller gone or unreachable: the carrier drops.
   void LoseCall();
   void SayGoodbye(Connection connection, std::string_view text, double seconds, double now);
+  // Tells the caller the line is busy and notes it for the SysOp's log.
+  void TurnAwayBusy(Connection connection, Listener::Kind kind, const std::string& peer, double now);
   void PumpFarewells(double now);
 
   std::vector<Way> ways_;
@@ -181,7 +222,8 @@ class TelnetModemPort : public Port {
   std::unique_ptr<TelnetCodec> codec_;  // null for an SSH call
   Listener::Kind call_kind_ = Listener::Kind::kTelnet;
   std::string call_peer_;
-  bool call_ringing_ = false;     // the call has rung the modem (a telnet one waits for its type first)
+  bool call_ringing_ = false;     // the call has rung the modem (see RingWhenDue)
+  bool awaiting_call_ = true;     // the board waits for a call (see Port::AwaitCall)
   double terminal_type_by_ = 0;   // until when a telnet call waits for its terminal type
   CharsetEncoder encoder_{Charset::kCp437};
   CharsetDecoder decoder_{Charset::kCp437};
@@ -189,6 +231,7 @@ class TelnetModemPort : public Port {
   std::vector<std::string> notes_;
   std::vector<Connection> farewells_;
   bool wrote_since_read_ = false;
+  bool backlogged_ = false;   // the board waits until the backlog is down to half
   double last_poll_ = 0;
   double out_since_ = 0;      // when the oldest unsent byte was written
   double last_write_at_ = 0;  // the board's last write

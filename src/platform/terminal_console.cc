@@ -218,6 +218,21 @@ class TerminalConsole : public Console {
     }
   }
 
+  void PrepareWait(WaitSet& set) override {
+    const double now = MonotonicSeconds();
+    // The keyboard is read at most once a millisecond.
+    if (now - last_key_poll_ < kKeyPollSeconds) {
+      set.Within(kKeyPollSeconds - (now - last_key_poll_));
+    } else {
+      set.Read(kInput);
+    }
+    if (const double tick = keys_.SecondsToTick(now); tick >= 0) set.Within(tick);
+    // Keys read at the last look wait for the next one; what the board drew
+    // goes out as the terminal takes it.
+    if (keys_.HasKeys()) set.Within(0);
+    if (!gone_ && written_ < owed_.size()) set.Write(fd_);
+  }
+
   std::optional<Key> ReadKey() override {
     if (!drawn_since_key_look_) WriteOwed(0);  // the board waits: show what it drew
     drawn_since_key_look_ = false;
@@ -242,24 +257,38 @@ class TerminalConsole : public Console {
   // Takes what was drawn into what the terminal is owed.
   void Gather() {
     drawn_since_key_look_ = true;
-    const std::string bytes = output_.Take();
-    if (gone_ || bytes.empty()) return;
-    if (owed_.size() + bytes.size() > kBacklogLimit) {
+    if (gone_) {
+      output_.Drop();
+      return;
+    }
+    const std::size_t before = owed_.size();
+    output_.MoveTo(owed_);
+    if (owed_.size() == before) return;
+    if (owed_.size() > kBacklogLimit) {
       owed_ = output_.Resync();  // where this drawing left the cursor
       written_ = 0;
       write_at_ = kWriteAt;
       return;
     }
-    owed_ += bytes;
+    if (owed_.size() >= write_at_) {
+      WriteOwed(0);
+      return;
+    }
+    // A drawing that finds the terminal given everything asks the clock
+    // whether it comes after a quiet spell; in a run of drawings (a display
+    // draws many in a millisecond) only one in so many asks.
+    constexpr int kDrawingsPerLook = 32;
+    if (before > written_ && ++drawings_unlooked_ < kDrawingsPerLook) return;
+    drawings_unlooked_ = 0;
     const double now = MonotonicSeconds();
     const bool after_quiet = now - last_drawn_at_ >= kQuietSeconds;
     last_drawn_at_ = now;
-    if (owed_.size() >= write_at_ || after_quiet) WriteOwed(0);
+    if (after_quiet) WriteOwed(0);
   }
 
   // Writes what the terminal takes, waiting up to wait_ms for the rest.
   void WriteOwed(int wait_ms) {
-    const double give_up = MonotonicSeconds() + wait_ms / 1000.0;
+    const double give_up = wait_ms > 0 ? MonotonicSeconds() + wait_ms / 1000.0 : 0;
     while (!gone_ && written_ < owed_.size()) {
       const ssize_t n = write(fd_, owed_.data() + written_, owed_.size() - written_);
       if (n > 0) {
@@ -298,6 +327,7 @@ class TerminalConsole : public Console {
   bool drawn_since_key_look_ = false;
   double last_key_poll_ = 0;
   double last_drawn_at_ = 0;
+  int drawings_unlooked_ = 0;
 };
 
 // No terminal: the board runs for the line alone. The cursor is still kept,
@@ -308,19 +338,19 @@ class HeadlessConsole : public Console {
   void Write(std::string_view text) override { Drop(&TerminalOutput::Write, text); }
   void NewLine() override {
     output_.NewLine();
-    output_.Take();
+    output_.Drop();
   }
   void WriteAnsi(std::string_view text) override { Drop(&TerminalOutput::WriteAnsi, text); }
   void SetColour(int, int) override {}
   void Clear() override {
     output_.Clear();
-    output_.Take();
+    output_.Drop();
   }
   int Row() const override { return output_.row(); }
   int Column() const override { return output_.column(); }
   void MoveCursor(int row, int column) override {
     output_.MoveCursor(row, column);
-    output_.Take();
+    output_.Drop();
   }
   void ShowHardwareCursor(bool) override {}
   bool HasColourAdapter() const override { return true; }
@@ -329,7 +359,7 @@ class HeadlessConsole : public Console {
  private:
   void Drop(void (TerminalOutput::*write)(std::string_view), std::string_view text) {
     (output_.*write)(text);
-    output_.Take();
+    output_.Drop();
   }
   TerminalOutput output_{false, false};
 };

@@ -102,14 +102,23 @@ void TerminalOutput::Put(unsigned char c) {
 }
 
 void TerminalOutput::Write(std::string_view text) {
-  for (unsigned char c : text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
     // Printable ASCII is the same byte in CP437, UTF-8 and on an 8-bit
-    // terminal: it goes straight in while the line has room.
-    if (c >= 0x20 && c < 0x7f && column_ <= kScreenColumns) {
-      out_ += static_cast<char>(c);
-      ++column_;
+    // terminal: a run of it goes straight in, as far as the line has room.
+    const std::size_t room = column_ <= kScreenColumns ? static_cast<std::size_t>(kScreenColumns - column_ + 1) : 0;
+    std::size_t run = 0;
+    while (run < room && at + run < text.size()) {
+      const unsigned char c = static_cast<unsigned char>(text[at + run]);
+      if (c < 0x20 || c >= 0x7f) break;
+      ++run;
+    }
+    if (run > 0) {
+      out_.append(text, at, run);
+      column_ += static_cast<int>(run);
+      at += run;
     } else {
-      Put(c);
+      Put(static_cast<unsigned char>(text[at++]));
     }
   }
 }

@@ -37,6 +37,14 @@ class TerminalOutput {
 
   // The bytes produced since the last call.
   std::string Take();
+  // Appends the bytes produced so far to `out` and forgets them (their room
+  // is kept for the next ones).
+  void MoveTo(std::string& out) {
+    out += out_;
+    out_.clear();
+  }
+  // Forgets the bytes produced so far.
+  void Drop() { out_.clear(); }
   // The colour last set and the cursor's place, for a terminal that missed
   // what came before.
   std::string Resync() const;

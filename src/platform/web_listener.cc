@@ -5,10 +5,13 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,8 +24,11 @@ namespace {
 
 // Board output held for a browser that is slow to take it, and keys held for
 // a board that is slow to read them; past these the other side is not read.
-constexpr std::size_t kHeldBytes = 16 * 1024;
-constexpr std::size_t kWriteChunk = 16 * 1024;
+// The board's output held for the browser, and the most one frame carries:
+// a display goes out in few large frames, each read straight in behind the
+// room libwebsockets wants before it (LWS_PRE).
+constexpr std::size_t kHeldBytes = 64 * 1024;
+constexpr std::size_t kWriteChunk = 64 * 1024;
 constexpr int kAcceptsPerTurn = 16;
 
 constexpr char kProtocol[] = "veko";
@@ -68,7 +74,9 @@ struct Link {
   lws* socket = nullptr;
   lws* stream = nullptr;
   int stream_fd = -1;
-  std::string to_browser;
+  // LWS_PRE bytes of room, then the board's bytes not yet framed.
+  std::string to_browser = std::string(LWS_PRE, '\0');
+  std::size_t ToBrowserSize() const { return to_browser.size() - LWS_PRE; }
   std::string to_board;
   std::string text;  // a text frame being read
   std::size_t message_bytes = 0;
@@ -109,6 +117,8 @@ struct WebListener::Server {
 
   std::mutex mutex;  // guards opened
   std::vector<std::unique_ptr<WebCall>> opened;
+  // Readable while calls wait in opened, for the board's wait.
+  int calls_ready_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
   void AcceptAll() {
     for (int i = 0; i < kAcceptsPerTurn; ++i) {
@@ -160,6 +170,10 @@ struct WebListener::Server {
     data.link = link.release();
     std::lock_guard<std::mutex> lock(mutex);
     opened.push_back(std::move(call));
+    const std::uint64_t one = 1;
+    if (::write(calls_ready_fd, &one, sizeof one) < 0) {
+      // Already signalled as far as it goes: the board looks anyway.
+    }
     return 0;
   }
 
@@ -203,35 +217,32 @@ struct WebListener::Server {
 
   // What the board wrote, as far as the browser's side holds it.
   static int FromBoard(Link& link) {
-    char buffer[kHeldBytes];
-    while (link.to_browser.size() < kHeldBytes) {
-      const ssize_t n = ::recv(link.stream_fd, buffer, kHeldBytes - link.to_browser.size(), 0);
-      if (n > 0) {
-        link.to_browser.append(buffer, static_cast<std::size_t>(n));
-        continue;
-      }
+    while (link.ToBrowserSize() < kHeldBytes) {
+      const std::size_t held = link.to_browser.size();
+      link.to_browser.resize(LWS_PRE + kHeldBytes);
+      const ssize_t n = ::recv(link.stream_fd, link.to_browser.data() + held, link.to_browser.size() - held, 0);
+      link.to_browser.resize(held + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+      if (n > 0) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
       link.board_done = true;  // its end is shut or closed
       break;
     }
     if (link.socket != nullptr) lws_callback_on_writable(link.socket);
     if (link.board_done) return -1;  // closes the stream; the socket closes once its output is out
-    if (link.to_browser.size() >= kHeldBytes) lws_rx_flow_control(link.stream, 0);
+    if (link.ToBrowserSize() >= kHeldBytes) lws_rx_flow_control(link.stream, 0);
     return 0;
   }
 
   static int ToBrowser(lws* wsi, Link& link) {
-    if (!link.to_browser.empty()) {
-      const std::size_t size = std::min(link.to_browser.size(), kWriteChunk);
-      std::string frame(LWS_PRE + size, '\0');
-      std::memcpy(frame.data() + LWS_PRE, link.to_browser.data(), size);
-      if (lws_write(wsi, reinterpret_cast<unsigned char*>(frame.data() + LWS_PRE), size, LWS_WRITE_BINARY) <
-          static_cast<int>(size)) {
+    if (link.ToBrowserSize() > 0) {
+      const std::size_t size = std::min(link.ToBrowserSize(), kWriteChunk);
+      if (lws_write(wsi, reinterpret_cast<unsigned char*>(link.to_browser.data() + LWS_PRE), size,
+                    LWS_WRITE_BINARY) < static_cast<int>(size)) {
         return -1;
       }
-      link.to_browser.erase(0, size);
-      if (link.stream != nullptr && link.to_browser.size() < kHeldBytes) lws_rx_flow_control(link.stream, 1);
-      if (!link.to_browser.empty() || link.board_done) lws_callback_on_writable(wsi);
+      link.to_browser.erase(LWS_PRE, size);
+      if (link.stream != nullptr && link.ToBrowserSize() < kHeldBytes) lws_rx_flow_control(link.stream, 1);
+      if (link.ToBrowserSize() > 0 || link.board_done) lws_callback_on_writable(wsi);
       return 0;
     }
     if (!link.board_done) return 0;
@@ -447,12 +458,20 @@ WebListener::~WebListener() {
   lws_cancel_service(server_->context);
   thread_.join();
   lws_context_destroy(server_->context);
+  if (server_->calls_ready_fd >= 0) ::close(server_->calls_ready_fd);
 }
+
+int WebListener::CallsDescriptor() const { return server_->calls_ready_fd; }
 
 std::vector<std::unique_ptr<WebCall>> WebListener::TakeCalls() {
   std::vector<std::unique_ptr<WebCall>> calls;
   std::lock_guard<std::mutex> lock(server_->mutex);
+  if (server_->opened.empty()) return calls;
   calls.swap(server_->opened);
+  std::uint64_t count = 0;
+  if (::read(server_->calls_ready_fd, &count, sizeof count) < 0) {
+    // Nothing was signalled.
+  }
   return calls;
 }
 

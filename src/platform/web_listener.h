@@ -88,6 +88,8 @@ class WebListener {
 
   // The browser calls whose WebSocket has opened since the last look.
   std::vector<std::unique_ptr<WebCall>> TakeCalls();
+  // Readable while calls wait for TakeCalls.
+  int CallsDescriptor() const;
   // No more connections are accepted (they wait in the backlog).
   void StopAccepting();
 

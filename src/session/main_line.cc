@@ -170,7 +170,11 @@ void ReadyMenu(Board& board) {
     io::Out(board, waiting);
     io::Out(board, "");
     io::Out(board, io::PromptLine(menu) + "~:");
-    const io::Reply reply = io::PromptInput(board, menu.max_length);
+    io::Reply reply;
+    {
+      const modem::CallAwaited awaiting(board);  // a call rings only here
+      reply = io::PromptInput(board, menu.max_length);
+    }
     if (!reply.local_key) return;  // the modem rang
     if (const io::Command* command = io::Choose(menu, reply)) command->run(reply);
   }

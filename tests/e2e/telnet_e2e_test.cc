@@ -278,6 +278,8 @@ TEST(TelnetE2eTest, SecondCallerDuringACallIsTurnedAway) {
   EXPECT_EQ(Trimmed(board.dir.Read("call.log")), "1");
   const auto lines = NodeLogLines(board.dir.Read("node.log"));
   EXPECT_EQ(FindLine(lines, "RING", FindLine(lines, "RING") + 1), -1) << Joined(lines);
+  // The busy caller is in the SysOp's log, with where he came from.
+  EXPECT_NE(FindLine(lines, "Busy: telnet caller from 127.0.0.1:"), -1) << Joined(lines);
   const std::string user_log = board.dir.Read("user.log");
   ASSERT_EQ(user_log.size(), 200u);
   EXPECT_EQ(user_log.substr(38, 7), "Hopper\r");
