@@ -57,7 +57,7 @@ PageEnd WaitWatchingKeys(Board& board, double seconds) {
   for (;;) {
     const PageEnd end = TakePageKeys(board);
     if (end != PageEnd::kUnanswered || board.os.clock.Monotonic() >= until) return end;
-    board.os.clock.Sleep(5);
+    core::WaitForInput(board, until);
   }
 }
 
