@@ -42,8 +42,9 @@ bool ReadEntry(Board& board, std::string_view prompt, bool masked, std::string& 
 }
 
 // The log-in dialogue: returns with the caller found (record number above 0)
-// or registering (record number 0, names and place filled in).
-void LogInDialogue(Board& board) {
+// or registering (record number 0, names and place filled in), and what the
+// search found out about the name.
+FoundUser LogInDialogue(Board& board) {
   core::CallState& call = board.call;
   for (;;) {
     core::StartSessionTimer(board, 1, true);
@@ -53,8 +54,8 @@ void LogInDialogue(Board& board) {
     logs::WriteNodeLog(board, "LOGGED IN as:  [ " + call.first_name + " " + call.last_name + " ]");
     if (!ReadEntry(board, "  Password:  ", true, call.password)) continue;
     core::StopSessionTimer(board);
-    FindUser(board, call.first_name, call.last_name, call.password);
-    if (call.user_number > 0) return;
+    FoundUser found = FindUser(board, call.first_name, call.last_name, call.password);
+    if (call.user_number > 0) return found;
 
     logs::WriteNodeLog(board, "NOT FOUND in USER.LOG");
     core::StartSessionTimer(board, 1, true);
@@ -65,11 +66,11 @@ void LogInDialogue(Board& board) {
     if (!ReadEntry(board, "Calling from (City & " + place + "):  ", false, call.calling_from)) continue;
     logs::WriteNodeLog(board, "Registered NEW user");
     core::StopSessionTimer(board);
-    return;
+    return found;
   }
 }
 
-void UpdateLogonRecord(Board& board) {
+void UpdateLogonRecord(Board& board, const FoundUser& found) {
   core::CallState& call = board.call;
   UserRecord& user = call.user;
   if (board.settings.node_log_buffer == 0) {
@@ -83,7 +84,7 @@ void UpdateLogonRecord(Board& board) {
     const int access = sysop_rule ? 1440 : board.settings.new_user_access;
     const int security = sysop_rule ? 999 : board.settings.new_user_security;
     user = NewUserRecord(call.first_name, call.last_name, call.password, call.calling_from, access,
-                         security, now.date, now.time);
+                         security, now.date, now.time, found.name_hash);
     call.user_number = log.count() + 1;
   }
   call.calling_from = io::RightTrim(user.calling_from);
@@ -92,8 +93,9 @@ void UpdateLogonRecord(Board& board) {
   user.last_on_date = now.date;
   user.last_on_time = now.time;
   ++user.times_on;
-  // A record from an older USER.LOG holds the password in the clear: store its hash now.
-  if (!IsHashed(user.password)) user.password = HashPassword(call.password);
+  // A record from an older USER.LOG holds the password in the clear, or one
+  // of a name's accounts has a salt of its own: store it hashed with the name's.
+  if (found.needs_rehash) user.password = HashPassword(call.password, found.name_hash);
   log.Write(call.user_number, user);
   log.Close();
   LogUserRecord(board);
@@ -152,8 +154,8 @@ void LogInAndAdmit(Board& board) {
   user.backspacing = -1;
   user.tab_setting = 8;
   io::ShowDisplayFile(board, "", "login.blt", true, 1);
-  LogInDialogue(board);
-  UpdateLogonRecord(board);
+  const FoundUser found = LogInDialogue(board);
+  UpdateLogonRecord(board, found);
   CheckLogonAllowed(board);
   board.call.admitted = true;
 }

@@ -328,6 +328,45 @@ TEST(LogOn, APlainPasswordFromAnOlderUserLogIsStoredHashed) {
   EXPECT_EQ(after.times_on, 8);
 }
 
+// The accounts of one name come to share one salt, so that the log-in search
+// checks all of them with one digest (user_file.h): a new account takes it at
+// registration, an older one at its next log-on.
+TEST(LogOn, TheAccountsOfOneNameComeToShareASalt) {
+  TestBoard t;
+  WriteBoard(t);
+  const UserRecord one = NewUserRecord("Ann", "Twin", "one", "Here", 60, 10, "12-20-2026", "08:00:00");
+  const UserRecord two = NewUserRecord("Ann", "Twin", "two", "There", 60, 10, "12-20-2026", "08:00:00");
+  ASSERT_FALSE(SameSalt(one.password, two.password));
+  std::string bytes;
+  for (const UserRecord& user : {one, two}) {
+    unsigned char raw[kUserRecordSize];
+    EncodeUserRecord(user, raw);
+    bytes.append(reinterpret_cast<char*>(raw), kUserRecordSize);
+  }
+  t.WriteFile("USER.LOG", bytes);
+  LogIn(t, "ann", "twin", "TWO");
+  PressThroughAndLogOff(t);
+  ASSERT_EQ(t.Run(), 0);
+
+  TestBoard next;
+  NextRun(t, next);
+  LogIn(next, "Ann", "Twin", "three").Expect("Are you a NEW user (y/N)?  ").Type("y\r")
+      .Expect("Calling from (City & State):  ").Type("Elsewhere\r");
+  PressThroughAndLogOff(next);
+  ASSERT_EQ(next.Run(), 0);
+  const std::string after = next.ReadFile("user.log");
+  ASSERT_EQ(after.size(), 3u * kUserRecordSize);
+  std::vector<UserRecord> records;
+  for (int i = 0; i < 3; ++i) {
+    records.push_back(DecodeUserRecord(reinterpret_cast<const unsigned char*>(after.data()) + i * kUserRecordSize));
+  }
+  EXPECT_EQ(records[0].password, one.password);  // the first keeps what it had
+  EXPECT_TRUE(SameSalt(records[1].password, one.password));
+  EXPECT_TRUE(VerifyPassword(records[1].password, "two"));
+  EXPECT_TRUE(SameSalt(records[2].password, one.password));
+  EXPECT_TRUE(VerifyPassword(records[2].password, "three"));
+}
+
 TEST(LogOn, DailyAccountingAcrossMidnight) {
   TestBoard t;
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");

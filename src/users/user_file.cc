@@ -94,15 +94,15 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
   const std::string upper_first = io::Upper(first);
   const std::string upper_last = io::Upper(last);
   RecordWindow window(log);
-  bool name_matched = false;
-  bool stopped = false;
+  // Every record of the name is checked with one digest per salt, and the
+  // accounts of a name share one: a wrong password costs one digest whether
+  // the name is unknown or held by one account or several.
+  PasswordCheck check(password);
+  std::string name_hash;  // the first hashed password of the name
   int p = range.start;
   int end_marker = range.end_marker;
   while (n > 0 && p != n) {
-    if (before_each && !before_each()) {
-      stopped = true;
-      break;
-    }
+    if (before_each && !before_each()) return {};  // stopped: nothing more is done
     ++p;
     if (p == end_marker) {
       end_marker = 0;
@@ -113,15 +113,16 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
     if (IsDeleted(raw) || !NameEquals(raw + 12, upper_first) || !NameEquals(raw + 38, upper_last)) {
       continue;
     }
-    name_matched = true;
     UserRecord record = DecodeUserRecord(raw);
-    if (VerifyPassword(record.password, password)) {
-      const bool plain = !IsHashed(record.password);
-      return {p, plain, std::move(record)};
+    if (name_hash.empty() && IsHashed(record.password)) name_hash = record.password;
+    if (check.Matches(record.password)) {
+      // A plain password, or a salt of its own, is stored again with the name's.
+      const bool rehash = !IsHashed(record.password) || !SameSalt(record.password, name_hash);
+      return {p, rehash, std::move(record), std::move(name_hash)};
     }
   }
-  if (!name_matched && !stopped) SpendVerifyTime(password);
-  return {};
+  check.SpendOneDigest();
+  return {0, false, {}, std::move(name_hash)};
 }
 
 FoundUser FindUser(core::Board& board, std::string_view first, std::string_view last,

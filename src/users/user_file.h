@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "config/record_log.h"
@@ -34,13 +35,20 @@ void SaveCurrentUser(core::Board& board, UserLog& log, bool moved);
 
 struct FoundUser {
   int number = 0;                // 0: not found
-  bool needs_rehash = false;     // the record holds a plain password
+  // The record holds a plain password, or one with a salt other than the
+  // name's: the log-on stores it again, hashed with name_hash's salt.
+  bool needs_rehash = false;
   UserRecord record;
+  // The first hashed password among the records of the name (empty when
+  // none): a new account of the name takes its salt (password_hash.h).
+  std::string name_hash;
 };
 
 // The search itself: the names compared case-blind, the password verified
-// only for a record whose names match; deleted records never match.
-// `before_each` runs before each step and stops the search by returning false.
+// for the records whose names match (one digest per salt, and one spent when
+// none was computed); deleted records never match. `before_each` runs before
+// each step and stops the search by returning false; a stopped search
+// computes nothing.
 FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_view first,
                         std::string_view last, std::string_view password,
                         const std::function<bool()>& before_each);
@@ -50,8 +58,6 @@ enum class SearchDisplay { kShown, kQuiet };
 // The log-in search: "Checking n users..." with a dot per record examined
 // (ESC stops it), then the found record as the current user record and its
 // number, or the unknown caller and 0. kQuiet shows nothing and polls no key.
-// A found record with a plain password reports needs_rehash: the log-on then
-// stores the password hashed.
 FoundUser FindUser(core::Board& board, std::string_view first, std::string_view last,
                    std::string_view password, SearchDisplay display = SearchDisplay::kShown);
 
