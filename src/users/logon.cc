@@ -1,5 +1,6 @@
 #include "users/logon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -25,6 +26,38 @@ using core::Board;
 namespace {
 
 constexpr int kNameLength = 25;
+constexpr int kAttemptSeconds = 60;  // each log-in attempt's minute
+
+// The log-in's timers. Each attempt has its minute, as the session timer
+// gives it (ONE MINUTE LEFT, then a minute of grace); the whole log-in, from
+// LOGIN.BLT to admission, has LOGIN_TIMER= seconds (10 minutes unless set),
+// far more than a caller who means to log in ever needs, even one who reads
+// a long LOGIN.BLT at 300 baud and mistypes his password a few times. So a
+// caller who only keeps the prompts alive (a CR now and then) cannot hold
+// the only line: the attempt's minute never runs past the total, and once
+// the total is up the next step ends the call as the session timer ends
+// others, with TIME LIMIT EXPIRED.
+class LogInTimer {
+ public:
+  explicit LogInTimer(Board& board)
+      : board_(board), deadline_(board.os.clock.Monotonic() + board.settings.login_timer) {}
+
+  // Arms the session timer for `seconds` at most (0: whatever is left).
+  void Arm(int seconds = 0) {
+    const double left = deadline_ - board_.os.clock.Monotonic();
+    if (left <= 0) {
+      io::Out(board_, "");
+      io::Out(board_, "TIME LIMIT EXPIRED~n");
+      core::EndRun(board_, true, 0);
+    }
+    const double armed = seconds > 0 ? std::min<double>(seconds, left) : left;
+    core::StartSessionTimer(board_, std::max(1, static_cast<int>(std::ceil(armed))), false);
+  }
+
+ private:
+  Board& board_;
+  double deadline_;  // monotonic seconds
+};
 
 // Reads one log-in entry; false when it was escaped or empty, after the
 // "Log off" question (which ends the run on yes).
@@ -44,10 +77,10 @@ bool ReadEntry(Board& board, std::string_view prompt, bool masked, std::string& 
 // The log-in dialogue: returns with the caller found (record number above 0)
 // or registering (record number 0, names and place filled in), and what the
 // search found out about the name.
-FoundUser LogInDialogue(Board& board) {
+FoundUser LogInDialogue(Board& board, LogInTimer& timer) {
   core::CallState& call = board.call;
   for (;;) {
-    core::StartSessionTimer(board, 1, true);
+    timer.Arm(kAttemptSeconds);
     io::Out(board, "");
     if (!ReadEntry(board, "First name:  ", false, call.first_name)) continue;
     if (!ReadEntry(board, " Last name:  ", false, call.last_name)) continue;
@@ -58,7 +91,7 @@ FoundUser LogInDialogue(Board& board) {
     if (call.user_number > 0) return found;
 
     logs::WriteNodeLog(board, "NOT FOUND in USER.LOG");
-    core::StartSessionTimer(board, 1, true);
+    timer.Arm(kAttemptSeconds);
     io::YesNo(board, "Are you a NEW user");
     if (board.input.answer != "y") continue;
     io::Out(board, "");
@@ -153,8 +186,10 @@ void LogInAndAdmit(Board& board) {
   user.screen_length = 23;
   user.backspacing = -1;
   user.tab_setting = 8;
+  LogInTimer timer(board);
+  timer.Arm();
   io::ShowDisplayFile(board, "", "login.blt", true, 1);
-  const FoundUser found = LogInDialogue(board);
+  const FoundUser found = LogInDialogue(board, timer);
   UpdateLogonRecord(board, found);
   CheckLogonAllowed(board);
   board.call.admitted = true;

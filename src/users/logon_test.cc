@@ -192,6 +192,30 @@ TEST(LogOn, EscapeAtTheFirstNameAsksToLogOff) {
   EXPECT_THAT(t.console().transcript(), HasSubstr("Thanks for calling!"));
 }
 
+// A caller who only keeps the prompts alive, a CR every 25 seconds at the
+// first name and at the "Log off" question, is cut off once the whole log-in
+// has run out of time: warned once, then TIME LIMIT EXPIRED within the
+// minute of grace.
+TEST(LogOn, AWholeLogInIsBoundedHoweverTheCallerKeepsItAlive) {
+  struct Case { const char* ini; double bound; };
+  for (const Case& c : {Case{"", 600}, Case{"LOGIN_TIMER=120\r\n", 120}}) {
+    TestBoard t;
+    WriteBoard(t, c.ini);
+    double started = 0;
+    Dialogue& dialogue = t.dialogue().Expect("Local (CR)").Do([&] { started = t.clock().Monotonic(); }).Type("\r");
+    for (int i = 0; i < 60; ++i) dialogue.Wait(25).Type("\r");
+    EXPECT_EQ(t.Run(), 0) << c.ini;
+    const double lasted = t.clock().Monotonic() - started;
+    EXPECT_GE(lasted, c.bound) << c.ini;
+    EXPECT_LE(lasted, c.bound + 60) << c.ini;
+    const std::string& out = t.console().transcript();
+    EXPECT_EQ(CountOf(out, "ONE MINUTE LEFT"), 1) << c.ini;
+    EXPECT_THAT(out, HasSubstr("TIME LIMIT EXPIRED\n")) << c.ini;
+    EXPECT_THAT(out, HasSubstr("Thanks for calling!")) << c.ini;
+    EXPECT_THAT(t.NodeLog(), Contains("TIME LIMIT EXPIRED")) << c.ini;
+  }
+}
+
 TEST(LogOn, WrongPasswordIsNotFound) {
   TestBoard t;
   WriteBoard(t);
