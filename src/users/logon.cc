@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "config/text_file.h"
 #include "core/board.h"
@@ -103,6 +105,44 @@ FoundUser LogInDialogue(Board& board, LogInTimer& timer) {
   }
 }
 
+// Counters and levels that a caller's record cannot hold (a damaged
+// USER.LOG) are said and put right before the log-on writes the record back,
+// so that no count wraps and no level grants what it should not: a count
+// outside 0 to 2,000,000,000 (no call adds enough to pass 2^31 from there)
+// starts again at 0, a level or setting outside its range becomes the least
+// or the default.
+void MendRecord(Board& board, UserRecord& user, int number) {
+  constexpr std::int32_t kMostCount = 2000000000;
+  std::string mended;
+  auto note = [&](const char* field) { mended += (mended.empty() ? "" : ", ") + std::string(field); };
+  for (auto [count, field] : {std::pair{&user.times_on, "TimesOn"}, std::pair{&user.downloads, "Downloads"},
+                              std::pair{&user.uploads, "Uploads"}}) {
+    if (*count < 0 || *count > kMostCount) {
+      *count = 0;
+      note(field);
+    }
+  }
+  struct Range {
+    std::int16_t* value;
+    int low, high, instead;
+    const char* field;
+  };
+  for (const Range& r : {Range{&user.minutes_today, 0, 1440, 0, "MinutesToday"},
+                         Range{&user.access_level, 0, 1440, user.access_level < 0 ? 0 : 1440, "AccessLevel"},
+                         Range{&user.security_level, -1, 999, 0, "SecurityLevel"},
+                         Range{&user.screen_length, 0, 99, 23, "ScreenLength"},
+                         Range{&user.tab_setting, 0, 9, 8, "TabSetting"}}) {
+    if (*r.value < r.low || *r.value > r.high) {
+      *r.value = static_cast<std::int16_t>(r.instead);
+      note(r.field);
+    }
+  }
+  if (!mended.empty()) {
+    io::ShowErrorLine(board, "Damaged USER.LOG record #" + io::BlankNum(number) + " - " + mended + " out of range",
+                      true);
+  }
+}
+
 void UpdateLogonRecord(Board& board, const FoundUser& found) {
   core::CallState& call = board.call;
   UserRecord& user = call.user;
@@ -119,6 +159,8 @@ void UpdateLogonRecord(Board& board, const FoundUser& found) {
     user = NewUserRecord(call.first_name, call.last_name, call.password, call.calling_from, access,
                          security, now.date, now.time, found.name_hash);
     call.user_number = log.count() + 1;
+  } else {
+    MendRecord(board, user, call.user_number);
   }
   call.calling_from = io::RightTrim(user.calling_from);
   call.last_on = user.times_on == 0 ? "Today" : user.last_on_date;

@@ -391,6 +391,36 @@ TEST(LogOn, TheAccountsOfOneNameComeToShareASalt) {
   EXPECT_TRUE(VerifyPassword(records[2].password, "three"));
 }
 
+// A record whose counters and levels cannot be right is said to be damaged
+// and put right: no count wraps at the log-on, no level grants more.
+TEST(LogOn, CountersAndLevelsOutOfRangeAreMendedAtTheLogOn) {
+  TestBoard t;
+  WriteBoard(t);
+  UserRecord user = NewUserRecord("Bad", "Record", "pw", "Here", 60, 10, "12-20-2026", "08:00:00");
+  user.times_on = 0x7FFFFFFF;
+  user.downloads = -5;
+  user.uploads = 12;
+  user.minutes_today = -300;
+  user.security_level = 5000;
+  user.tab_setting = 99;
+  PutUser(t, user);
+  LogIn(t, "bad", "record", "pw");
+  PressThroughAndLogOff(t);
+  EXPECT_EQ(t.Run(), 0);
+  const std::string line =
+      "ERROR:  Damaged USER.LOG record # 1 - TimesOn, Downloads, MinutesToday, SecurityLevel, TabSetting out of range";
+  EXPECT_THAT(t.console().transcript(), HasSubstr(line));
+  EXPECT_THAT(t.console().transcript(), HasSubstr("Granted 60 minute(s) access"));
+  const UserRecord after = StoredUser(t);
+  EXPECT_EQ(after.times_on, 1);
+  EXPECT_EQ(after.downloads, 0);
+  EXPECT_EQ(after.uploads, 12);
+  EXPECT_EQ(after.minutes_today, 0);
+  EXPECT_EQ(after.security_level, 0);
+  EXPECT_EQ(after.tab_setting, 8);
+  EXPECT_EQ(after.access_level, 60);
+}
+
 TEST(LogOn, DailyAccountingAcrossMidnight) {
   TestBoard t;
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");
