@@ -195,7 +195,8 @@ constexpr int kTimingUsers = 20000;
 double MillisecondsOf(const std::function<void()>& work) {
   const auto started = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+      .count();
 }
 
 BenchBoard& TimingBoard(int accounts) {
@@ -207,8 +208,9 @@ BenchBoard& TimingBoard(int accounts) {
   std::string bytes = GenerateUserLog(kTimingUsers, 2026);
   // The second account of the name, registered later: at the end, where the
   // search's tail looks, with the salt the log-on gives it (the first's).
-  const users::UserRecord first = users::DecodeUserRecord(
-      reinterpret_cast<const unsigned char*>(bytes.data()) + (kTimingUsers / 2) * users::kUserRecordSize);
+  const users::UserRecord first =
+      users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()) +
+                              (kTimingUsers / 2) * users::kUserRecordSize);
   if (accounts == 0) {  // the account from an older USER.LOG: its password in the clear
     users::UserRecord plain = first;
     plain.password = kTargetPassword;

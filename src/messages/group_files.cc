@@ -98,8 +98,10 @@ std::string CallerId(Board& board) { return io::Trim(board.call.user.user_id); }
 // "ERROR:  Damaged <NAME>.<EXTENSION> file - <what>", shown and logged.
 void SayDamaged(Board& board, std::string_view name, std::string_view extension,
                 std::string_view what) {
-  io::ShowErrorLine(board, "Damaged " + io::Upper(std::string(name) + "." + std::string(extension)) +
-                               " file - " + std::string(what), true);
+  io::ShowErrorLine(board,
+                    "Damaged " + io::Upper(std::string(name) + "." + std::string(extension)) +
+                        " file - " + std::string(what),
+                    true);
 }
 
 void HeaderDamaged(Board& board, GroupFiles& files, std::string_view what) {

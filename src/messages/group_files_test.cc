@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 
 #include "core/board.h"
@@ -33,9 +32,9 @@ struct HandHeader {
   bool deleted = false, is_private = false;
   std::string to_id, from_id, to_name, from_name, subject, post_date, post_time, recv_date, recv_time;
   long number = 0;
-  int replies = 0;
+  long replies = 0;
   long reply_to = 0;
-  int first_line = 0;
+  long first_line = 0;
 };
 
 std::string HeaderBytes(const HandHeader& h) {
@@ -53,9 +52,9 @@ std::string HeaderBytes(const HandHeader& h) {
   Put(r, 192, h.recv_date);
   Put(r, 202, h.recv_time);
   Put(r, 210, Le32(h.number));
-  Put(r, 214, Le16(h.replies));
+  Put(r, 214, Le16(static_cast<int>(h.replies)));
   Put(r, 216, Le32(h.reply_to));
-  Put(r, 220, Le16(h.first_line));
+  Put(r, 220, Le16(static_cast<int>(h.first_line)));
   return r;
 }
 
@@ -225,10 +224,16 @@ TEST_F(GroupTest, AFullGroupTakesNoMore) {
   EXPECT_EQ(t.ReadFile("main.msg"), "");
 }
 
+// One field of one header set to a value no header can hold.
+struct Damage {
+  std::size_t message = 0;  // from 0
+  long HandHeader::*field = nullptr;
+  long value = 0;
+};
+
 // Headers of messages `numbers` (as the file holds them), message i's text
-// at record 2i - 1 and its end at 2i; `change` damages one of them.
-void WriteGroup(TestBoard& t, const std::vector<long>& numbers,
-                const std::function<void(std::size_t, HandHeader&)>& change = {}) {
+// at record 2i + 1 and its end after it, with `damage` done.
+void WriteGroup(TestBoard& t, const std::vector<long>& numbers, const Damage& damage = {}) {
   t.RunStep([&] { CloseGroupFiles(t.board()); });
   std::string hdr, msg;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -239,8 +244,8 @@ void WriteGroup(TestBoard& t, const std::vector<long>& numbers,
     h.post_date = h.recv_date = "03-01-1994";
     h.post_time = h.recv_time = "10:00:00";
     h.number = numbers[i];
-    h.first_line = static_cast<int>(2 * i + 1);
-    if (change) change(i, h);
+    h.first_line = static_cast<long>(2 * i + 1);
+    if (damage.field != nullptr && damage.message == i) h.*damage.field = damage.value;
     hdr += HeaderBytes(h);
     msg += TextBytes({"Text of the message in place " + std::to_string(i + 1), "\x03"});
   }
@@ -252,47 +257,46 @@ void WriteGroup(TestBoard& t, const std::vector<long>& numbers,
 // Numbers and links on disk that cannot be right are damage: said once, and
 // the group read by the positions of its records, nothing wrapping.
 TEST_F(GroupTest, DamagedNumbersAndLinksAreSaidAndTheGroupReadByPosition) {
+  constexpr const char* kOrder = "message numbers out of order";
+  constexpr const char* kLink = "a reply link out of place";
   struct Case {
     const char* what;
     std::vector<long> numbers;
-    std::function<void(std::size_t, HandHeader&)> change;
+    Damage damage;
     std::int32_t lowest;
     const char* error;  // nullptr: sound
   };
   const Case cases[] = {
       {"sound, after a scroll", {25, 26, 27}, {}, 25, nullptr},
-      {"a planted last header", {1, 2, 0x7FFFFFFF}, {}, 1, "message numbers out of order"},
-      {"numbers past the highest there is", {0x7FFFFFFD, 0x7FFFFFFE, 0x7FFFFFFF}, {}, 1,
-       "message numbers out of order"},
-      {"a negative first", {-5, 2, 3}, {}, 1, "message numbers out of order"},
-      {"both ends zero", {0, 7, 0}, {}, 1, "message numbers out of order"},
-      {"a middle header out of place", {1, 99, 3}, {}, 1, "message numbers out of order"},
-      {"a reply to itself", {1, 2, 3}, [](std::size_t i, HandHeader& h) { if (i == 1) h.reply_to = 2; }, 1,
-       "a reply link out of place"},
-      {"a reply to a later message", {1, 2, 3}, [](std::size_t i, HandHeader& h) { if (i == 0) h.reply_to = 0x7FFFFFFF; },
-       1, "a reply link out of place"},
-      {"a negative reply link", {1, 2, 3}, [](std::size_t i, HandHeader& h) { if (i == 2) h.reply_to = -1; }, 1,
-       "a reply link out of place"},
-      {"a negative reply count", {1, 2, 3}, [](std::size_t i, HandHeader& h) { if (i == 2) h.replies = -3; }, 1,
+      {"a planted last header", {1, 2, 0x7FFFFFFF}, {}, 1, kOrder},
+      {"numbers past the highest there is", {0x7FFFFFFD, 0x7FFFFFFE, 0x7FFFFFFF}, {}, 1, kOrder},
+      {"a negative first", {-5, 2, 3}, {}, 1, kOrder},
+      {"both ends zero", {0, 7, 0}, {}, 1, kOrder},
+      {"a middle header out of place", {1, 99, 3}, {}, 1, kOrder},
+      {"a reply to itself", {1, 2, 3}, {1, &HandHeader::reply_to, 2}, 1, kLink},
+      {"a reply to a later message", {1, 2, 3}, {0, &HandHeader::reply_to, 0x7FFFFFFF}, 1, kLink},
+      {"a negative reply link", {1, 2, 3}, {2, &HandHeader::reply_to, -1}, 1, kLink},
+      {"a negative reply count", {1, 2, 3}, {2, &HandHeader::replies, -3}, 1,
        "a reply count out of range"},
-      {"text past the text file", {1, 2, 3}, [](std::size_t i, HandHeader& h) { if (i == 1) h.first_line = 30000; },
-       1, "message text out of place"},
-      {"text before it", {1, 2, 3}, [](std::size_t i, HandHeader& h) { if (i == 1) h.first_line = -2; }, 1,
+      {"text past the text file", {1, 2, 3}, {1, &HandHeader::first_line, 30000}, 1,
+       "message text out of place"},
+      {"text before it", {1, 2, 3}, {1, &HandHeader::first_line, -2}, 1,
        "message text out of place"},
   };
   for (const Case& c : cases) {
-    WriteGroup(t, c.numbers, c.change);
+    WriteGroup(t, c.numbers, c.damage);
     t.console().ClearTranscript();
     GroupSpan span;
     std::vector<MessageHeader> headers;
-    EXPECT_EQ(t.RunStep([&] {
+    const int ended = t.RunStep([&] {
       span = GetGroupSpan(t.board());
       for (std::int32_t n = span.lowest; n <= span.highest; ++n) {
         std::int32_t number = n;
         headers.push_back(ReadHeader(t.board(), number));
         EXPECT_EQ(number, n) << c.what;
       }
-    }), -1) << c.what;
+    });
+    EXPECT_EQ(ended, -1) << c.what;
     EXPECT_EQ(span.lowest, c.lowest) << c.what;
     EXPECT_EQ(span.highest, c.lowest + 2) << c.what;
     ASSERT_EQ(headers.size(), 3u) << c.what;
@@ -309,7 +313,8 @@ TEST_F(GroupTest, DamagedNumbersAndLinksAreSaidAndTheGroupReadByPosition) {
       EXPECT_EQ(out, std::string("\nERROR:  Damaged MAIN.HDR file - ") + c.error + "\n") << c.what;
     }
   }
-  // A rewrite of a damaged header mends it; the highest number there is takes no message after it.
+  // A rewrite of a damaged header mends it; a group at the highest number
+  // there is takes no message after it.
   WriteGroup(t, {1, 2, 0x7FFFFFFF});
   t.RunStep([&] {
     std::int32_t number = 3;
@@ -331,7 +336,8 @@ TEST_F(GroupTest, ALastReadTheGroupNeverHadIsDamage) {
     std::int32_t got = -1;
     t.RunStep([&] { VisitPointers(t.board(), "main", 'p', got); });
     EXPECT_EQ(got, 0) << last_read;
-    EXPECT_THAT(t.console().transcript(), HasSubstr("\nERROR:  Damaged MAIN.PTR file - a last-read number out of range\n"))
+    EXPECT_THAT(t.console().transcript(),
+                HasSubstr("\nERROR:  Damaged MAIN.PTR file - a last-read number out of range\n"))
         << last_read;
     EXPECT_THAT(t.console().transcript(), Not(HasSubstr("Last message you read"))) << last_read;
   }

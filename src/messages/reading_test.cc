@@ -44,7 +44,8 @@ TEST(ReadDamagedGroup, AHeaderNumberedAtTheTopIsDamageAndNextWalksOn) {
   EXPECT_TRUE(t.dialogue().done()) << t.console().transcript();
   const std::string& out = t.console().transcript();
   EXPECT_EQ(out.find("ERROR:"), out.rfind("ERROR:"));  // said once
-  EXPECT_THAT(t.NodeLog(), Contains("ERROR:  Damaged MAIN.HDR file - message numbers out of order"));
+  EXPECT_THAT(t.NodeLog(),
+              Contains("ERROR:  Damaged MAIN.HDR file - message numbers out of order"));
   // The caller's place is the third message, as the positions number it.
   EXPECT_EQ(t.ReadFile("main.ptr").substr(26, 4), fixture::Le32(3));
 }

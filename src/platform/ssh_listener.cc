@@ -93,8 +93,9 @@ struct SshListener::Handshakes {
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
       if (count(entry->address) != most) continue;
       if (entry->session != nullptr) {
-        entry->session->DropForNewcomer("dropped for a newer caller: " +
-                                        std::to_string(options.most_handshakes) + " handshakes at once");
+        entry->session->DropForNewcomer(
+            "dropped for a newer caller: " + std::to_string(options.most_handshakes) +
+            " handshakes at once");
       }
       Forget(entry);
       return;
@@ -187,8 +188,8 @@ std::unique_ptr<SshSession> SshListener::Accept(std::string* turned_away) {
     return nullptr;
   }
   const int watch_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  auto accepted = std::make_unique<SshSession>(session, watch_fd, std::move(peer), options_.handshake_seconds,
-                                               std::move(handshake_over));
+  auto accepted = std::make_unique<SshSession>(
+      session, watch_fd, std::move(peer), options_.handshake_seconds, std::move(handshake_over));
   handshakes_->Attach(id, accepted.get());
   return accepted;
 }

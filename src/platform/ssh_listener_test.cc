@@ -618,7 +618,8 @@ TEST_F(SshListenerTest, StalledHandshakesFromAFewPlacesKeepNoHonestCallerOut) {
     while (std::unique_ptr<SshSession> session = listener_->Accept(&away)) {
       sessions_.push_back(std::move(session));
     }
-    std::erase_if(sessions_, [](const auto& s) { return s->state() == SshSession::State::kClosed; });
+    std::erase_if(sessions_,
+                  [](const auto& s) { return s->state() == SshSession::State::kClosed; });
   };
   for (int address = 1; address <= 8; ++address) {
     for (int i = 0; i < 4; ++i) {
@@ -655,7 +656,8 @@ TEST_F(SshListenerTest, StalledHandshakesFromAFewPlacesKeepNoHonestCallerOut) {
     EXPECT_LE(sessions_.size(), 33u);
     honest = nullptr;
     for (const auto& session : sessions_) {
-      if (session->peer().rfind("127.0.0.9:", 0) == 0 && session->state() == SshSession::State::kOpen) {
+      if (session->peer().rfind("127.0.0.9:", 0) == 0 &&
+          session->state() == SshSession::State::kOpen) {
         honest = session.get();
       }
     }

@@ -114,9 +114,12 @@ FoundUser LogInDialogue(Board& board, LogInTimer& timer) {
 void MendRecord(Board& board, UserRecord& user, int number) {
   constexpr std::int32_t kMostCount = 2000000000;
   std::string mended;
-  auto note = [&](const char* field) { mended += (mended.empty() ? "" : ", ") + std::string(field); };
-  for (auto [count, field] : {std::pair{&user.times_on, "TimesOn"}, std::pair{&user.downloads, "Downloads"},
-                              std::pair{&user.uploads, "Uploads"}}) {
+  auto note = [&](const char* field) {
+    mended += (mended.empty() ? "" : ", ") + std::string(field);
+  };
+  for (auto [count, field] :
+       {std::pair{&user.times_on, "TimesOn"}, std::pair{&user.downloads, "Downloads"},
+        std::pair{&user.uploads, "Uploads"}}) {
     if (*count < 0 || *count > kMostCount) {
       *count = 0;
       note(field);
@@ -127,19 +130,20 @@ void MendRecord(Board& board, UserRecord& user, int number) {
     int low, high, instead;
     const char* field;
   };
-  for (const Range& r : {Range{&user.minutes_today, 0, 1440, 0, "MinutesToday"},
-                         Range{&user.access_level, 0, 1440, user.access_level < 0 ? 0 : 1440, "AccessLevel"},
-                         Range{&user.security_level, -1, 999, 0, "SecurityLevel"},
-                         Range{&user.screen_length, 0, 99, 23, "ScreenLength"},
-                         Range{&user.tab_setting, 0, 9, 8, "TabSetting"}}) {
+  for (const Range& r :
+       {Range{&user.minutes_today, 0, 1440, 0, "MinutesToday"},
+        Range{&user.access_level, 0, 1440, user.access_level < 0 ? 0 : 1440, "AccessLevel"},
+        Range{&user.security_level, -1, 999, 0, "SecurityLevel"},
+        Range{&user.screen_length, 0, 99, 23, "ScreenLength"},
+        Range{&user.tab_setting, 0, 9, 8, "TabSetting"}}) {
     if (*r.value < r.low || *r.value > r.high) {
       *r.value = static_cast<std::int16_t>(r.instead);
       note(r.field);
     }
   }
   if (!mended.empty()) {
-    io::ShowErrorLine(board, "Damaged USER.LOG record #" + io::BlankNum(number) + " - " + mended + " out of range",
-                      true);
+    const std::string record = "USER.LOG record #" + io::BlankNum(number);
+    io::ShowErrorLine(board, "Damaged " + record + " - " + mended + " out of range", true);
   }
 }
 

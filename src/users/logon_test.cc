@@ -197,12 +197,16 @@ TEST(LogOn, EscapeAtTheFirstNameAsksToLogOff) {
 // has run out of time: warned once, then TIME LIMIT EXPIRED within the
 // minute of grace.
 TEST(LogOn, AWholeLogInIsBoundedHoweverTheCallerKeepsItAlive) {
-  struct Case { const char* ini; double bound; };
+  struct Case {
+    const char* ini;
+    double bound;
+  };
   for (const Case& c : {Case{"", 600}, Case{"LOGIN_TIMER=120\r\n", 120}}) {
     TestBoard t;
     WriteBoard(t, c.ini);
     double started = 0;
-    Dialogue& dialogue = t.dialogue().Expect("Local (CR)").Do([&] { started = t.clock().Monotonic(); }).Type("\r");
+    Dialogue& dialogue =
+        t.dialogue().Expect("Local (CR)").Do([&] { started = t.clock().Monotonic(); }).Type("\r");
     for (int i = 0; i < 60; ++i) dialogue.Wait(25).Type("\r");
     EXPECT_EQ(t.Run(), 0) << c.ini;
     const double lasted = t.clock().Monotonic() - started;
@@ -358,8 +362,10 @@ TEST(LogOn, APlainPasswordFromAnOlderUserLogIsStoredHashed) {
 TEST(LogOn, TheAccountsOfOneNameComeToShareASalt) {
   TestBoard t;
   WriteBoard(t);
-  const UserRecord one = NewUserRecord("Ann", "Twin", "one", "Here", 60, 10, "12-20-2026", "08:00:00");
-  const UserRecord two = NewUserRecord("Ann", "Twin", "two", "There", 60, 10, "12-20-2026", "08:00:00");
+  const UserRecord one =
+      NewUserRecord("Ann", "Twin", "one", "Here", 60, 10, "12-20-2026", "08:00:00");
+  const UserRecord two =
+      NewUserRecord("Ann", "Twin", "two", "There", 60, 10, "12-20-2026", "08:00:00");
   ASSERT_FALSE(SameSalt(one.password, two.password));
   std::string bytes;
   for (const UserRecord& user : {one, two}) {
@@ -374,15 +380,19 @@ TEST(LogOn, TheAccountsOfOneNameComeToShareASalt) {
 
   TestBoard next;
   NextRun(t, next);
-  LogIn(next, "Ann", "Twin", "three").Expect("Are you a NEW user (y/N)?  ").Type("y\r")
-      .Expect("Calling from (City & State):  ").Type("Elsewhere\r");
+  LogIn(next, "Ann", "Twin", "three")
+      .Expect("Are you a NEW user (y/N)?  ")
+      .Type("y\r")
+      .Expect("Calling from (City & State):  ")
+      .Type("Elsewhere\r");
   PressThroughAndLogOff(next);
   ASSERT_EQ(next.Run(), 0);
   const std::string after = next.ReadFile("user.log");
   ASSERT_EQ(after.size(), 3u * kUserRecordSize);
   std::vector<UserRecord> records;
   for (int i = 0; i < 3; ++i) {
-    records.push_back(DecodeUserRecord(reinterpret_cast<const unsigned char*>(after.data()) + i * kUserRecordSize));
+    records.push_back(DecodeUserRecord(reinterpret_cast<const unsigned char*>(after.data()) +
+                                       i * kUserRecordSize));
   }
   EXPECT_EQ(records[0].password, one.password);  // the first keeps what it had
   EXPECT_TRUE(SameSalt(records[1].password, one.password));
@@ -408,7 +418,8 @@ TEST(LogOn, CountersAndLevelsOutOfRangeAreMendedAtTheLogOn) {
   PressThroughAndLogOff(t);
   EXPECT_EQ(t.Run(), 0);
   const std::string line =
-      "ERROR:  Damaged USER.LOG record # 1 - TimesOn, Downloads, MinutesToday, SecurityLevel, TabSetting out of range";
+      "ERROR:  Damaged USER.LOG record # 1 - TimesOn, Downloads, MinutesToday, SecurityLevel, "
+      "TabSetting out of range";
   EXPECT_THAT(t.console().transcript(), HasSubstr(line));
   EXPECT_THAT(t.console().transcript(), HasSubstr("Granted 60 minute(s) access"));
   const UserRecord after = StoredUser(t);

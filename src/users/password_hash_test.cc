@@ -33,7 +33,8 @@ TEST(PasswordHashTest, AHashCanTakeTheSaltOfAnother) {
   EXPECT_NE(first, second);
   EXPECT_TRUE(VerifyPassword(second, "TWO"));
   EXPECT_FALSE(SameSalt(first, HashPassword("one")));
-  EXPECT_FALSE(SameSalt(HashPassword("three", "plain"), first));  // no hash to take it from: a new salt
+  // No hash to take the salt from: a new one.
+  EXPECT_FALSE(SameSalt(HashPassword("three", "plain"), first));
   EXPECT_FALSE(SameSalt("plain", "plain"));
 }
 

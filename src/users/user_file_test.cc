@@ -78,7 +78,14 @@ TEST_F(UserSearchTest, AWrongGuessCostsOneDigestWhetherOrNotTheNameExists) {
   records_.push_back(User("Ann", "Twin", HashPassword("one")));
   records_.push_back(User("Ann", "Twin", HashPassword("two")));
   t_.WriteFile("USER.LOG", fixture::Bytes(records_));
-  struct Case { const char* what; const char* first; const char* last; const char* password; int number; long digests; };
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* last;
+    const char* password;
+    int number;
+    long digests;
+  };
   const Case cases[] = {
       {"an unknown name", "John", "Smyth", "wrong", 0, 1},
       {"an unknown initial", "Quentin", "Nobody", "wrong", 0, 1},
