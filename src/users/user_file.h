@@ -46,9 +46,9 @@ struct FoundUser {
 
 // The search itself: the names compared case-blind, the password verified
 // for the records whose names match (one digest per salt, and one spent when
-// none was computed); deleted records never match. `before_each` runs before
-// each step and stops the search by returning false; a stopped search
-// computes nothing.
+// none was computed), all before the steps that `before_each` sees; deleted
+// records never match. `before_each` runs before each step and stops the
+// search, unsuccessful, by returning false.
 FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_view first,
                         std::string_view last, std::string_view password,
                         const std::function<bool()>& before_each);

@@ -110,11 +110,14 @@ TEST_F(UserSearchTest, AWrongGuessCostsOneDigestWhetherOrNotTheNameExists) {
   found = FindUser(t_.board(), "John", "Smith", "other", SearchDisplay::kQuiet);
   EXPECT_FALSE(found.needs_rehash);
   EXPECT_EQ(FindUser(t_.board(), "Newcomer", "Smith", "x", SearchDisplay::kQuiet).name_hash, "");
-  // A search the caller stops with ESC computes nothing: he chose to stop it.
-  t_.console().Type("\x1b");
-  const long before = PasswordDigestCount();
-  EXPECT_EQ(FindUser(t_.board(), "John", "Smith", "secret").number, 0);
-  EXPECT_EQ(PasswordDigestCount() - before, 0);
+  // The digest comes before the first dot: a search the caller stops with
+  // ESC has cost it too, whatever the name.
+  for (const char* last : {"Smith", "Smyth"}) {
+    t_.console().Type("\x1b");
+    const long before = PasswordDigestCount();
+    EXPECT_EQ(FindUser(t_.board(), "John", last, "secret").number, 0);
+    EXPECT_EQ(PasswordDigestCount() - before, 1);
+  }
 }
 
 TEST_F(UserSearchTest, ShowsTheCountAndADotPerRecordExamined) {
