@@ -93,9 +93,9 @@ struct SshListener::Handshakes {
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
       if (count(entry->address) != most) continue;
       if (entry->session != nullptr) {
-        entry->session->DropForNewcomer(
-            "dropped for a newer caller: " + std::to_string(options.most_handshakes) +
-            " handshakes at once");
+        entry->session->DropForNewcomer("room made for a newer caller (" +
+                                        std::to_string(options.most_handshakes) +
+                                        " handshakes at once)");
       }
       Forget(entry);
       return;

@@ -596,7 +596,7 @@ TEST_F(SshListenerTest, AFloodFromOnePlaceKeepsNoCallerFromElsewhereOut) {
   // address that holds the most.
   EXPECT_FALSE(turned_away("127.0.0.5"));
   ASSERT_TRUE(WaitFor(*sessions_[0], SshSession::State::kClosed));
-  EXPECT_THAT(sessions_[0]->notes(), HasSubstr("dropped for a newer caller: 4 handshakes at once"));
+  EXPECT_THAT(sessions_[0]->notes(), HasSubstr("room made for a newer caller (4 handshakes at once)"));
   EXPECT_EQ(sessions_[1]->state(), SshSession::State::kHandshake);
   EXPECT_EQ(sessions_.back()->state(), SshSession::State::kHandshake);
   EXPECT_FALSE(turned_away("127.0.0.1"));  // .1 holds one now: it may have another
