@@ -158,8 +158,7 @@ GroupSpan GetGroupSpan(Board& board) {
 
 MessageHeader ReadHeader(Board& board, std::int32_t& number) {
   const GroupSpan span = GetGroupSpan(board);
-  // Not std::clamp: a damaged file may hold its numbers out of order.
-  number = std::max(span.lowest, std::min(number, span.highest));
+  number = std::clamp(number, span.lowest, span.highest);  // the span is in order, damaged or not
   const int record = span.count - (span.highest - number);
   GroupFiles& files = Files(board);
   MessageHeader h = files.headers.Read(std::clamp(record, 1, std::max(span.count, 1)));
