@@ -1,5 +1,6 @@
 // The user database at 1,000, 10,000 and 100,000 users: the log-in search
-// (quiet, without the dots), the index rebuild and the sort; then the block
+// (quiet, without the dots), a wrong guess for a name that exists against one
+// that does not (at 20,000 users), the index rebuild and the sort; then the block
 // sort against the literal on-disk exchange sort (two records in memory),
 // outputs compared byte for byte, at the largest size that finishes in the
 // time limit (--bubble_seconds=N, default 60; 0 leaves it out).
@@ -178,6 +179,84 @@ void BM_VerifyPassword(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(users::VerifyPassword(stored, kTargetPassword));
 }
 BENCHMARK(BM_VerifyPassword)->Unit(benchmark::kMillisecond);
+
+// A caller's wrong guess, timed as he sees it (the shown search, with its
+// dots), for a name that has an account and for one that has none: the two
+// must take the same time, so that the answer's timing does not tell him who
+// is a user. 20,000 users (the size of the first finding), the names of one
+// initial, so that both searches examine the same records; the name that
+// exists is held by one account (range 1), by two (range 2: a caller who
+// registered again under his name, or two people of one name), or by one
+// with its password in the clear from an older file (range 0). The two
+// guesses are tried in turn in one loop, so that the machine's load falls on
+// both alike; the counters are the mean of each and their difference.
+constexpr int kTimingUsers = 20000;
+
+double MillisecondsOf(const std::function<void()>& work) {
+  const auto started = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+      .count();
+}
+
+BenchBoard& TimingBoard(int accounts) {
+  static std::map<int, std::unique_ptr<BenchBoard>> boards;
+  std::unique_ptr<BenchBoard>& b = boards[accounts];
+  if (b) return *b;
+  const fs::path dir = BenchRoot() / ("timing-" + std::to_string(accounts));
+  fs::create_directories(dir);
+  std::string bytes = GenerateUserLog(kTimingUsers, 2026);
+  // The second account of the name, registered later: at the end, where the
+  // search's tail looks, with the salt the log-on gives it (the first's).
+  const users::UserRecord first =
+      users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()) +
+                              (kTimingUsers / 2) * users::kUserRecordSize);
+  if (accounts == 0) {  // the account from an older USER.LOG: its password in the clear
+    users::UserRecord plain = first;
+    plain.password = kTargetPassword;
+    users::EncodeUserRecord(plain, reinterpret_cast<unsigned char*>(bytes.data()) +
+                                       (kTimingUsers / 2) * users::kUserRecordSize);
+  }
+  for (int i = 1; i < accounts; ++i) {
+    users::UserRecord again = first;
+    again.password = users::HashPassword("Another Word", first.password);
+    unsigned char raw[users::kUserRecordSize];
+    users::EncodeUserRecord(again, raw);
+    bytes.append(reinterpret_cast<const char*>(raw), users::kUserRecordSize);
+  }
+  WriteBytes(dir / "user.log", bytes);
+  b = std::make_unique<BenchBoard>(dir);
+  return *b;
+}
+
+void BM_WrongGuessExistingAgainstUnknownName(benchmark::State& state) {
+  core::Board& board = TimingBoard(static_cast<int>(state.range(0))).board;
+  double existing = 0, unknown = 0;
+  long tries = 0;
+  for (auto _ : state) {
+    const bool existing_first = tries % 2 == 0;  // neither guess always runs second
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool existing_now = (turn == 0) == existing_first;
+      const std::string last = existing_now ? kTargetLast : "Zywickx";
+      int number = -1;
+      const double ms = MillisecondsOf(
+          [&] { number = users::FindUser(board, kTargetFirst, last, "Wrong Word").number; });
+      if (number != 0) state.SkipWithError("a wrong guess was let in");
+      (existing_now ? existing : unknown) += ms;
+    }
+    ++tries;
+  }
+  state.counters["existing_ms"] = existing / static_cast<double>(tries);
+  state.counters["unknown_ms"] = unknown / static_cast<double>(tries);
+  state.counters["difference_ms"] = (existing - unknown) / static_cast<double>(tries);
+}
+BENCHMARK(BM_WrongGuessExistingAgainstUnknownName)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(400)
+    ->Repetitions(4)
+    ->Unit(benchmark::kMillisecond);
 
 // Rebuild and sort of the registration-order file, as the daily run does.
 void RunMaintenanceBench(benchmark::State& state, bool rebuild, bool sort) {

@@ -88,6 +88,8 @@ void Apply(Settings& s, const IniLine& line) {
     s.caller_charset = platform::ParseCharsetSetting(value).value_or(platform::CharsetSetting::kAuto);
   } else if (key == "SSH_HOST_KEY=") {
     s.ssh_host_key = value.empty() ? Settings().ssh_host_key : value;
+  } else if (key == "LOGIN_TIMER=") {
+    s.login_timer = Number(line, 30, 3600, 600);
   }
 }
 

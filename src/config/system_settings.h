@@ -56,6 +56,9 @@ struct Settings {
   // SSH_HOST_KEY=: the SSH listener's host key file, in the board directory
   // unless a path is given.
   std::string ssh_host_key = "ssh_host_ed25519_key";
+  // LOGIN_TIMER= 30-3600 seconds, absent or out of range 600: the longest a
+  // log-in may take, from LOGIN.BLT to admission (see users/logon.cc).
+  int login_timer = 600;
 };
 
 // Reads VEKO.INI into the board's settings, or ends the run when it is

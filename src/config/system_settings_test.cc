@@ -48,6 +48,7 @@ TEST(SystemSettings, AbsentKeysKeepTheirDefaults) {
   EXPECT_EQ(s.telnet_speed, "38400");
   EXPECT_EQ(s.network_transfer_speed, "10000000");
   EXPECT_EQ(s.carrier_file, "");
+  EXPECT_EQ(s.login_timer, 600);
 }
 
 TEST(SystemSettings, NumbersTable) {
@@ -60,6 +61,9 @@ TEST(SystemSettings, NumbersTable) {
       {"CARRIER_DETECT_TIMER=0\r\n", &Settings::carrier_detect_timer, 10},
       {"CARRIER_DETECT_TIMER=60\r\n", &Settings::carrier_detect_timer, 60},
       {"CARRIER_DETECT_TIMER=61\r\n", &Settings::carrier_detect_timer, 10},
+      {"LOGIN_TIMER=30\r\n", &Settings::login_timer, 30},
+      {"LOGIN_TIMER=29\r\n", &Settings::login_timer, 600},
+      {"LOGIN_TIMER=3601\r\n", &Settings::login_timer, 600},
       {"COM_PORT=2\r\n", &Settings::com_port, 2},
       {"com_port=0\r\n", &Settings::com_port, 0},
       {"COM_PORT = 2\r\n", &Settings::com_port, 1},       // blanks around "=": no match

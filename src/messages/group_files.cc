@@ -95,6 +95,26 @@ GroupFiles& Files(Board& board) {
 
 std::string CallerId(Board& board) { return io::Trim(board.call.user.user_id); }
 
+// "ERROR:  Damaged <NAME>.<EXTENSION> file - <what>", shown and logged.
+void SayDamaged(Board& board, std::string_view name, std::string_view extension,
+                std::string_view what) {
+  io::ShowErrorLine(board,
+                    "Damaged " + io::Upper(std::string(name) + "." + std::string(extension)) +
+                        " file - " + std::string(what),
+                    true);
+}
+
+void HeaderDamaged(Board& board, GroupFiles& files, std::string_view what) {
+  if (files.damage_reported) return;
+  files.damage_reported = true;
+  SayDamaged(board, files.name, "hdr", what);
+}
+
+// `count` numbers from `lowest` fit between 1 and kHighestNumber.
+bool CanStart(std::int64_t lowest, int count) {
+  return lowest >= 1 && lowest + count - 1 <= kHighestNumber;
+}
+
 }  // namespace
 
 void OpenGroupFiles(Board& board, std::string_view name) {
@@ -102,6 +122,7 @@ void OpenGroupFiles(Board& board, std::string_view name) {
   RecoverGroupFiles(board, name);  // a scroll cut short is finished or undone first
   const std::string base(name);
   auto files = std::make_shared<GroupFiles>();
+  files->name = base;
   files->headers = HeaderLog::Open(HostPath(board, base + ".hdr"), true);
   files->text = TextLog::Open(HostPath(board, base + ".msg"), true);
   board.messages.files = std::move(files);
@@ -115,8 +136,17 @@ GroupSpan GetGroupSpan(Board& board) {
   span.count = std::min(files.headers.count(), kMaxRecords);
   span.text_records = std::min(files.text.count(), kMaxRecords);
   if (span.count > 0 && span.count != files.span_count) {
-    files.span_lowest = files.headers.Read(1).number;
-    files.span_highest = span.count == 1 ? files.span_lowest : files.headers.Read(span.count).number;
+    const std::int64_t first = files.headers.Read(1).number;
+    const std::int64_t last = span.count == 1 ? first : files.headers.Read(span.count).number;
+    std::int64_t lowest = first;
+    if (!CanStart(first, span.count) || last != first + span.count - 1) {
+      HeaderDamaged(board, files, "message numbers out of order");
+      lowest = CanStart(first, span.count)                   ? first
+               : CanStart(last - span.count + 1, span.count) ? last - span.count + 1
+                                                             : 1;
+    }
+    files.span_lowest = static_cast<std::int32_t>(lowest);
+    files.span_highest = static_cast<std::int32_t>(lowest + span.count - 1);
     files.span_count = span.count;
   }
   if (span.count > 0) {
@@ -128,18 +158,36 @@ GroupSpan GetGroupSpan(Board& board) {
 
 MessageHeader ReadHeader(Board& board, std::int32_t& number) {
   const GroupSpan span = GetGroupSpan(board);
-  // Not std::clamp: a damaged file may hold its numbers out of order.
-  number = std::max(span.lowest, std::min(number, span.highest));
+  number = std::clamp(number, span.lowest, span.highest);  // the span is in order, damaged or not
   const int record = span.count - (span.highest - number);
-  return Files(board).headers.Read(std::clamp(record, 1, std::max(span.count, 1)));
+  GroupFiles& files = Files(board);
+  MessageHeader h = files.headers.Read(std::clamp(record, 1, std::max(span.count, 1)));
+  if (span.count == 0) return h;
+  if (h.number != number) {
+    HeaderDamaged(board, files, "message numbers out of order");
+    h.number = number;
+  }
+  if (h.reply_to < 0 || h.reply_to >= number) {
+    HeaderDamaged(board, files, "a reply link out of place");
+    h.reply_to = 0;
+  }
+  if (h.replies < 0) {
+    HeaderDamaged(board, files, "a reply count out of range");
+    h.replies = 0;
+  }
+  if (h.first_line < 1 || h.first_line > span.text_records) {
+    HeaderDamaged(board, files, "message text out of place");
+  }
+  return h;
 }
 
 void WriteHeader(Board& board, const MessageHeader& header) {
   const GroupSpan span = GetGroupSpan(board);
-  const int record = span.count - (span.highest - header.number);
+  const std::int64_t record =
+      std::int64_t{span.count} - (std::int64_t{span.highest} - header.number);
   if (record < 1 || record > span.count) throw core::BoardError(63);  // Bad record number
   GroupFiles& files = Files(board);
-  files.headers.Write(record, header);
+  files.headers.Write(static_cast<int>(record), header);
   files.span_count = -1;
 }
 
@@ -151,7 +199,10 @@ std::int32_t AppendMessage(Board& board, const NewMessage& message,
                            const std::function<void()>& after_line) {
   const GroupSpan span = GetGroupSpan(board);
   const int lines = static_cast<int>(message.lines.size());
-  if (span.count + 1 > kMaxRecords || span.text_records + lines + 1 > kMaxRecords) return 0;
+  if (span.count + 1 > kMaxRecords || span.text_records + lines + 1 > kMaxRecords ||
+      span.highest >= kHighestNumber) {
+    return 0;
+  }
 
   const platform::ClockReading now = board.os.clock.Now();
   MessageHeader h;
@@ -193,6 +244,10 @@ int VisitPointers(Board& board, std::string_view group, char mode, std::int32_t&
         working.last_read = record.last_read;
         break;
       }
+    }
+    if (working.last_read < 0 || working.last_read > GetGroupSpan(board).highest) {
+      SayDamaged(board, group, "ptr", "a last-read number out of range");
+      working.last_read = 0;
     }
     if (working.visit_date != board.Today() || mode == 'p') {
       ShowGroupStatistics(board, mode == 'i' ? 1 : 2, group, participants);

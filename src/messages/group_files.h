@@ -38,7 +38,16 @@
 //
 // Numbers are consecutive through the header file: the header of message n
 // is record count - (highest - n). Counts and text record numbers are 16-bit,
-// so a group holds at most 32,767 headers and 32,767 text records.
+// so a group holds at most 32,767 headers and 32,767 text records. Message
+// numbers run from 1 to kHighestNumber, so that the next one always fits.
+//
+// What the files say is checked where it is read: numbers out of order or
+// out of range, a reply link that does not point back, text outside the
+// text file, a LastRead the group never had. Such a file is damaged (a crash
+// of some other program, a hand edit): the board says so ("ERROR:  Damaged
+// MAIN.HDR file - ...", once for each opening of the group) and goes on with
+// what the positions say, so that no walk through the group runs past its
+// records and no count wraps.
 #pragma once
 
 #include <array>
@@ -58,6 +67,7 @@ inline constexpr int kHeaderSize = 247;
 inline constexpr int kTextSize = 78;
 inline constexpr int kPointerSize = 30;
 inline constexpr int kMaxRecords = 32767;
+inline constexpr std::int32_t kHighestNumber = 0x7FFFFFFE;
 inline constexpr const char* kNoUserId = "00000000";
 inline constexpr const char* kEndOfText = "\x03";
 
@@ -120,12 +130,14 @@ struct GroupSpan {
 };
 
 struct GroupFiles {
+  std::string name;  // the group file name
   HeaderLog headers;
   TextLog text;
   // The lowest and highest numbers as last read, valid while the header
   // count is the same (the files are this board's alone while open).
   int span_count = -1;
   std::int32_t span_lowest = 0, span_highest = 0;
+  bool damage_reported = false;  // once for each opening of the group
 };
 
 // Closes the current group's files and opens name.hdr and name.msg, each
@@ -134,9 +146,15 @@ struct GroupFiles {
 void OpenGroupFiles(core::Board& board, std::string_view name);
 void CloseGroupFiles(core::Board& board);
 
+// Numbers out of order or out of range in the first and last header are
+// damage: the span then follows from the positions (from the first number
+// when that can start the group, else from the last, else from 1).
 GroupSpan GetGroupSpan(core::Board& board);
 // Clamps the number into [lowest, highest] (stored back) and loads its
-// header. The group must not be empty.
+// header, which then carries that number. The group must not be empty. A
+// header whose number, reply link, reply count or text position cannot be
+// right is damage: its number becomes the one of its place, a bad link or
+// count 0 (so that a rewrite of the header mends it).
 MessageHeader ReadHeader(core::Board& board, std::int32_t& number);
 // Writes the header back over the message of its number.
 void WriteHeader(core::Board& board, const MessageHeader& header);
@@ -157,13 +175,15 @@ struct NewMessage {
 // header last, so a post cut short leaves at most text no header points at
 // (the next post goes after it) and never a header without its text.
 // `after_line` runs after each text line is written. Returns the new number,
-// or 0 when the group cannot take it (32,767 headers or text records).
+// or 0 when the group cannot take it (32,767 headers or text records, or no
+// number left).
 std::int32_t AppendMessage(core::Board& board, const NewMessage& message,
                            const std::function<void()>& after_line = {});
 
 // The per-user pointer lookup and update: mode 'i' (entering READ), 'p'
 // (POINTERS) or 'o' (leaving READ with `last_read`). Returns the number of
-// pointer records; in modes 'i' and 'p' `last_read` gets the caller's.
+// pointer records; in modes 'i' and 'p' `last_read` gets the caller's (a
+// LastRead below 0 or above the highest message is damage, and 0).
 int VisitPointers(core::Board& board, std::string_view group, char mode, std::int32_t& last_read);
 
 // The message base statistics block (mode 0, 1 or 2).

@@ -18,6 +18,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing_support::TestBoard;
 
 // Records made by hand from the layout tables, independent of the codecs.
@@ -31,9 +32,9 @@ struct HandHeader {
   bool deleted = false, is_private = false;
   std::string to_id, from_id, to_name, from_name, subject, post_date, post_time, recv_date, recv_time;
   long number = 0;
-  int replies = 0;
+  long replies = 0;
   long reply_to = 0;
-  int first_line = 0;
+  long first_line = 0;
 };
 
 std::string HeaderBytes(const HandHeader& h) {
@@ -51,9 +52,9 @@ std::string HeaderBytes(const HandHeader& h) {
   Put(r, 192, h.recv_date);
   Put(r, 202, h.recv_time);
   Put(r, 210, Le32(h.number));
-  Put(r, 214, Le16(h.replies));
+  Put(r, 214, Le16(static_cast<int>(h.replies)));
   Put(r, 216, Le32(h.reply_to));
-  Put(r, 220, Le16(h.first_line));
+  Put(r, 220, Le16(static_cast<int>(h.first_line)));
   return r;
 }
 
@@ -221,6 +222,131 @@ TEST_F(GroupTest, AFullGroupTakesNoMore) {
   EXPECT_EQ(Post(Message({"one too many"})), 0);
   EXPECT_EQ(std::filesystem::file_size(t.dir() / "main.hdr"), size);
   EXPECT_EQ(t.ReadFile("main.msg"), "");
+}
+
+// One field of one header set to a value no header can hold.
+struct Damage {
+  std::size_t message = 0;  // from 0
+  long HandHeader::*field = nullptr;
+  long value = 0;
+};
+
+// Headers of messages `numbers` (as the file holds them), message i's text
+// at record 2i + 1 and its end after it, with `damage` done.
+void WriteGroup(TestBoard& t, const std::vector<long>& numbers, const Damage& damage = {}) {
+  t.RunStep([&] { CloseGroupFiles(t.board()); });
+  std::string hdr, msg;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    HandHeader h;
+    h.to_id = h.from_id = "00000000";
+    h.to_name = "All";
+    h.from_name = "Writer";
+    h.post_date = h.recv_date = "03-01-1994";
+    h.post_time = h.recv_time = "10:00:00";
+    h.number = numbers[i];
+    h.first_line = static_cast<long>(2 * i + 1);
+    if (damage.field != nullptr && damage.message == i) h.*damage.field = damage.value;
+    hdr += HeaderBytes(h);
+    msg += TextBytes({"Text of the message in place " + std::to_string(i + 1), "\x03"});
+  }
+  t.WriteFile("main.hdr", hdr);
+  t.WriteFile("main.msg", msg);
+  t.RunStep([&] { OpenGroupFiles(t.board(), "main"); });
+}
+
+// Numbers and links on disk that cannot be right are damage: said once, and
+// the group read by the positions of its records, nothing wrapping.
+TEST_F(GroupTest, DamagedNumbersAndLinksAreSaidAndTheGroupReadByPosition) {
+  constexpr const char* kOrder = "message numbers out of order";
+  constexpr const char* kLink = "a reply link out of place";
+  struct Case {
+    const char* what;
+    std::vector<long> numbers;
+    Damage damage;
+    std::int32_t lowest;
+    const char* error;  // nullptr: sound
+  };
+  const Case cases[] = {
+      {"sound, after a scroll", {25, 26, 27}, {}, 25, nullptr},
+      {"a planted last header", {1, 2, 0x7FFFFFFF}, {}, 1, kOrder},
+      {"numbers past the highest there is", {0x7FFFFFFD, 0x7FFFFFFE, 0x7FFFFFFF}, {}, 1, kOrder},
+      {"a negative first", {-5, 2, 3}, {}, 1, kOrder},
+      {"both ends zero", {0, 7, 0}, {}, 1, kOrder},
+      {"a middle header out of place", {1, 99, 3}, {}, 1, kOrder},
+      {"a reply to itself", {1, 2, 3}, {1, &HandHeader::reply_to, 2}, 1, kLink},
+      {"a reply to a later message", {1, 2, 3}, {0, &HandHeader::reply_to, 0x7FFFFFFF}, 1, kLink},
+      {"a negative reply link", {1, 2, 3}, {2, &HandHeader::reply_to, -1}, 1, kLink},
+      {"a negative reply count", {1, 2, 3}, {2, &HandHeader::replies, -3}, 1,
+       "a reply count out of range"},
+      {"text past the text file", {1, 2, 3}, {1, &HandHeader::first_line, 30000}, 1,
+       "message text out of place"},
+      {"text before it", {1, 2, 3}, {1, &HandHeader::first_line, -2}, 1,
+       "message text out of place"},
+  };
+  for (const Case& c : cases) {
+    WriteGroup(t, c.numbers, c.damage);
+    t.console().ClearTranscript();
+    GroupSpan span;
+    std::vector<MessageHeader> headers;
+    const int ended = t.RunStep([&] {
+      span = GetGroupSpan(t.board());
+      for (std::int32_t n = span.lowest; n <= span.highest; ++n) {
+        std::int32_t number = n;
+        headers.push_back(ReadHeader(t.board(), number));
+        EXPECT_EQ(number, n) << c.what;
+      }
+    });
+    EXPECT_EQ(ended, -1) << c.what;
+    EXPECT_EQ(span.lowest, c.lowest) << c.what;
+    EXPECT_EQ(span.highest, c.lowest + 2) << c.what;
+    ASSERT_EQ(headers.size(), 3u) << c.what;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+      EXPECT_EQ(headers[i].number, c.lowest + static_cast<std::int32_t>(i)) << c.what;
+      EXPECT_GE(headers[i].reply_to, 0) << c.what;
+      EXPECT_LT(headers[i].reply_to, headers[i].number) << c.what;
+      EXPECT_GE(headers[i].replies, 0) << c.what;
+    }
+    const std::string& out = t.console().transcript();
+    if (c.error == nullptr) {
+      EXPECT_EQ(out, "") << c.what;
+    } else {
+      EXPECT_EQ(out, std::string("\nERROR:  Damaged MAIN.HDR file - ") + c.error + "\n") << c.what;
+    }
+  }
+  // A rewrite of a damaged header mends it; a group at the highest number
+  // there is takes no message after it.
+  WriteGroup(t, {1, 2, 0x7FFFFFFF});
+  t.RunStep([&] {
+    std::int32_t number = 3;
+    MessageHeader h = ReadHeader(t.board(), number);
+    h.deleted = true;
+    WriteHeader(t.board(), h);
+  });
+  EXPECT_EQ(t.ReadFile("main.hdr").substr(2 * kHeaderSize + 210, 4), Le32(3));
+  WriteGroup(t, {kHighestNumber - 1, kHighestNumber});
+  EXPECT_EQ(Post(Message({"no number left"})), 0);
+}
+
+TEST_F(GroupTest, ALastReadTheGroupNeverHadIsDamage) {
+  Post(Message({"one"}));
+  Post(Message({"two"}));
+  for (long last_read : {-1L, 3L, 0x7FFFFFFFL, -0x7FFFFFFFL - 1}) {
+    t.WriteFile("main.ptr", "TCTT1111" + std::string("03-01-1994") + "09:00:00" + Le32(last_read));
+    t.console().ClearTranscript();
+    std::int32_t got = -1;
+    t.RunStep([&] { VisitPointers(t.board(), "main", 'p', got); });
+    EXPECT_EQ(got, 0) << last_read;
+    EXPECT_THAT(t.console().transcript(),
+                HasSubstr("\nERROR:  Damaged MAIN.PTR file - a last-read number out of range\n"))
+        << last_read;
+    EXPECT_THAT(t.console().transcript(), Not(HasSubstr("Last message you read"))) << last_read;
+  }
+  t.WriteFile("main.ptr", "TCTT1111" + std::string("03-01-1994") + "09:00:00" + Le32(2));
+  t.console().ClearTranscript();
+  std::int32_t got = -1;
+  t.RunStep([&] { VisitPointers(t.board(), "main", 'p', got); });
+  EXPECT_EQ(got, 2);
+  EXPECT_THAT(t.console().transcript(), Not(HasSubstr("ERROR")));
 }
 
 TEST_F(GroupTest, PointerRecordIsAppendedOnceThenRewritten) {

@@ -172,8 +172,10 @@ void SendMessage(Board& board, Draft& draft) {
   const std::string group = io::Upper(board.messages.group);
   const GroupSpan span = GetGroupSpan(board);
   if (span.count + 1 > kMaxRecords ||
-      span.text_records + static_cast<int>(draft.lines.size()) + 1 > kMaxRecords) {
-    // The 16-bit record numbers of the group files cannot address more.
+      span.text_records + static_cast<int>(draft.lines.size()) + 1 > kMaxRecords ||
+      span.highest >= kHighestNumber) {
+    // The 16-bit record numbers of the group files cannot address more (or
+    // no message number is left).
     io::Out(board, "");
     io::Out(board, "Can't SEND message - Message group " + group + " is FULL");
     logs::WriteNodeLog(board, "Message refused: group " + group + " is FULL");

@@ -10,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -33,26 +35,75 @@ std::pair<std::string, std::string> PeerOf(const sockaddr_storage& address) {
 
 }  // namespace
 
+// The connections in the handshake, oldest first. An address may hold its
+// share at once and no more. Past the cap in all, the newcomer takes the
+// place of the oldest handshake of the address that holds the most (himself
+// counted): callers that never finish their handshake then push out only
+// each other, and a caller from an address with fewer of them gets his turn.
 struct SshListener::Handshakes {
+  struct Entry {
+    long id;
+    std::string address;
+    SshSession* session;  // null until Attach; valid while the entry is here
+  };
   std::mutex mutex;
-  int total = 0;
+  std::list<Entry> entries;
   std::map<std::string, int> by_address;
+  long next_id = 0;
 
-  bool Begin(const std::string& address, const Options& options) {
+  // The newcomer's entry, or -1 when his address has its share already.
+  long Begin(const std::string& address, const Options& options) {
     std::lock_guard<std::mutex> lock(mutex);
-    int& from_there = by_address[address];
-    if (total >= options.most_handshakes || from_there >= options.most_handshakes_per_address) {
-      if (from_there == 0) by_address.erase(address);
-      return false;
+    const auto held = by_address.find(address);
+    const int from_there = held == by_address.end() ? 0 : held->second;
+    if (from_there >= options.most_handshakes_per_address) return -1;
+    if (static_cast<int>(entries.size()) >= options.most_handshakes && !entries.empty()) {
+      DropOldestOfBusiest(address, options);
     }
-    ++total;
-    ++from_there;
-    return true;
+    ++by_address[address];
+    entries.push_back({next_id, address, nullptr});
+    return next_id++;
   }
-  void End(const std::string& address) {
+  void Attach(long id, SshSession* session) {
     std::lock_guard<std::mutex> lock(mutex);
-    --total;
-    if (--by_address[address] <= 0) by_address.erase(address);
+    for (Entry& entry : entries) {
+      if (entry.id == id) entry.session = session;
+    }
+  }
+  // The handshake is over (called on the session's thread, before the
+  // session can go): its entry, if it was not dropped, goes.
+  void End(long id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+      if (entry->id == id) {
+        Forget(entry);
+        return;
+      }
+    }
+  }
+
+ private:
+  void DropOldestOfBusiest(const std::string& newcomer, const Options& options) {
+    auto count = [&](const std::string& address) {
+      const auto held = by_address.find(address);
+      return (held == by_address.end() ? 0 : held->second) + (address == newcomer ? 1 : 0);
+    };
+    int most = count(newcomer);
+    for (const auto& [address, n] : by_address) most = std::max(most, count(address));
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+      if (count(entry->address) != most) continue;
+      if (entry->session != nullptr) {
+        entry->session->DropForNewcomer("room made for a newer caller (" +
+                                        std::to_string(options.most_handshakes) +
+                                        " handshakes at once)");
+      }
+      Forget(entry);
+      return;
+    }
+  }
+  void Forget(std::list<Entry>::iterator entry) {
+    if (--by_address[entry->address] <= 0) by_address.erase(entry->address);
+    entries.erase(entry);
   }
 };
 
@@ -117,12 +168,13 @@ std::unique_ptr<SshSession> SshListener::Accept(std::string* turned_away) {
   // Keys and echoes go at once, not held back to fill a segment.
   const int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  if (!handshakes_->Begin(host, options_)) {
+  const long id = handshakes_->Begin(host, options_);
+  if (id < 0) {
     ::close(fd);
     if (turned_away != nullptr) *turned_away = peer;
     return nullptr;
   }
-  auto handshake_over = [handshakes = handshakes_, host = host] { handshakes->End(host); };
+  auto handshake_over = [handshakes = handshakes_, id] { handshakes->End(id); };
   ssh_session session = ssh_new();
   if (session == nullptr) {
     ::close(fd);
@@ -136,8 +188,10 @@ std::unique_ptr<SshSession> SshListener::Accept(std::string* turned_away) {
     return nullptr;
   }
   const int watch_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  return std::make_unique<SshSession>(session, watch_fd, std::move(peer), options_.handshake_seconds,
-                                      std::move(handshake_over));
+  auto accepted = std::make_unique<SshSession>(
+      session, watch_fd, std::move(peer), options_.handshake_seconds, std::move(handshake_over));
+  handshakes_->Attach(id, accepted.get());
+  return accepted;
 }
 
 }  // namespace platform

@@ -21,9 +21,12 @@ class SshListener {
   struct Options {
     std::string host_key_path;   // made on the first start, see LoadOrMakeHostKey
     int handshake_seconds = 30;  // key exchange, log-in and shell together
-    // Connections in the handshake at once, in all and from one address;
-    // more are closed at once, so that a flood from one place does not keep
-    // callers from elsewhere out.
+    // Connections in the handshake at once, from one address and in all. One
+    // more from an address that holds its share is closed at once; past the
+    // total, the oldest handshake of the address holding the most (the
+    // newcomer's own counted) is dropped for him. So callers that never
+    // finish their handshake, from however few or many places, keep no
+    // caller from elsewhere out.
     int most_handshakes = 32;
     int most_handshakes_per_address = 4;
   };
@@ -40,7 +43,7 @@ class SshListener {
   const std::string& fingerprint() const { return fingerprint_; }
 
   // The next waiting connection with its handshake started, or null when
-  // none is waiting. A connection over the handshake limit is closed at once
+  // none is waiting. A connection over its address's share is closed at once
   // and its address put in `turned_away`.
   std::unique_ptr<SshSession> Accept(std::string* turned_away = nullptr);
 

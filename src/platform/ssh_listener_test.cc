@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/ssh_host_key.h"
+#include "testing/stalled_ssh.h"
 
 #include <libssh/libssh.h>
 
@@ -591,10 +592,82 @@ TEST_F(SshListenerTest, AFloodFromOnePlaceKeepsNoCallerFromElsewhereOut) {
   }
   EXPECT_FALSE(turned_away("127.0.0.3"));
   EXPECT_FALSE(turned_away("127.0.0.4"));
-  EXPECT_TRUE(turned_away("127.0.0.5"));  // four at once in all
-  sessions_.clear();                      // dropped: their handshakes end, the room is there again
-  EXPECT_FALSE(turned_away("127.0.0.1"));
+  // Four at once in all: the fifth takes the place of the oldest from the
+  // address that holds the most.
+  EXPECT_FALSE(turned_away("127.0.0.5"));
+  ASSERT_TRUE(WaitFor(*sessions_[0], SshSession::State::kClosed));
+  EXPECT_THAT(sessions_[0]->notes(), HasSubstr("room made for a newer caller (4 handshakes at once)"));
+  EXPECT_EQ(sessions_[1]->state(), SshSession::State::kHandshake);
+  EXPECT_EQ(sessions_.back()->state(), SshSession::State::kHandshake);
+  EXPECT_FALSE(turned_away("127.0.0.1"));  // .1 holds one now: it may have another
+  sessions_.clear();
   for (int fd : fds_) ::close(fd);
+}
+
+// Callers from a few places who open their connections and never finish the
+// handshake (the banner and no more, or nothing at all), as many as the
+// listener takes and more as fast as they can, keep no caller from elsewhere
+// out: he gets his shell while they push out only each other.
+TEST_F(SshListenerTest, StalledHandshakesFromAFewPlacesKeepNoHonestCallerOut) {
+  Start(/*handshake_seconds=*/30, /*most_handshakes=*/32, /*most_per_address=*/4);
+  using testing_support::StalledSshConnection;
+  std::vector<int> stalled;
+  // Takes what is waiting; the sessions that ended go (they hold descriptors).
+  auto accept_waiting = [&] {
+    std::string away;
+    while (std::unique_ptr<SshSession> session = listener_->Accept(&away)) {
+      sessions_.push_back(std::move(session));
+    }
+    std::erase_if(sessions_,
+                  [](const auto& s) { return s->state() == SshSession::State::kClosed; });
+  };
+  for (int address = 1; address <= 8; ++address) {
+    for (int i = 0; i < 4; ++i) {
+      stalled.push_back(StalledSshConnection(port_, address, /*banner=*/i % 2 == 0));
+      accept_waiting();
+    }
+  }
+  const auto until = Clock::now() + std::chrono::duration<double>(kWait);
+  while (sessions_.size() < 32 && Clock::now() < until) {
+    pollfd p{listen_fd_, POLLIN, 0};
+    ::poll(&p, 1, 50);
+    accept_waiting();
+  }
+  ASSERT_EQ(sessions_.size(), 32u);
+  // Each address at its share, the total full.
+  stalled.push_back(StalledSshConnection(port_, 1, false));
+  std::string away;
+  for (int i = 0; i < 100 && away.empty(); ++i) {
+    pollfd p{listen_fd_, POLLIN, 0};
+    ::poll(&p, 1, 50);
+    if (auto session = listener_->Accept(&away)) sessions_.push_back(std::move(session));
+  }
+  EXPECT_EQ(away.rfind("127.0.0.1:", 0), 0u) << away;  // a fifth from one address is refused
+
+  // The flood goes on from every address while the honest caller comes in.
+  auto flood = std::make_unique<testing_support::StalledSshFlood>(port_, 8);
+  Terminal caller(Ssh({"-tt", "-b", "127.0.0.9"}), 24, 80);
+  SshSession* honest = nullptr;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(kWait);
+  while (Clock::now() < deadline) {
+    pollfd p{listen_fd_, POLLIN, 0};
+    ::poll(&p, 1, 20);
+    accept_waiting();
+    EXPECT_LE(sessions_.size(), 33u);
+    honest = nullptr;
+    for (const auto& session : sessions_) {
+      if (session->peer().rfind("127.0.0.9:", 0) == 0 &&
+          session->state() == SshSession::State::kOpen) {
+        honest = session.get();
+      }
+    }
+    if (honest != nullptr) break;
+  }
+  flood.reset();
+  ASSERT_NE(honest, nullptr) << "the honest caller never got his shell";
+  honest->Write("Welcome to the board\r\n");
+  EXPECT_TRUE(caller.Expect("Welcome to the board")) << caller.output();
+  testing_support::CloseAll(stalled);
 }
 
 }  // namespace

@@ -181,19 +181,26 @@ SshSession::SshSession(ssh_session_struct* session, int socket_fd, std::string p
 }
 
 SshSession::~SshSession() {
+  Stop();
+  thread_.join();
+  if (board_fd_ >= 0) ::close(board_fd_);
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+void SshSession::Stop() {
   stop_ = true;
   if (wake_fd_ >= 0) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
   }
-  {
-    // A key exchange waits on the socket: ending the connection ends the wait.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (socket_fd_ >= 0) ::shutdown(socket_fd_, SHUT_RDWR);
-  }
-  thread_.join();
-  if (board_fd_ >= 0) ::close(board_fd_);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
+  // A key exchange waits on the socket: ending the connection ends the wait.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (socket_fd_ >= 0) ::shutdown(socket_fd_, SHUT_RDWR);
+}
+
+void SshSession::DropForNewcomer(std::string why) {
+  Note(std::move(why));
+  Stop();
 }
 
 std::string SshSession::terminal_type() const {
@@ -270,7 +277,7 @@ bool SshSession::KeyExchange(Pump& pump) {
   ssh_set_auth_methods(session_, SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
   ssh_set_message_callback(session_, &Pump::OnMessage, &pump);
   if (ssh_handle_key_exchange(session_) != SSH_OK) {
-    Note(stop_ ? "dropped during the handshake" : std::string("handshake failed: ") + ssh_get_error(session_));
+    if (!stop_) Note(std::string("handshake failed: ") + ssh_get_error(session_));
     return false;
   }
   ssh_set_blocking(session_, 0);

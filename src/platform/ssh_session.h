@@ -85,8 +85,13 @@ class SshSession {
   void Hangup();
 
  private:
+  friend class SshListener;
   using Clock = std::chrono::steady_clock;
   struct Pump;
+  // Ends the handshake from the listener's side (too many at once), noting why.
+  void DropForNewcomer(std::string why);
+  // Ends the session's wait wherever it is; the thread then winds up.
+  void Stop();
   void Run();
   // The steps of Run: false when the session ends there.
   bool KeyExchange(Pump& pump);

@@ -1,7 +1,10 @@
 #include "users/logon.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "config/text_file.h"
 #include "core/board.h"
@@ -25,6 +28,38 @@ using core::Board;
 namespace {
 
 constexpr int kNameLength = 25;
+constexpr int kAttemptSeconds = 60;  // each log-in attempt's minute
+
+// The log-in's timers. Each attempt has its minute, as the session timer
+// gives it (ONE MINUTE LEFT, then a minute of grace); the whole log-in, from
+// LOGIN.BLT to admission, has LOGIN_TIMER= seconds (10 minutes unless set),
+// far more than a caller who means to log in ever needs, even one who reads
+// a long LOGIN.BLT at 300 baud and mistypes his password a few times. So a
+// caller who only keeps the prompts alive (a CR now and then) cannot hold
+// the only line: the attempt's minute never runs past the total, and once
+// the total is up the next step ends the call as the session timer ends
+// others, with TIME LIMIT EXPIRED.
+class LogInTimer {
+ public:
+  explicit LogInTimer(Board& board)
+      : board_(board), deadline_(board.os.clock.Monotonic() + board.settings.login_timer) {}
+
+  // Arms the session timer for `seconds` at most (0: whatever is left).
+  void Arm(int seconds = 0) {
+    const double left = deadline_ - board_.os.clock.Monotonic();
+    if (left <= 0) {
+      io::Out(board_, "");
+      io::Out(board_, "TIME LIMIT EXPIRED~n");
+      core::EndRun(board_, true, 0);
+    }
+    const double armed = seconds > 0 ? std::min<double>(seconds, left) : left;
+    core::StartSessionTimer(board_, std::max(1, static_cast<int>(std::ceil(armed))), false);
+  }
+
+ private:
+  Board& board_;
+  double deadline_;  // monotonic seconds
+};
 
 // Reads one log-in entry; false when it was escaped or empty, after the
 // "Log off" question (which ends the run on yes).
@@ -42,22 +77,23 @@ bool ReadEntry(Board& board, std::string_view prompt, bool masked, std::string& 
 }
 
 // The log-in dialogue: returns with the caller found (record number above 0)
-// or registering (record number 0, names and place filled in).
-void LogInDialogue(Board& board) {
+// or registering (record number 0, names and place filled in), and what the
+// search found out about the name.
+FoundUser LogInDialogue(Board& board, LogInTimer& timer) {
   core::CallState& call = board.call;
   for (;;) {
-    core::StartSessionTimer(board, 1, true);
+    timer.Arm(kAttemptSeconds);
     io::Out(board, "");
     if (!ReadEntry(board, "First name:  ", false, call.first_name)) continue;
     if (!ReadEntry(board, " Last name:  ", false, call.last_name)) continue;
     logs::WriteNodeLog(board, "LOGGED IN as:  [ " + call.first_name + " " + call.last_name + " ]");
     if (!ReadEntry(board, "  Password:  ", true, call.password)) continue;
     core::StopSessionTimer(board);
-    FindUser(board, call.first_name, call.last_name, call.password);
-    if (call.user_number > 0) return;
+    FoundUser found = FindUser(board, call.first_name, call.last_name, call.password);
+    if (call.user_number > 0) return found;
 
     logs::WriteNodeLog(board, "NOT FOUND in USER.LOG");
-    core::StartSessionTimer(board, 1, true);
+    timer.Arm(kAttemptSeconds);
     io::YesNo(board, "Are you a NEW user");
     if (board.input.answer != "y") continue;
     io::Out(board, "");
@@ -65,11 +101,53 @@ void LogInDialogue(Board& board) {
     if (!ReadEntry(board, "Calling from (City & " + place + "):  ", false, call.calling_from)) continue;
     logs::WriteNodeLog(board, "Registered NEW user");
     core::StopSessionTimer(board);
-    return;
+    return found;
   }
 }
 
-void UpdateLogonRecord(Board& board) {
+// Counters and levels that a caller's record cannot hold (a damaged
+// USER.LOG) are said and put right before the log-on writes the record back,
+// so that no count wraps and no level grants what it should not: a count
+// outside 0 to 2,000,000,000 (no call adds enough to pass 2^31 from there)
+// starts again at 0, a level or setting outside its range becomes the least
+// or the default.
+void MendRecord(Board& board, UserRecord& user, int number) {
+  constexpr std::int32_t kMostCount = 2000000000;
+  std::string mended;
+  auto note = [&](const char* field) {
+    mended += (mended.empty() ? "" : ", ") + std::string(field);
+  };
+  for (auto [count, field] :
+       {std::pair{&user.times_on, "TimesOn"}, std::pair{&user.downloads, "Downloads"},
+        std::pair{&user.uploads, "Uploads"}}) {
+    if (*count < 0 || *count > kMostCount) {
+      *count = 0;
+      note(field);
+    }
+  }
+  struct Range {
+    std::int16_t* value;
+    int low, high, instead;
+    const char* field;
+  };
+  for (const Range& r :
+       {Range{&user.minutes_today, 0, 1440, 0, "MinutesToday"},
+        Range{&user.access_level, 0, 1440, user.access_level < 0 ? 0 : 1440, "AccessLevel"},
+        Range{&user.security_level, -1, 999, 0, "SecurityLevel"},
+        Range{&user.screen_length, 0, 99, 23, "ScreenLength"},
+        Range{&user.tab_setting, 0, 9, 8, "TabSetting"}}) {
+    if (*r.value < r.low || *r.value > r.high) {
+      *r.value = static_cast<std::int16_t>(r.instead);
+      note(r.field);
+    }
+  }
+  if (!mended.empty()) {
+    const std::string record = "USER.LOG record #" + io::BlankNum(number);
+    io::ShowErrorLine(board, "Damaged " + record + " - " + mended + " out of range", true);
+  }
+}
+
+void UpdateLogonRecord(Board& board, const FoundUser& found) {
   core::CallState& call = board.call;
   UserRecord& user = call.user;
   if (board.settings.node_log_buffer == 0) {
@@ -83,8 +161,10 @@ void UpdateLogonRecord(Board& board) {
     const int access = sysop_rule ? 1440 : board.settings.new_user_access;
     const int security = sysop_rule ? 999 : board.settings.new_user_security;
     user = NewUserRecord(call.first_name, call.last_name, call.password, call.calling_from, access,
-                         security, now.date, now.time);
+                         security, now.date, now.time, found.name_hash);
     call.user_number = log.count() + 1;
+  } else {
+    MendRecord(board, user, call.user_number);
   }
   call.calling_from = io::RightTrim(user.calling_from);
   call.last_on = user.times_on == 0 ? "Today" : user.last_on_date;
@@ -92,8 +172,9 @@ void UpdateLogonRecord(Board& board) {
   user.last_on_date = now.date;
   user.last_on_time = now.time;
   ++user.times_on;
-  // A record from an older USER.LOG holds the password in the clear: store its hash now.
-  if (!IsHashed(user.password)) user.password = HashPassword(call.password);
+  // A record from an older USER.LOG holds the password in the clear, or one
+  // of a name's accounts has a salt of its own: store it hashed with the name's.
+  if (found.needs_rehash) user.password = HashPassword(call.password, found.name_hash);
   log.Write(call.user_number, user);
   log.Close();
   LogUserRecord(board);
@@ -151,9 +232,11 @@ void LogInAndAdmit(Board& board) {
   user.screen_length = 23;
   user.backspacing = -1;
   user.tab_setting = 8;
+  LogInTimer timer(board);
+  timer.Arm();
   io::ShowDisplayFile(board, "", "login.blt", true, 1);
-  LogInDialogue(board);
-  UpdateLogonRecord(board);
+  const FoundUser found = LogInDialogue(board, timer);
+  UpdateLogonRecord(board, found);
   CheckLogonAllowed(board);
   board.call.admitted = true;
 }

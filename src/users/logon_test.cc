@@ -192,6 +192,34 @@ TEST(LogOn, EscapeAtTheFirstNameAsksToLogOff) {
   EXPECT_THAT(t.console().transcript(), HasSubstr("Thanks for calling!"));
 }
 
+// A caller who only keeps the prompts alive, a CR every 25 seconds at the
+// first name and at the "Log off" question, is cut off once the whole log-in
+// has run out of time: warned once, then TIME LIMIT EXPIRED within the
+// minute of grace.
+TEST(LogOn, AWholeLogInIsBoundedHoweverTheCallerKeepsItAlive) {
+  struct Case {
+    const char* ini;
+    double bound;
+  };
+  for (const Case& c : {Case{"", 600}, Case{"LOGIN_TIMER=120\r\n", 120}}) {
+    TestBoard t;
+    WriteBoard(t, c.ini);
+    double started = 0;
+    Dialogue& dialogue =
+        t.dialogue().Expect("Local (CR)").Do([&] { started = t.clock().Monotonic(); }).Type("\r");
+    for (int i = 0; i < 60; ++i) dialogue.Wait(25).Type("\r");
+    EXPECT_EQ(t.Run(), 0) << c.ini;
+    const double lasted = t.clock().Monotonic() - started;
+    EXPECT_GE(lasted, c.bound) << c.ini;
+    EXPECT_LE(lasted, c.bound + 60) << c.ini;
+    const std::string& out = t.console().transcript();
+    EXPECT_EQ(CountOf(out, "ONE MINUTE LEFT"), 1) << c.ini;
+    EXPECT_THAT(out, HasSubstr("TIME LIMIT EXPIRED\n")) << c.ini;
+    EXPECT_THAT(out, HasSubstr("Thanks for calling!")) << c.ini;
+    EXPECT_THAT(t.NodeLog(), Contains("TIME LIMIT EXPIRED")) << c.ini;
+  }
+}
+
 TEST(LogOn, WrongPasswordIsNotFound) {
   TestBoard t;
   WriteBoard(t);
@@ -359,6 +387,82 @@ TEST(LogOn, AUserWithoutAPasswordTakesTheFirstOneTypedAtTheConsole) {
       .Type("\x1b").Expect("Log off (y/N)?  ").Type("y\r");
   EXPECT_EQ(again.Run(), 0);
   EXPECT_THAT(again.NodeLog(), Contains("NOT FOUND in USER.LOG"));
+}
+
+// The accounts of one name come to share one salt, so that the log-in search
+// checks all of them with one digest (user_file.h): a new account takes it at
+// registration, an older one at its next log-on.
+TEST(LogOn, TheAccountsOfOneNameComeToShareASalt) {
+  TestBoard t;
+  WriteBoard(t);
+  const UserRecord one =
+      NewUserRecord("Ann", "Twin", "one", "Here", 60, 10, "12-20-2026", "08:00:00");
+  const UserRecord two =
+      NewUserRecord("Ann", "Twin", "two", "There", 60, 10, "12-20-2026", "08:00:00");
+  ASSERT_FALSE(SameSalt(one.password, two.password));
+  std::string bytes;
+  for (const UserRecord& user : {one, two}) {
+    unsigned char raw[kUserRecordSize];
+    EncodeUserRecord(user, raw);
+    bytes.append(reinterpret_cast<char*>(raw), kUserRecordSize);
+  }
+  t.WriteFile("USER.LOG", bytes);
+  LogIn(t, "ann", "twin", "TWO");
+  PressThroughAndLogOff(t);
+  ASSERT_EQ(t.Run(), 0);
+
+  TestBoard next;
+  NextRun(t, next);
+  LogIn(next, "Ann", "Twin", "three")
+      .Expect("Are you a NEW user (y/N)?  ")
+      .Type("y\r")
+      .Expect("Calling from (City & State):  ")
+      .Type("Elsewhere\r");
+  PressThroughAndLogOff(next);
+  ASSERT_EQ(next.Run(), 0);
+  const std::string after = next.ReadFile("user.log");
+  ASSERT_EQ(after.size(), 3u * kUserRecordSize);
+  std::vector<UserRecord> records;
+  for (int i = 0; i < 3; ++i) {
+    records.push_back(DecodeUserRecord(reinterpret_cast<const unsigned char*>(after.data()) +
+                                       i * kUserRecordSize));
+  }
+  EXPECT_EQ(records[0].password, one.password);  // the first keeps what it had
+  EXPECT_TRUE(SameSalt(records[1].password, one.password));
+  EXPECT_TRUE(VerifyPassword(records[1].password, "two"));
+  EXPECT_TRUE(SameSalt(records[2].password, one.password));
+  EXPECT_TRUE(VerifyPassword(records[2].password, "three"));
+}
+
+// A record whose counters and levels cannot be right is said to be damaged
+// and put right: no count wraps at the log-on, no level grants more.
+TEST(LogOn, CountersAndLevelsOutOfRangeAreMendedAtTheLogOn) {
+  TestBoard t;
+  WriteBoard(t);
+  UserRecord user = NewUserRecord("Bad", "Record", "pw", "Here", 60, 10, "12-20-2026", "08:00:00");
+  user.times_on = 0x7FFFFFFF;
+  user.downloads = -5;
+  user.uploads = 12;
+  user.minutes_today = -300;
+  user.security_level = 5000;
+  user.tab_setting = 99;
+  PutUser(t, user);
+  LogIn(t, "bad", "record", "pw");
+  PressThroughAndLogOff(t);
+  EXPECT_EQ(t.Run(), 0);
+  const std::string line =
+      "ERROR:  Damaged USER.LOG record # 1 - TimesOn, Downloads, MinutesToday, SecurityLevel, "
+      "TabSetting out of range";
+  EXPECT_THAT(t.console().transcript(), HasSubstr(line));
+  EXPECT_THAT(t.console().transcript(), HasSubstr("Granted 60 minute(s) access"));
+  const UserRecord after = StoredUser(t);
+  EXPECT_EQ(after.times_on, 1);
+  EXPECT_EQ(after.downloads, 0);
+  EXPECT_EQ(after.uploads, 12);
+  EXPECT_EQ(after.minutes_today, 0);
+  EXPECT_EQ(after.security_level, 0);
+  EXPECT_EQ(after.tab_setting, 8);
+  EXPECT_EQ(after.access_level, 60);
 }
 
 TEST(LogOn, DailyAccountingAcrossMidnight) {

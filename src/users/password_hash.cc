@@ -4,7 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <array>
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "io/text.h"
@@ -17,6 +18,8 @@ constexpr int kSaltBytes = 3;
 constexpr int kDigestBytes = 15;
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::atomic<long> digest_count{0};
 
 // Base64 of a whole number of 3-byte groups (no padding is ever needed).
 std::string Base64(const unsigned char* data, int length) {
@@ -43,7 +46,9 @@ bool DecodeBase64(std::string_view text, unsigned char* out) {
   return true;
 }
 
-std::array<unsigned char, kDigestBytes> Digest(std::string_view typed, const unsigned char* salt) {
+std::array<unsigned char, kDigestBytes> ComputeDigest(std::string_view typed,
+                                                      const unsigned char* salt) {
+  digest_count.fetch_add(1, std::memory_order_relaxed);
   const std::string upper = io::Upper(typed);
   std::array<unsigned char, kDigestBytes> digest{};
   if (PKCS5_PBKDF2_HMAC(upper.data(), static_cast<int>(upper.size()), salt, kSaltBytes,
@@ -56,10 +61,14 @@ std::array<unsigned char, kDigestBytes> Digest(std::string_view typed, const uns
 
 }  // namespace
 
-std::string HashPassword(std::string_view typed) {
+std::string HashPassword(std::string_view typed, std::string_view salt_of) {
   unsigned char salt[kSaltBytes];
-  if (RAND_bytes(salt, kSaltBytes) != 1) throw std::runtime_error("no random bytes for a salt");
-  const auto digest = Digest(typed, salt);
+  if (IsHashed(salt_of)) {
+    DecodeBase64(salt_of.substr(1, 4), salt);
+  } else if (RAND_bytes(salt, kSaltBytes) != 1) {
+    throw std::runtime_error("no random bytes for a salt");
+  }
+  const auto digest = ComputeDigest(typed, salt);
   return "~" + Base64(salt, kSaltBytes) + Base64(digest.data(), kDigestBytes);
 }
 
@@ -71,20 +80,35 @@ bool IsHashed(std::string_view stored) {
   return true;
 }
 
-bool VerifyPassword(std::string_view stored, std::string_view typed) {
-  if (!IsHashed(stored)) return io::Upper(stored) == io::Upper(typed);
-  unsigned char salt[kSaltBytes];
-  unsigned char expected[kDigestBytes];
-  if (!DecodeBase64(stored.substr(1, 4), salt) || !DecodeBase64(stored.substr(5), expected)) {
-    return false;
-  }
-  const auto digest = Digest(typed, salt);
-  return CRYPTO_memcmp(digest.data(), expected, kDigestBytes) == 0;
+bool SameSalt(std::string_view a, std::string_view b) {
+  return IsHashed(a) && IsHashed(b) && a.substr(1, 4) == b.substr(1, 4);
 }
 
-void SpendVerifyTime(std::string_view typed) {
-  const unsigned char salt[kSaltBytes] = {0, 0, 0};
-  (void)Digest(typed, salt);
+bool VerifyPassword(std::string_view stored, std::string_view typed) {
+  return PasswordCheck(typed).Matches(stored);
 }
+
+bool PasswordCheck::Matches(std::string_view stored) {
+  if (!IsHashed(stored)) return io::Upper(stored) == io::Upper(typed_);
+  Salt salt;
+  Digest expected;
+  DecodeBase64(stored.substr(1, 4), salt.data());  // IsHashed saw only base64 characters
+  DecodeBase64(stored.substr(5), expected.data());
+  auto known = std::find_if(digests_.begin(), digests_.end(),
+                            [&](const auto& entry) { return entry.first == salt; });
+  if (known == digests_.end()) {
+    digests_.emplace_back(salt, ComputeDigest(typed_, salt.data()));
+    known = digests_.end() - 1;
+  }
+  return CRYPTO_memcmp(known->second.data(), expected.data(), kDigestBytes) == 0;
+}
+
+void PasswordCheck::SpendOneDigest() {
+  if (!digests_.empty()) return;
+  const Salt salt{};
+  digests_.emplace_back(salt, ComputeDigest(typed_, salt.data()));
+}
+
+long PasswordDigestCount() { return digest_count.load(std::memory_order_relaxed); }
 
 }  // namespace users

@@ -26,6 +26,36 @@ TEST(PasswordHashTest, EachHashHasItsOwnSalt) {
   EXPECT_TRUE(VerifyPassword(b, "same"));
 }
 
+TEST(PasswordHashTest, AHashCanTakeTheSaltOfAnother) {
+  const std::string first = HashPassword("one");
+  const std::string second = HashPassword("two", first);
+  EXPECT_TRUE(SameSalt(first, second));
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(VerifyPassword(second, "TWO"));
+  EXPECT_FALSE(SameSalt(first, HashPassword("one")));
+  // No hash to take the salt from: a new one.
+  EXPECT_FALSE(SameSalt(HashPassword("three", "plain"), first));
+  EXPECT_FALSE(SameSalt("plain", "plain"));
+}
+
+TEST(PasswordHashTest, ACheckComputesEachSaltsDigestOnce) {
+  const std::string a = HashPassword("one"), b = HashPassword("two", a), c = HashPassword("three");
+  PasswordCheck check("three");
+  const long before = PasswordDigestCount();
+  EXPECT_FALSE(check.Matches(a));
+  EXPECT_FALSE(check.Matches(b));
+  EXPECT_FALSE(check.Matches("plain"));
+  EXPECT_EQ(PasswordDigestCount() - before, 1);
+  EXPECT_TRUE(check.Matches(c));
+  check.SpendOneDigest();  // digests were computed: nothing more is spent
+  EXPECT_EQ(PasswordDigestCount() - before, 2);
+  PasswordCheck plain_only("x");
+  EXPECT_TRUE(plain_only.Matches("X"));
+  plain_only.SpendOneDigest();
+  plain_only.SpendOneDigest();
+  EXPECT_EQ(PasswordDigestCount() - before, 3);
+}
+
 TEST(PasswordHashTest, PlainPasswordsOfAnOlderFileStillVerify) {
   struct Case { const char* stored; const char* typed; bool match; bool hashed; };
   const Case cases[] = {

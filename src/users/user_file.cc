@@ -83,6 +83,29 @@ void SaveCurrentUser(core::Board& board, bool moved) {
   SaveCurrentUser(board, log, moved);
 }
 
+namespace {
+
+// The records a search examines, in order: `before` (may be empty) runs
+// before each step and stops the walk by returning false (then the result is
+// false), `visit` gets each record number and ends the walk by returning false.
+bool WalkRange(const IndexRange& range, int n, const std::function<bool()>& before,
+               const std::function<bool(int)>& visit) {
+  int p = range.start;
+  int end_marker = range.end_marker;
+  while (n > 0 && p != n) {
+    if (before && !before()) return false;
+    ++p;
+    if (p == end_marker) {
+      end_marker = 0;
+      p = range.tail;
+    }
+    if (p > n || !visit(p)) break;
+  }
+  return true;
+}
+
+}  // namespace
+
 FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_view first,
                         std::string_view last, std::string_view password,
                         const std::function<bool()>& before_each, bool at_console) {
@@ -93,35 +116,36 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
       LookUpUserIndex(index.entry[25] > n + 1 ? WholeFileIndex() : index, first);
   const std::string upper_first = io::Upper(first);
   const std::string upper_last = io::Upper(last);
+  // The records of the name are found and their passwords checked first,
+  // quietly; then the walk the caller sees (a dot per record) runs to the
+  // record found or to the end. So a name that has an account and one that
+  // has none cost the same, and the pause of the digest comes at the same
+  // place: one digest per salt (the accounts of a name share one), one spent
+  // when none was computed.
   RecordWindow window(log);
-  bool name_matched = false;
-  bool stopped = false;
-  int p = range.start;
-  int end_marker = range.end_marker;
-  while (n > 0 && p != n) {
-    if (before_each && !before_each()) {
-      stopped = true;
-      break;
-    }
-    ++p;
-    if (p == end_marker) {
-      end_marker = 0;
-      p = range.tail;
-    }
-    if (p > n) break;
+  PasswordCheck check(password);
+  FoundUser found;
+  WalkRange(range, n, {}, [&](int p) {
     const unsigned char* raw = window.Get(p);
     if (IsDeleted(raw) || !NameEquals(raw + 12, upper_first) || !NameEquals(raw + 38, upper_last)) {
-      continue;
+      return true;
     }
-    name_matched = true;
     UserRecord record = DecodeUserRecord(raw);
-    if (VerifyPassword(record.password, password) || (at_console && record.password.empty())) {
-      const bool plain = !IsHashed(record.password);
-      return {p, plain, std::move(record)};
-    }
-  }
-  if (!name_matched && !stopped) SpendVerifyTime(password);
-  return {};
+    if (found.name_hash.empty() && IsHashed(record.password)) found.name_hash = record.password;
+    // A record without a password (a board's first SysOp can be shipped so)
+    // is found by its names alone at the console, never from the line.
+    const bool matches = record.password.empty() ? at_console : check.Matches(record.password);
+    if (!matches) return true;
+    // A plain password, or a salt of its own, is stored again with the name's.
+    found.needs_rehash = !IsHashed(record.password) || !SameSalt(record.password, found.name_hash);
+    found.number = p;
+    found.record = std::move(record);
+    return false;
+  });
+  check.SpendOneDigest();
+  const bool ran = WalkRange(range, n, before_each, [&](int p) { return p != found.number; });
+  if (!ran) return {0, false, {}, std::move(found.name_hash)};  // stopped: not found
+  return found;
 }
 
 FoundUser FindUser(core::Board& board, std::string_view first, std::string_view last,

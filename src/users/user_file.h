@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "config/record_log.h"
@@ -34,13 +35,20 @@ void SaveCurrentUser(core::Board& board, UserLog& log, bool moved);
 
 struct FoundUser {
   int number = 0;                // 0: not found
-  bool needs_rehash = false;     // the record holds a plain password
+  // The record holds a plain password, or one with a salt other than the
+  // name's: the log-on stores it again, hashed with name_hash's salt.
+  bool needs_rehash = false;
   UserRecord record;
+  // The first hashed password among the records of the name (empty when
+  // none): a new account of the name takes its salt (password_hash.h).
+  std::string name_hash;
 };
 
 // The search itself: the names compared case-blind, the password verified
-// only for a record whose names match; deleted records never match.
-// `before_each` runs before each step and stops the search by returning false.
+// for the records whose names match (one digest per salt, and one spent when
+// none was computed), all before the steps that `before_each` sees; deleted
+// records never match. `before_each` runs before each step and stops the
+// search, unsuccessful, by returning false.
 // A record without a password (a board's first SysOp can be shipped so) is
 // matched by its names alone `at_console`, and never from the line: the
 // password typed then becomes his, as an older plain one is rehashed.

@@ -80,6 +80,57 @@ TEST(UserFileTest, ARecordWithoutAPasswordIsFoundByNameAtTheConsoleOnly) {
   }
 }
 
+// A caller who guesses must not learn from the time the answer takes
+// whether a name has an account: every search to its end costs one digest.
+TEST_F(UserSearchTest, AWrongGuessCostsOneDigestWhetherOrNotTheNameExists) {
+  // Record 9: a second John Smith, hashed with the first one's salt, as the log-on makes it.
+  records_.push_back(User("John", "Smith", HashPassword("Other", records_[5].password)));
+  // Records 10 and 11: two accounts of one name from before the salts were shared.
+  records_.push_back(User("Ann", "Twin", HashPassword("one")));
+  records_.push_back(User("Ann", "Twin", HashPassword("two")));
+  t_.WriteFile("USER.LOG", fixture::Bytes(records_));
+  struct Case {
+    const char* what;
+    const char* first;
+    const char* last;
+    const char* password;
+    int number;
+    long digests;
+  };
+  const Case cases[] = {
+      {"an unknown name", "John", "Smyth", "wrong", 0, 1},
+      {"an unknown initial", "Quentin", "Nobody", "wrong", 0, 1},
+      {"a known name, wrong password", "Zoe", "Zed", "wrong", 0, 1},
+      {"a plain password, wrong", "Adam", "Ant", "wrong", 0, 1},
+      {"a deleted record beside an active one", "Alice", "Cooper", "wrong", 0, 1},
+      {"two accounts of a name, wrong password", "John", "Smith", "wrong", 0, 1},
+      {"two accounts of a name, the second's password", "John", "Smith", "other", 9, 1},
+      {"two salts of one name: one digest each", "Ann", "Twin", "wrong", 0, 2},
+  };
+  for (const Case& c : cases) {
+    const long before = PasswordDigestCount();
+    const FoundUser found = FindUser(t_.board(), c.first, c.last, c.password);
+    EXPECT_EQ(found.number, c.number) << c.what;
+    EXPECT_EQ(PasswordDigestCount() - before, c.digests) << c.what;
+  }
+  // What the log-on needs to bring the name's accounts onto one salt.
+  FoundUser found = FindUser(t_.board(), "Ann", "Twin", "two", SearchDisplay::kQuiet);
+  EXPECT_EQ(found.number, 11);
+  EXPECT_TRUE(found.needs_rehash);
+  EXPECT_EQ(found.name_hash, records_[9].password);
+  found = FindUser(t_.board(), "John", "Smith", "other", SearchDisplay::kQuiet);
+  EXPECT_FALSE(found.needs_rehash);
+  EXPECT_EQ(FindUser(t_.board(), "Newcomer", "Smith", "x", SearchDisplay::kQuiet).name_hash, "");
+  // The digest comes before the first dot: a search the caller stops with
+  // ESC has cost it too, whatever the name.
+  for (const char* last : {"Smith", "Smyth"}) {
+    t_.console().Type("\x1b");
+    const long before = PasswordDigestCount();
+    EXPECT_EQ(FindUser(t_.board(), "John", last, "secret").number, 0);
+    EXPECT_EQ(PasswordDigestCount() - before, 1);
+  }
+}
+
 TEST_F(UserSearchTest, ShowsTheCountAndADotPerRecordExamined) {
   FindUser(t_.board(), "Bob", "Brown", "b");
   // start 4: record 5 is the first examined and matches.

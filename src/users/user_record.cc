@@ -106,13 +106,13 @@ std::string FormUserId(std::string_view first, std::string_view last, std::strin
 UserRecord NewUserRecord(std::string_view first, std::string_view last,
                          std::string_view typed_password, std::string_view calling_from,
                          int access_level, int security_level, std::string_view today,
-                         std::string_view now) {
+                         std::string_view now, std::string_view salt_of) {
   UserRecord r;
   r.version = 2;
   r.deleted = 0;
   r.first_name = std::string(first);
   r.last_name = std::string(last);
-  r.password = HashPassword(typed_password);
+  r.password = HashPassword(typed_password, salt_of);
   r.calling_from = io::RightTrim(calling_from);
   std::random_device random;
   const int number = std::uniform_int_distribution<int>(1111, 9999)(random);

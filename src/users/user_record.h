@@ -84,12 +84,13 @@ std::string FormUserId(std::string_view first, std::string_view last, std::strin
                        std::string_view calling_from, int number);
 
 // A caller's record at registration: Version 2, the names as typed, the
-// password stored as its salted hash, counters 0, screen 23, backspacing on,
-// tabs 8, registered and last-on date today, registered time now.
+// password stored as its salted hash (with the salt of `salt_of`, another
+// account's hash of the same name, when given), counters 0, screen 23,
+// backspacing on, tabs 8, registered and last-on date today, registered time now.
 UserRecord NewUserRecord(std::string_view first, std::string_view last,
                          std::string_view typed_password, std::string_view calling_from,
                          int access_level, int security_level, std::string_view today,
-                         std::string_view now);
+                         std::string_view now, std::string_view salt_of = {});
 
 // The unknown caller ("Unregistered user", id "00000000", levels 0). Fields
 // the unknown-caller values do not name keep what the record held.

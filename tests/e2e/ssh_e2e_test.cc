@@ -6,12 +6,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
 #include "testing/pty_process.h"
+#include "testing/stalled_ssh.h"
 
 namespace {
 
@@ -252,6 +254,37 @@ TEST(SshE2eTest, TheLoaderHoldsEveryListenerOfTheLine) {
   ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
   bbs.Send("\x1b");
   EXPECT_EQ(bbs.WaitExit(kWait), 0) << bbs.ScreenText();
+}
+
+// Connections that never finish their handshake, from eight addresses, four
+// each (as many as the listener holds at once) and more all the while: an
+// SSH caller from elsewhere still reaches the log-in prompt at once, and the
+// board is never rung for them.
+TEST(SshE2eTest, StalledHandshakesFromAFewAddressesKeepNoCallerOut) {
+  SKIP_WITHOUT_CLIENTS();
+  TwoWayBoard board;
+  BoardRun run(board);
+  ASSERT_TRUE(run.console.Expect("Local (CR), Quit (ESC)"));
+  std::vector<int> stalled;
+  for (int from = 1; from <= 8; ++from) {
+    for (int i = 0; i < 4; ++i) {
+      stalled.push_back(testing_support::StalledSshConnection(board.ssh, from, i % 2 == 0));
+      EXPECT_GE(stalled.back(), 0) << "the listener took no more";
+    }
+  }
+  run.veko.Settle(1);  // the board takes them all in
+  auto flood = std::make_unique<testing_support::StalledSshFlood>(board.ssh, 8);
+  Caller caller(SshClient(board, true, {"-tt", "-b", "127.0.0.9"}), board.dir.path());
+  const bool prompted = caller.out.Next("First name:  ");
+  flood.reset();
+  testing_support::CloseAll(stalled);
+  ASSERT_TRUE(prompted) << caller.process.Transcript();
+  ASSERT_TRUE(Register(caller.out, "Honest", "Caller", true));
+  ASSERT_TRUE(LogOff(caller));
+  EXPECT_EQ(run.veko.WaitExit(kWait), 0) << run.veko.ScreenText();
+  EXPECT_EQ(e2e::CountOf(run.veko.Transcript(), "RING:  Waiting for CARRIER"), 1);
+  const auto lines = NodeLogLines(board.dir.Read("node.log"));
+  EXPECT_GE(FindLine(lines, "Via ssh from 127.0.0.9:"), 0) << Joined(lines);
 }
 
 // A host key file that is there but cannot be read stops the start with a
