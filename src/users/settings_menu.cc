@@ -66,7 +66,9 @@ void SettingsMenu(core::Board& board) {
     // Stored as the log-in stores it: the salted hash, never the text.
     if (change("password", "new password", false, value, true)) {
       call.password = value;
-      user.password = HashPassword(value);
+      // The salt stays the account's, which it shares with the other accounts
+      // of the name (the log-in search checks them with one digest).
+      user.password = HashPassword(value, user.password);
     }
   };
   auto from = [&](auto&) {
