@@ -38,9 +38,7 @@ int SetLock(int fd, short type, ByteRange range) {
 
 }  // namespace
 
-ByteRange RecordRange(std::int64_t number, int size) {
-  return {(number - 1) * size, size};
-}
+ByteRange RecordRange(std::int64_t number, int size) { return {(number - 1) * size, size}; }
 
 FileLock::FileLock(FileLock&& other) noexcept { *this = std::move(other); }
 

@@ -9,10 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -92,10 +92,12 @@ int Listen(int* port) {
 
 }  // namespace
 
-Journal PrepareBoard(const std::filesystem::path& board_dir, const std::filesystem::path& source_dir) {
+Journal PrepareBoard(const std::filesystem::path& board_dir,
+                     const std::filesystem::path& source_dir) {
   std::filesystem::create_directories(board_dir / "files");
   Put(board_dir / "VEKO.INI", kVekoIni);
-  Put(board_dir / "FILES.INI", "FILES_AREA=Load test files\r\nFILES_PATH=files\r\nEND_OF_FILES=\r\n");
+  Put(board_dir / "FILES.INI",
+      "FILES_AREA=Load test files\r\nFILES_PATH=files\r\nEND_OF_FILES=\r\n");
   Put(board_dir / "files" / "FILES.LST", "README.TXT        120 01-01-26  About this area\r\n");
   Put(board_dir / "files" / "README.TXT", std::string(120, 'r'));
   Put(board_dir / "PROTOCOL.INI", Slurp(source_dir / "demo" / "PROTOCOL.INI"));
@@ -119,7 +121,8 @@ Journal PrepareBoard(const std::filesystem::path& board_dir, const std::filesyst
   welcome.author = olaf.FullName();
   welcome.to_name = "All";
   welcome.subject = "Subject " + welcome.tag;
-  welcome.lines = {"Tag " + welcome.tag + " by " + welcome.author, "Line 2 of " + welcome.tag + ": welcome"};
+  welcome.lines = {"Tag " + welcome.tag + " by " + welcome.author,
+                   "Line 2 of " + welcome.tag + ": welcome"};
   welcome.number = 1;
   welcome.completed = true;
   welcome.seeded = true;
@@ -359,8 +362,10 @@ std::string LineSet::SanitizerReports() const {
     std::istringstream log(Slurp(log_dir_ / ("line-" + std::to_string(line->number) + ".log")));
     std::string text;
     while (std::getline(log, text)) {
-      if (text.find("Sanitizer") != std::string::npos || text.find("runtime error:") != std::string::npos) {
-        if (reports.size() < 4000) reports += "line " + std::to_string(line->number) + ": " + text + "\n";
+      if (text.find("Sanitizer") != std::string::npos ||
+          text.find("runtime error:") != std::string::npos) {
+        if (reports.size() < 4000)
+          reports += "line " + std::to_string(line->number) + ": " + text + "\n";
       }
     }
   }

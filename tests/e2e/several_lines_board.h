@@ -40,7 +40,8 @@ class LineDialer {
 // maintenance falls due unless the test moves it), and a board in use: one
 // user in USER.LOG and one message of his in MAIN. Returns those two as a
 // journal, to be kept like everything the callers add.
-Journal PrepareBoard(const std::filesystem::path& board_dir, const std::filesystem::path& source_dir);
+Journal PrepareBoard(const std::filesystem::path& board_dir,
+                     const std::filesystem::path& source_dir);
 
 // Makes the daily maintenance due at the next start of a run, as the first
 // start after midnight finds it (the stored date is another day's).
@@ -88,8 +89,8 @@ class LineSet : public LineDialer {
     int master = -1, slave = -1;  // the console
     int log = -1;
     std::thread loop, reader;
-    int pid = -1;         // the run now, -1 between runs
-    bool ready = false;   // the run waits at READY and no caller has taken it
+    int pid = -1;        // the run now, -1 between runs
+    bool ready = false;  // the run waits at READY and no caller has taken it
     bool stopped = false;
   };
   void Loop(Line& line);

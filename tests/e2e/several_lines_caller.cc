@@ -24,9 +24,10 @@ constexpr char kEndOfMessage[] = "\x0b";  // Ctrl-K, the editor's ESC
 
 // First names with every initial, so that the users spread over INDEX.LOG's
 // letters; all of four letters, so that no full name is part of another.
-constexpr const char* kFirstNames[26] = {
-    "Anna", "Bert", "Cleo", "Dirk", "Emma", "Finn", "Gina", "Hugo", "Iris", "Jack", "Kate", "Liam", "Mona",
-    "Nils", "Olga", "Paul", "Quin", "Rosa", "Sven", "Tina", "Ulla", "Vera", "Walt", "Xena", "Yves", "Zoey"};
+constexpr const char* kFirstNames[26] = {"Anna", "Bert", "Cleo", "Dirk", "Emma", "Finn", "Gina",
+                                         "Hugo", "Iris", "Jack", "Kate", "Liam", "Mona", "Nils",
+                                         "Olga", "Paul", "Quin", "Rosa", "Sven", "Tina", "Ulla",
+                                         "Vera", "Walt", "Xena", "Yves", "Zoey"};
 
 // What the board may put in front of any prompt, and the caller's answer.
 struct Interjection {
@@ -45,6 +46,14 @@ constexpr std::string_view kErrorMark = "ERROR:  ";
 // comes in between, and times every wait.
 class Session {
  public:
+  // What the next wait is for: each kind is timed apart.
+  enum class Wait {
+    kReply,     // a typed answer to the board's next prompt
+    kAnswer,    // a call dialled to the line's first prompt
+    kLogOn,     // the log-on, which holds the board's own pauses
+    kTransfer,  // the board's end of a protocol: not timed
+  };
+
   Session(TelnetClient& client, Call& call, Journal& journal, double seconds)
       : client_(client), call_(call), journal_(journal), seconds_(seconds) {}
 
@@ -58,8 +67,9 @@ class Session {
   void Restart() {
     mark_ = 0;
     since_ = SteadySeconds();
-    answering_ = true;
+    next_wait_ = Wait::kAnswer;
   }
+  void NextWaitIs(Wait kind) { next_wait_ = kind; }
 
   void Type(std::string_view keys) {
     if (!ok()) return;
@@ -73,74 +83,91 @@ class Session {
     if (!ok()) return -1;
     const double until = SteadySeconds() + (seconds > 0 ? seconds : seconds_);
     for (;;) {
-      const std::string& text = client_.text();
-      std::size_t best = std::string::npos, length = 0;
-      int prompt = -1;
-      const Interjection* interjection = nullptr;
-      bool error = false;
-      auto consider = [&](std::string_view what) {
-        const std::size_t at = text.find(what, mark_);
-        if (at == std::string::npos || at >= best) return false;
-        best = at;
-        length = what.size();
-        return true;
-      };
-      int i = 0;
-      for (std::string_view p : prompts) {
-        if (consider(p)) prompt = i, interjection = nullptr, error = false;
-        ++i;
+      const Next next = FindNext(prompts);
+      if (next.prompt >= 0) {
+        mark_ = next.at + next.length;
+        Timed();
+        return next.prompt;
       }
-      for (const Interjection& j : kInterjections) {
-        if (consider(j.text)) prompt = -1, interjection = &j, error = false;
-      }
-      if (consider(kErrorMark)) prompt = -1, interjection = nullptr, error = true;
-
-      if (error) {
-        const std::size_t end = text.find_first_of("\r\n", best);
-        if (end == std::string::npos && client_.connected() && SteadySeconds() < until) {
-          client_.Pump(20);  // the rest of the error line
-          continue;
-        }
-        const std::string line = text.substr(best, end == std::string::npos ? 80 : end - best);
-        call_.errors.push_back(line);
-        call_.trouble = "the board reported " + line;
-        return -1;
-      }
-      if (interjection != nullptr) {
-        mark_ = best + length;
-        if (interjection->lock_question) ++call_.lock_questions;
-        Type(interjection->answer);
+      if (next.interjection != nullptr) {
+        mark_ = next.at + next.length;
+        if (next.interjection->lock_question) ++call_.lock_questions;
+        Type(next.interjection->answer);
         continue;
       }
-      if (prompt >= 0) {
-        mark_ = best + length;
-        const double now = SteadySeconds();
-        if (!after_transfer_) {
-          std::vector<double>& waits = answering_ ? journal_.answer_waits
-                                       : logging_on_ ? journal_.logon_waits
-                                                     : journal_.waits;
-          waits.push_back(now - since_);
+      const bool timed_out = SteadySeconds() > until;
+      if (next.error) {
+        const std::string& text = client_.text();
+        const std::size_t end = text.find_first_of("\r\n", next.at);
+        if (end != std::string::npos || timed_out || !client_.Pump(20)) {
+          const std::string line =
+              text.substr(next.at, end == std::string::npos ? 80 : end - next.at);
+          call_.errors.push_back(line);
+          call_.trouble = "the board reported " + line;
+          return -1;
         }
-        answering_ = after_transfer_ = logging_on_ = false;
-        since_ = now;
-        return prompt;
+        continue;  // the rest of the error line is on its way
       }
-      if (SteadySeconds() > until) return Trouble("no ", prompts, " within the wait");
+      if (timed_out) return Trouble("no ", prompts, " within the wait");
       if (!client_.Pump(20)) return Trouble("hung up before ", prompts, "");
     }
   }
   bool Expect(std::string_view prompt) { return Await({prompt}) == 0; }
 
-  // After a transfer: the next prompt waits for the board's end of the
-  // protocol too, so its wait is no answer's.
-  void Resume() { after_transfer_ = true; }
-  // The next wait is the log-on's, which holds the board's own pauses.
-  void LoggingOn() { logging_on_ = true; }
-
  private:
-  int Trouble(const char* what, std::initializer_list<std::string_view> prompts, const char* after) {
+  // What comes first after the mark: a prompt, an interjection or an error.
+  struct Next {
+    std::size_t at = std::string::npos, length = 0;
+    int prompt = -1;
+    const Interjection* interjection = nullptr;
+    bool error = false;
+  };
+
+  Next FindNext(std::initializer_list<std::string_view> prompts) const {
+    const std::string& text = client_.text();
+    Next next;
+    auto earlier = [&](std::string_view what) {
+      const std::size_t at = text.find(what, mark_);
+      if (at == std::string::npos || at >= next.at) return false;
+      next = Next{at, what.size()};
+      return true;
+    };
+    int index = 0;
+    for (std::string_view p : prompts) {
+      if (earlier(p)) next.prompt = index;
+      ++index;
+    }
+    for (const Interjection& j : kInterjections) {
+      if (earlier(j.text)) next.interjection = &j;
+    }
+    if (earlier(kErrorMark)) next.error = true;
+    return next;
+  }
+
+  void Timed() {
+    const double now = SteadySeconds();
+    switch (next_wait_) {
+      case Wait::kReply:
+        journal_.waits.push_back(now - since_);
+        break;
+      case Wait::kAnswer:
+        journal_.answer_waits.push_back(now - since_);
+        break;
+      case Wait::kLogOn:
+        journal_.logon_waits.push_back(now - since_);
+        break;
+      case Wait::kTransfer:
+        break;
+    }
+    next_wait_ = Wait::kReply;
+    since_ = now;
+  }
+
+  int Trouble(const char* what, std::initializer_list<std::string_view> prompts,
+              const char* after) {
     std::string names;
-    for (std::string_view p : prompts) names += (names.empty() ? "[" : " | [") + std::string(p) + "]";
+    for (std::string_view p : prompts)
+      names += (names.empty() ? "[" : " | [") + std::string(p) + "]";
     const std::string& text = client_.text();
     const std::string tail = text.substr(text.size() > mark_ + 300 ? text.size() - 300 : mark_);
     call_.trouble = what + names + after + " after: " + tail;
@@ -151,9 +178,7 @@ class Session {
   Call& call_;
   Journal& journal_;
   double seconds_;
-  bool answering_ = false;
-  bool after_transfer_ = false;
-  bool logging_on_ = false;
+  Wait next_wait_ = Wait::kReply;
   std::size_t mark_ = 0;
   double since_ = SteadySeconds();
 };
@@ -197,7 +222,8 @@ class Caller {
     const int more = 2 + static_cast<int>(random_() % 3);
     for (int i = 2; i <= more + 1; ++i) {
       lines.push_back("Line " + std::to_string(i) + " of " + tag +
-                      ": the quick brown fox jumps over the lazy dog " + std::to_string(random_() % 1000));
+                      ": the quick brown fox jumps over the lazy dog " +
+                      std::to_string(random_() % 1000));
     }
     return lines;
   }
@@ -270,7 +296,7 @@ class Caller {
     s.Expect("  Password:  ");
     s.Type(person_.password + "\r");
     const std::size_t from = s.mark();
-    s.LoggingOn();
+    s.NextWaitIs(Session::Wait::kLogOn);
     const int got = s.Await({"Are you a NEW user (y/N)?", "Granted"});
     if (got < 0) return;
     if (registered_ && got == 0) {
@@ -285,7 +311,7 @@ class Caller {
       s.Type("y\r");
       s.Expect("Calling from (City & State):  ");
       s.Type(person_.place + "\r");
-      s.LoggingOn();
+      s.NextWaitIs(Session::Wait::kLogOn);
       if (!s.Expect("Granted")) {
         journal_.abandoned.push_back(person_);
         return;
@@ -302,8 +328,8 @@ class Caller {
     static const std::regex notice("   No:\\s*(\\d+)[\\s\\S]*?Tag (C\\d\\d-[A-Z]\\d{4})");
     std::smatch m;
     if (std::regex_search(shown, m, caller_number)) call.caller_number = std::stoi(m[1]);
-    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), notice); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), notice);
+         it != std::sregex_iterator(); ++it) {
       call.notices.push_back({std::stoi((*it)[1]), (*it)[2]});
     }
     s.Expect(kMainPrompt);
@@ -386,7 +412,8 @@ class Caller {
       const int got = s.Await({"Correct (y/N)?", "Send anyway (y/N)?"});
       if (got < 0) return false;
       if (got == 0) {
-        const bool right = s.Since(from).find("Send to:  " + addressee.FullName()) != std::string::npos;
+        const bool right =
+            s.Since(from).find("Send to:  " + addressee.FullName()) != std::string::npos;
         s.Type(right ? "y\r" : "n\r");
         if (right) return true;
         continue;
@@ -419,7 +446,7 @@ class Caller {
     if (std::regex_search(shown, t, tag) && std::regex_search(shown, f, sender) &&
         std::regex_search(shown, r, subject) && shown.find(" is PRIVATE") == std::string::npos &&
         shown.find(" is DELETED") == std::string::npos) {
-      Send(s, call, PostKind::kReply, Person{}, t[1], f[1], r[1]);
+      Send(s, call, PostKind::kReply, std::nullopt, t[1], f[1], r[1]);
     }
     s.Type("q\r");
     s.Expect(kMessagesPrompt);
@@ -448,7 +475,7 @@ class Caller {
     const int status = client.RunDriver({options_.sz, "--binary", "--quiet", upload.file_name},
                                         options_.work_dir.string(), s.mark(), 120);
     upload.sent = status == 0;
-    s.Resume();
+    s.NextWaitIs(Session::Wait::kTransfer);
     const int got = s.Await({"Please describe " + upload.file_name + ":  ", "UPLOAD CANCELLED"});
     if (got == 0) {
       s.Type(upload.description + "\r");

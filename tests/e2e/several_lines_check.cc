@@ -98,7 +98,19 @@ class Checker {
       f_.lock_questions += c.lock_questions;
       f_.errors_shown += static_cast<int>(c.errors.size());
       f_.addressees_missing += c.addressees_missing;
-      if (!c.trouble.empty()) Problem("call cut short", "line " + std::to_string(c.line) + ", " + c.person + ": " + c.trouble);
+      if (!c.trouble.empty())
+        Problem("call cut short",
+                "line " + std::to_string(c.line) + ", " + c.person + ": " + c.trouble);
+    }
+    std::map<std::int32_t, int> caller_numbers;
+    for (const Call& c : journal_.calls) {
+      if (c.caller_number > 0) ++caller_numbers[c.caller_number];
+    }
+    for (const auto& [number, calls] : caller_numbers) {
+      if (calls > 1) {
+        ++f_.caller_numbers_twice;
+        Problem("caller number told to more than one call", "#" + std::to_string(number));
+      }
     }
     f_.registrations = static_cast<int>(journal_.registered.size());
     for (const Post& p : journal_.posts) {
@@ -132,8 +144,8 @@ class Checker {
     }
     const users::UserLog log = users::UserLog::Open(path, false);
     const fs::path index_path = Find(dir_, "index.log");
-    const users::UserIndex index = fs::exists(index_path) ? users::ParseUserIndex(Slurp(index_path))
-                                                          : users::WholeFileIndex();
+    const users::UserIndex index =
+        fs::exists(index_path) ? users::ParseUserIndex(Slurp(index_path)) : users::WholeFileIndex();
     std::map<std::string, std::vector<int>> active;
     std::set<std::string> known;
     for (const Person& p : journal_.registered) known.insert(p.FullName());
@@ -160,11 +172,12 @@ class Checker {
         ++f_.users_twice;
         Problem("user stored more than once", p.FullName());
       }
-      const users::FoundUser found = users::SearchUserLog(log, index, p.first, p.last, p.password, {});
+      const users::FoundUser found =
+          users::SearchUserLog(log, index, p.first, p.last, p.password, {});
       if (found.number == 0) {
         ++f_.users_unfindable;
-        Problem("user not found by the log-in search", p.FullName() + " at record " +
-                                                          std::to_string(records.front()));
+        Problem("user not found by the log-in search",
+                p.FullName() + " at record " + std::to_string(records.front()));
       }
     }
     for (const Person& p : journal_.abandoned) {
@@ -229,8 +242,8 @@ class Checker {
     for (const auto& [number, posts] : told) {
       if (posts > 1) {
         ++f_.numbers_told_twice;
-        Problem("number told to more than one post", "#" + std::to_string(number) + " to " +
-                                                         std::to_string(posts) + " posts");
+        Problem("number told to more than one post",
+                "#" + std::to_string(number) + " to " + std::to_string(posts) + " posts");
       }
     }
 
@@ -287,7 +300,8 @@ class Checker {
     if (h.subject != p.subject || h.to_name != p.to_name) {
       return "to [" + h.to_name + "] re [" + h.subject + "]";
     }
-    if ((h.reply_to != 0) != (p.kind == PostKind::kReply)) return "reply-to #" + std::to_string(h.reply_to);
+    if ((h.reply_to != 0) != (p.kind == PostKind::kReply))
+      return "reply-to #" + std::to_string(h.reply_to);
     return "";
   }
 
@@ -315,11 +329,13 @@ class Checker {
       std::int32_t number = -1;
       std::string tag;
       std::size_t j = i + 1;
-      if (j < lines.size() && lines[j].rfind("   No: ", 0) == 0) number = std::atoi(lines[j].c_str() + 7);
+      if (j < lines.size() && lines[j].rfind("   No: ", 0) == 0)
+        number = std::atoi(lines[j].c_str() + 7);
       while (j < lines.size() && lines[j].rfind(" Date:  ", 0) != 0 && j < i + 6) ++j;
       if (j + 2 < lines.size() && lines[j + 1].empty()) tag = TagOf(lines[j + 2]);
       const auto message = by_number_.find(number);
-      const bool own = message != by_number_.end() && !tag.empty() && !message->second->lines.empty() &&
+      const bool own = message != by_number_.end() && !tag.empty() &&
+                       !message->second->lines.empty() &&
                        TagOf(message->second->lines.front()) == tag &&
                        Upper(message->second->header.to_id) == id;
       if (!own) {
@@ -337,7 +353,8 @@ class Checker {
     const fs::path waiting = Find(dir_, "waiting");
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(waiting, error)) {
-      if (Upper(entry.path().extension().string()) == ".WTG") CheckNoticeFile(entry.path(), stored_tags);
+      if (Upper(entry.path().extension().string()) == ".WTG")
+        CheckNoticeFile(entry.path(), stored_tags);
     }
     std::set<std::string> shown;  // "NAME TAG" of every notice an addressee saw
     for (const Call& c : journal_.calls) {
@@ -369,7 +386,8 @@ class Checker {
     std::istringstream in(Slurp(Find(dir_, "call.log")));
     in >> f_.call_log;
     if (f_.call_log != f_.calls) {
-      Problem("CALL.LOG", std::to_string(f_.call_log) + " for " + std::to_string(f_.calls) + " calls");
+      Problem("CALL.LOG",
+              std::to_string(f_.call_log) + " for " + std::to_string(f_.calls) + " calls");
     }
   }
 
@@ -391,7 +409,8 @@ class Checker {
     for (const Call& c : journal_.calls) {
       if (c.logged_on || c.not_found) {
         const std::size_t blank = c.person.find(' ');
-        expect("LOGGED IN as:  [ " + c.person.substr(0, blank) + " " + c.person.substr(blank + 1) + " ]",
+        expect("LOGGED IN as:  [ " + c.person.substr(0, blank) + " " + c.person.substr(blank + 1) +
+                   " ]",
                "log-in");
       }
     }
@@ -472,7 +491,8 @@ Journal Merge(std::vector<Journal> journals) {
   Journal all;
   for (Journal& j : journals) {
     auto append = [](auto& to, auto& from) {
-      to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+      to.insert(to.end(), std::make_move_iterator(from.begin()),
+                std::make_move_iterator(from.end()));
     };
     append(all.registered, j.registered);
     append(all.abandoned, j.abandoned);
@@ -506,18 +526,21 @@ std::string TableHeader() {
 
 std::string TableRow(const Findings& f) {
   return "| " + std::to_string(f.lines) + " | " + std::to_string(f.calls) + " | " +
-         std::to_string(f.posts) + " | " + std::to_string(f.users_lost + f.users_unfindable) + " | " +
-         Share(f.posts_lost, f.posts) + " | " + std::to_string(f.numbers_told_twice) + " | " +
-         std::to_string(f.texts_damaged + f.headers_unknown) + " | " + std::to_string(f.call_log) +
-         "/" + std::to_string(f.calls) + " |\n";
+         std::to_string(f.posts) + " | " + std::to_string(f.users_lost + f.users_unfindable) +
+         " | " + Share(f.posts_lost, f.posts) + " | " + std::to_string(f.numbers_told_twice) +
+         " | " + std::to_string(f.texts_damaged + f.headers_unknown) + " | " +
+         std::to_string(f.call_log) + "/" + std::to_string(f.calls) + " |\n";
 }
 
 std::string DetailHeader() {
   return "| lines | registered | replies | mails | uploads | users twice | replies miscounted "
-         "| notices lost | notices naming another message | uploads lost | NODE.LOG lines lost "
-         "| maintenance runs | lock questions (caller/console) | errors shown | calls cut short | posts/s "
+         "| notices lost | notices naming another message | uploads lost | caller numbers told "
+         "twice "
+         "| NODE.LOG lines lost "
+         "| maintenance runs | lock questions (caller/console) | errors shown | calls cut short | "
+         "posts/s "
          "| median wait (s) | slowest wait (s) | slowest log-on (s) | slowest answer (s) |\n"
-         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+         "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
 }
 
 std::string DetailRow(const Findings& f) {
@@ -527,12 +550,13 @@ std::string DetailRow(const Findings& f) {
          std::to_string(f.uploads) + " | " + std::to_string(f.users_twice) + " | " +
          std::to_string(f.replies_miscounted) + " | " + Share(f.notices_lost, f.mails) + " | " +
          std::to_string(f.notices_wrong) + " | " + Share(f.uploads_lost, f.uploads) + " | " +
+         std::to_string(f.caller_numbers_twice) + " | " +
          Share(f.node_lines_lost, f.node_lines_expected) + " | " +
          std::to_string(f.maintenance_runs) + " | " + std::to_string(f.lock_questions) + "/" +
-         std::to_string(f.console_questions) + " | " +
-         std::to_string(f.errors_shown) + " | " + std::to_string(f.calls_cut_short) + " | " +
-         Seconds(per_second) + " | " + Seconds(f.median_wait) + " | " + Seconds(f.slowest_wait) +
-         " | " + Seconds(f.slowest_logon) + " | " + Seconds(f.slowest_answer) + " |\n";
+         std::to_string(f.console_questions) + " | " + std::to_string(f.errors_shown) + " | " +
+         std::to_string(f.calls_cut_short) + " | " + Seconds(per_second) + " | " +
+         Seconds(f.median_wait) + " | " + Seconds(f.slowest_wait) + " | " +
+         Seconds(f.slowest_logon) + " | " + Seconds(f.slowest_answer) + " |\n";
 }
 
 }  // namespace several_lines

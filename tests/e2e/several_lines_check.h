@@ -26,17 +26,17 @@ struct Findings {
   int replies = 0, mails = 0;
   int uploads = 0;  // delivered by sz
 
-  int users_lost = 0;        // registered, and no active record of that name
-  int users_twice = 0;       // registered once, stored more than once
-  int users_unfindable = 0;  // stored, yet the log-in search through INDEX.LOG misses him
+  int users_lost = 0;            // registered, and no active record of that name
+  int users_twice = 0;           // registered once, stored more than once
+  int users_unfindable = 0;      // stored, yet the log-in search through INDEX.LOG misses him
   int user_records_damaged = 0;  // of nobody registered, or not of this format
 
   int posts_lost = 0;
   int posts_twice = 0;
-  int numbers_told_twice = 0;  // numbers the board told to more than one post
-  int numbers_wrong = 0;       // stored under a number other than the one told
-  int texts_damaged = 0;       // the header found, its text or fields not as sent
-  int headers_unknown = 0;     // headers of no post any caller sent
+  int numbers_told_twice = 0;    // numbers the board told to more than one post
+  int numbers_wrong = 0;         // stored under a number other than the one told
+  int texts_damaged = 0;         // the header found, its text or fields not as sent
+  int headers_unknown = 0;       // headers of no post any caller sent
   int numbers_out_of_order = 0;  // headers whose number does not match their place
   int replies_miscounted = 0;    // messages whose count is not the replies they got
   int pointers_twice = 0;        // users with more than one pointer record
@@ -48,14 +48,15 @@ struct Findings {
   int listing_damaged = 0;
 
   std::int64_t call_log = 0;
+  int caller_numbers_twice = 0;  // "Caller # n" told to more than one call
   int node_lines_expected = 0;
   int node_lines_lost = 0;
   int maintenance_runs = 0;
 
   int lock_questions = 0;     // lock retries that reached the caller as a question
   int console_questions = 0;  // ... or the console of a line with nobody on
-  int errors_shown = 0;      // error lines the board showed a caller
-  int calls_cut_short = 0;   // calls that did not reach their log-off
+  int errors_shown = 0;       // error lines the board showed a caller
+  int calls_cut_short = 0;    // calls that did not reach their log-off
   int addressees_missing = 0;
   int runs = 0, runs_failed = 0;  // runs of the board, and those that did not end with 0
   // Seconds: a typed answer to the board's next prompt; the log-on (with

@@ -95,8 +95,8 @@ int SpawnProgram(const std::vector<std::string>& argv, const std::string& direct
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                            POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
   const int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -169,15 +169,21 @@ void TelnetClient::Negotiate(unsigned char command, unsigned char option) {
       }
       break;
     case kDo: {
-      const bool wanted = option == kBinary || option == kSga || option == kTerminalType ||
-                          option == kWindowSize;
+      const bool wanted =
+          option == kBinary || option == kSga || option == kTerminalType || option == kWindowSize;
       if (wanted && local_on_[option]) break;
       local_on_[option] = wanted;
       Write(Command(wanted ? kWill : kWont, option), false);
       if (option == kWindowSize && wanted) {
-        const char size[] = {static_cast<char>(kIac), static_cast<char>(kSb),
-                             static_cast<char>(kWindowSize), 0, 80, 0, 24,
-                             static_cast<char>(kIac), static_cast<char>(kSe)};
+        const char size[] = {static_cast<char>(kIac),
+                             static_cast<char>(kSb),
+                             static_cast<char>(kWindowSize),
+                             0,
+                             80,
+                             0,
+                             24,
+                             static_cast<char>(kIac),
+                             static_cast<char>(kSe)};
         Write(std::string_view(size, sizeof size), false);
       }
       break;

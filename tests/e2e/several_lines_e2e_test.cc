@@ -30,7 +30,8 @@ LoadOptions Options(int lines, double seconds) {
   options.seconds = seconds;
   options.veko = VEKO_BINARY;
   options.source_dir = VEKO_SOURCE_DIR;
-  options.keep_dir = std::getenv("VEKO_LINES_KEEP") != nullptr;
+  const char* keep = std::getenv("VEKO_LINES_KEEP");
+  options.keep_dir = keep != nullptr && *keep != '\0';
   return options;
 }
 
@@ -70,6 +71,7 @@ void ExpectKeptEverything(const LoadResult& r, bool uploads) {
       {"uploads lost", f.uploads_lost, 0},
       {"damaged FILES.LST lines", f.listing_damaged, 0},
       {"CALL.LOG", f.call_log, f.calls},
+      {"caller numbers told to more than one call", f.caller_numbers_twice, 0},
       {"NODE.LOG lines lost", f.node_lines_lost, 0},
       {"lock questions asked of callers", f.lock_questions, 0},
       {"lock questions asked at a console", f.console_questions, 0},
@@ -125,7 +127,7 @@ TEST(SeveralLinesE2eTest, DISABLED_EightLinesWithTheDailyMaintenanceFallingDueMi
 
 // The sweep of scripts/bench-lines.sh: VEKO_BENCH_LINES (lines per run,
 // "1,2,4,8,16"), VEKO_BENCH_SECONDS (each run's calling time, 120) and
-// VEKO_BENCH_MAINTENANCE (set: the maintenance falls due halfway).
+// VEKO_BENCH_MAINTENANCE (not empty: the maintenance falls due halfway).
 TEST(SeveralLinesBench, DISABLED_Sweep) {
   const char* list = std::getenv("VEKO_BENCH_LINES");
   const char* seconds = std::getenv("VEKO_BENCH_SECONDS");
@@ -135,7 +137,8 @@ TEST(SeveralLinesBench, DISABLED_Sweep) {
   std::string table = several_lines::TableHeader(), details = several_lines::DetailHeader();
   for (const int lines : counts) {
     LoadOptions options = Options(lines, seconds != nullptr ? std::atof(seconds) : 120);
-    options.maintenance_midway = std::getenv("VEKO_BENCH_MAINTENANCE") != nullptr;
+    const char* maintenance = std::getenv("VEKO_BENCH_MAINTENANCE");
+    options.maintenance_midway = maintenance != nullptr && *maintenance != '\0';
     const LoadResult r = several_lines::RunLoad(options);
     ASSERT_EQ(r.start_error, "");
     table += several_lines::TableRow(r.findings);

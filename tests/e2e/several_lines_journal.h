@@ -46,10 +46,10 @@ struct Notice {
 struct Upload {
   std::string file_name;  // as typed, upper case
   std::string description;
-  std::string uploader;   // full name
+  std::string uploader;  // full name
   std::string bytes;
-  bool thanked = false;   // "Thanks for the upload!"
-  bool sent = false;      // sz ended with success
+  bool thanked = false;  // "Thanks for the upload!"
+  bool sent = false;     // sz ended with success
 };
 
 struct Call {
@@ -57,14 +57,14 @@ struct Call {
   std::string person;     // full name
   bool answered = false;  // the board asked for the first name
   bool logged_on = false;
-  bool registered = false;     // registered in this call ("Logging NEW user")
-  bool not_found = false;      // a registered caller was asked "Are you a NEW user"
+  bool registered = false;         // registered in this call ("Logging NEW user")
+  bool not_found = false;          // a registered caller was asked "Are you a NEW user"
   std::int32_t caller_number = 0;  // "Caller # n"
   std::vector<Notice> notices;
-  bool completed = false;  // logged off as the board asked
-  std::string trouble;     // why the call ended early, empty when it did not
-  int lock_questions = 0;  // "... file locked:  try again" asked of the caller
-  int addressees_missing = 0;  // "... is not a registered user" for a registered caller
+  bool completed = false;           // logged off as the board asked
+  std::string trouble;              // why the call ended early, empty when it did not
+  int lock_questions = 0;           // "... file locked:  try again" asked of the caller
+  int addressees_missing = 0;       // "... is not a registered user" for a registered caller
   std::vector<std::string> errors;  // error lines the board showed
 };
 

@@ -44,7 +44,8 @@ LoadResult RunLoad(const LoadOptions& options) {
     o.sz = uploads ? options.sz : "";
     o.seed = options.seed * 1000 + static_cast<unsigned>(i);
     threads.emplace_back([&, i] {
-      journals[static_cast<std::size_t>(i)] = RunCaller(caller_options[static_cast<std::size_t>(i)], community);
+      journals[static_cast<std::size_t>(i)] =
+          RunCaller(caller_options[static_cast<std::size_t>(i)], community);
     });
   }
   if (options.maintenance_midway) {

@@ -16,10 +16,10 @@ namespace several_lines {
 
 struct LoadOptions {
   int lines = 8;
-  int callers = 0;  // 0: one per line
+  int callers = 0;      // 0: one per line
   double seconds = 25;  // callers begin no call after this
   bool maintenance_midway = false;
-  std::string veko;                 // the binary
+  std::string veko;                  // the binary
   std::filesystem::path source_dir;  // for the demo's PROTOCOL.INI and ftx.bat
   std::string sz = "/usr/bin/sz";    // empty or missing: no uploads
   double prompt_wait = 30;
