@@ -392,13 +392,23 @@ class Checker {
   }
 
   void CheckNodeLog() {
-    const std::string bytes = Slurp(Find(dir_, "node.log"));
+    // NODE.LOG and the full ones put aside as NODE.001, NODE.002, ...
+    std::vector<fs::path> logs = {Find(dir_, "node.log")};
+    for (int n = 1; n <= 999; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "node.%03d", n);
+      if (!fs::exists(Find(dir_, name))) break;
+      logs.push_back(Find(dir_, name));
+    }
     std::set<std::string> records;
-    for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80) {
-      std::string record = bytes.substr(at, 80);
-      record.erase(record.find_last_not_of(' ') + 1);
-      if (record == "OFF LINE:  Optimizing system") ++f_.maintenance_runs;
-      records.insert(std::move(record));
+    for (const fs::path& log : logs) {
+      const std::string bytes = Slurp(log);
+      for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80) {
+        std::string record = bytes.substr(at, 80);
+        record.erase(record.find_last_not_of(' ') + 1);
+        if (record == "OFF LINE:  Optimizing system") ++f_.maintenance_runs;
+        records.insert(std::move(record));
+      }
     }
     auto expect = [&](const std::string& line, const std::string& what) {
       ++f_.node_lines_expected;
