@@ -248,12 +248,16 @@ class Caller {
     Session s(client, call, journal_, options_.prompt_wait);
     Dial(client, s, call);
     if (s.ok()) LogOn(s, call);
+    // A caller's first call does everything once, so that even a short run
+    // posts, replies, mails and uploads; later calls reply and mail at
+    // random and upload every third time.
+    const bool first = calls_ == 0;
     if (s.ok() && call.logged_on) {
       s.Type("m\r");
       if (s.Expect(kMessagesPrompt)) {
         Send(s, call, PostKind::kPublic, std::nullopt);
-        if (s.ok() && random_() % 10 < 7) Reply(s, call);
-        if (s.ok() && random_() % 10 < 6) {
+        if (s.ok() && (first || random_() % 10 < 7)) Reply(s, call);
+        if (s.ok() && (first || random_() % 10 < 6)) {
           if (auto addressee = community_.OtherMember(person_.FullName(), random_)) {
             Send(s, call, PostKind::kPrivate, addressee);
           }
@@ -261,7 +265,7 @@ class Caller {
         s.Type("q\r");
         s.Expect(kMainPrompt);
       }
-      if (s.ok() && !options_.sz.empty() && calls_ % 3 == 1) SendFile(client, s);
+      if (s.ok() && !options_.sz.empty() && calls_ % 3 == 0) SendFile(client, s);
       s.Type("q\r");
       s.Expect("Log off (y/N)?");
       s.Type("y\r");
