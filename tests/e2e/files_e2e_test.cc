@@ -294,7 +294,7 @@ TEST(FilesE2eTest, ACallerWhoDropsMidTransferLeavesNothingRunningOrCounted) {
   ASSERT_TRUE(Answer(caller, "Enter file name, List (CR), Quit (ESC)", "BIG.BIN\r"));
   ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
   ASSERT_TRUE(caller.Expect("DOWNLOAD IN PROGRESS - Press ^X to Cancel", kWait));
-  caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir, 200000);
+  caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir, {.hang_up_after = 200000});
   const auto dropped = std::chrono::steady_clock::now();
   EXPECT_GE(caller.driver_bytes(), 200000u);
 
