@@ -316,6 +316,58 @@ TEST(FilesE2eTest, ACallerWhoDropsMidTransferLeavesNothingRunningOrCounted) {
   EXPECT_EQ(FindLine(lines, "DOWNLOAD COMPLETE"), -1) << Joined(lines);
 }
 
+// The caller's drivers on a terminal of their own, as a terminal program
+// runs them: lrzsz then loses what it wrote last as it ends.
+constexpr TelnetCaller::DriverRun kOnTerminal{.on_terminal = true};
+
+// The text that stands in every ZMODEM header: ZPAD, ZDLE and the hex
+// header's 'B'.
+constexpr char kZmodemHeader[] = "*\x18" "B";
+
+// An upload from the caller's sz on a terminal, which loses its closing
+// "OO": the board's side ends at once (the description is asked within 2 s
+// of sz's last byte), and the caller's screen shows nothing of ZMODEM.
+TEST(FilesE2eTest, AnUploadFromSzOnATerminalEndsAtOnceWithNothingOfZmodemShown) {
+  SKIP_WITHOUT_LRZSZ();
+  TransferBoard board;
+  PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
+  ASSERT_TRUE(veko.started()) << veko.start_error();
+  OutputCursor console(veko);
+  ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+  TelnetCaller caller(board.port);
+  ASSERT_TRUE(ToFilesMenu(caller));
+  const std::string upload = AwkwardBytes(29);
+  { std::ofstream(board.caller_dir + "/MINE.BIN", std::ios::binary) << upload; }
+  caller.Send("u\r");
+  ASSERT_TRUE(Answer(caller, "Make upload private (y/N)?", "n\r"));
+  ASSERT_TRUE(Answer(caller, "Enter file name, Private, List (CR), Quit (ESC)", "up.bin\r"));
+  ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
+  ASSERT_TRUE(caller.Expect("UPLOAD IN PROGRESS - Press ^X to Cancel", kWait));
+  EXPECT_EQ(caller.RunDriver({"/usr/bin/sz", "--binary", "--quiet", "MINE.BIN"}, board.caller_dir,
+                             kOnTerminal),
+            0);
+  const std::size_t after_driver = caller.text().size();
+  constexpr double kEndBound = 2;
+  const bool promptly =
+      caller.Expect("Please describe UP.BIN:  ", kEndBound - caller.SecondsSinceDriverByte());
+  EXPECT_TRUE(promptly) << "no description asked within " << kEndBound << " s of sz's last byte";
+  if (!promptly) {
+    ASSERT_TRUE(caller.Expect("Please describe UP.BIN:  ", kTransferWait)) << caller.Rest();
+  }
+  const std::string shown = caller.text().substr(after_driver);
+  EXPECT_EQ(shown.find(kZmodemHeader), std::string::npos) << testing::PrintToString(shown);
+  EXPECT_NE(shown.find("UPLOAD COMPLETE"), std::string::npos) << testing::PrintToString(shown);
+  caller.Send("Mine\r");
+  ASSERT_TRUE(Answer(caller, "Is this correct (y/N)?", "y\r"));
+  ASSERT_TRUE(caller.Expect("Thanks for the upload!", kWait));
+  EXPECT_TRUE(board.dir.Read("files/UP.BIN") == upload) << "the upload differs";
+  ASSERT_TRUE(Answer(caller, "Statistics, Quit (ESC)", "q\r"));
+  ASSERT_TRUE(Answer(caller, "Quit (ESC)", "q\r"));
+  ASSERT_TRUE(Answer(caller, "Log off (y/N)?", "y\r"));
+  EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
+  EXPECT_EQ(board.StoredUser().uploads, 1);
+}
+
 // Runs a driver in `directory` on the modem's end of the serial line, as a
 // terminal program on the caller's machine would; its exit status or -1.
 int RunOnModem(int modem, const std::vector<std::string>& argv, const std::string& directory,
