@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/child_process.h"
@@ -88,6 +90,20 @@ bool GroupLives(int group) {
 // has none (the watch then just takes turns of kTurnMs).
 int ExitDescriptor(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
+// The two ends of a transfer's channel: a socket pair, the board's end
+// non-blocking, both close-on-exec.
+bool OpenChannel(int* board_end, int* child_end, std::string* error) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    if (error) *error = std::string("no socket pair: ") + std::strerror(errno);
+    return false;
+  }
+  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  *board_end = ends[0];
+  *child_end = ends[1];
+  return true;
+}
+
 bool Ignored(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
 }
@@ -128,26 +144,37 @@ bool PosixProcessRunner::RunOnLine(const ChildLaunch& launch, LineLoan& loan, Ch
   ChildStart start = StartOf(launch);
   start.session = ChildSession::kOwn;
   start.default_signals = kLineSignals;
-  TerminalPair terminal;
+  // The board's end of the child's line when the loan relays it: the master
+  // of the child's terminal, or of a transfer's channel.
+  int relayed = -1, childs_end = -1;
   if (loan.ChildDescriptor() >= 0) {
     // No controlling terminal: when the session of a real serial device ends,
     // the kernel hangs the device up, under the board's feet too.
     start.input = start.output = loan.ChildDescriptor();
+  } else if (launch.binary) {
+    // A transfer gets a plain channel, not a terminal: nothing in between
+    // looks at its bytes or holds them back, and nothing it wrote last is
+    // thrown away as it puts a terminal back (sz's closing "OO").
+    if (!OpenChannel(&relayed, &childs_end, error)) return false;
+    start.input = start.output = childs_end;
   } else {
     const WindowSize window = loan.Window().value_or(WindowSize{launch.columns, launch.rows});
+    TerminalPair terminal;
     if (!OpenTerminalPair(window.rows, window.columns, &terminal, error)) return false;
-    SetChildLineModes(terminal.slave, launch.binary);
+    SetChildLineModes(terminal.slave, false);
     fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
-    start.input = start.output = terminal.slave;
+    relayed = terminal.master;
+    childs_end = terminal.slave;
+    start.input = start.output = childs_end;
     start.session = ChildSession::kOwnWithTerminal;
   }
   const int pid = StartChild(start, error);
-  // Only the child holds the terminal now, so that its end shows at the master.
-  if (terminal.slave >= 0) close(terminal.slave);
-  if (pid > 0) Watch(pid, loan, terminal.master, outcome);
-  if (terminal.master >= 0) {
-    if (pid > 0) loan.Drain(terminal.master);
-    close(terminal.master);
+  // Only the child holds its end now, so that its end shows at the board's.
+  if (childs_end >= 0) close(childs_end);
+  if (pid > 0) Watch(pid, loan, relayed, outcome);
+  if (relayed >= 0) {
+    if (pid > 0) loan.Drain(relayed);
+    close(relayed);
   }
   return pid > 0;
 }

@@ -54,7 +54,9 @@ class ProcessRunner {
 // A line that can be handed over as it is (a serial port) becomes the child's
 // standard input, output and error; the carrier is watched every 100 ms. The
 // telnet modem's connection cannot (telnet needs its codec in between): the
-// child gets a pseudo-terminal of its own, whose bytes the modem relays.
+// child gets a pseudo-terminal of its own, whose bytes the modem relays, or
+// for a transfer (`binary`) a plain channel, a socket pair, which neither
+// holds bytes back nor throws any away.
 //
 // A local child (no line) stays in the board's process group on the SysOp's
 // terminal; as with system(3), the board ignores SIGINT and SIGQUIT while it

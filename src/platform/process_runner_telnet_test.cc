@@ -140,8 +140,8 @@ TEST(TelnetRun, TheChildGetsTheCallersWindowAndUntranslatedBytes) {
   EXPECT_TRUE(caller.ReadUntil("size:30 100\xc9\r\n", 5)) << testing::PrintToString(caller.received());
 }
 
-// Over SSH the child gets the caller's bytes unchanged both ways (no telnet
-// escaping), and the window size of his pty (80x25 here).
+// Over SSH a transfer gets the caller's bytes unchanged both ways (no telnet
+// escaping), on a plain channel: no terminal.
 TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   if (::access("/usr/bin/ssh", X_OK) != 0) GTEST_SKIP() << "no ssh client";
   ScriptDir dir;
@@ -166,7 +166,7 @@ TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   port.Write("ready\r\n");
   ASSERT_TRUE(ssh.WaitForOutput("ready", 10)) << ssh.Transcript();
 
-  dir.Write("FTX.BAT", "head -c 4 > got.bin\nprintf 'A\\377B\\001 %s' \"$(stty size)\"\n");
+  dir.Write("FTX.BAT", "head -c 4 > got.bin\n[ -t 0 ] || printf 'A\\377B\\001 no terminal'\n");
   ssh.Send("\xff\x01z\xfe");
   ChildLaunch launch = dir.Launch("FTX.BAT", {});
   launch.binary = true;
@@ -176,7 +176,7 @@ TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   ASSERT_TRUE(runner.Run(launch, &port, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(dir.Read("got.bin"), "\xff\x01z\xfe");
-  EXPECT_TRUE(ssh.WaitForOutput("A\xff" "B\x01 25 80", 10)) << testing::PrintToString(ssh.Transcript());
+  EXPECT_TRUE(ssh.WaitForOutput("A\xff" "B\x01 no terminal", 10)) << testing::PrintToString(ssh.Transcript());
   ssh.Signal(SIGTERM);
 }
 

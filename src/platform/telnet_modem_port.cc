@@ -693,10 +693,11 @@ void TelnetModemPort::PumpFarewells(double now) {
   }
 }
 
-// The relay: the caller's bytes go through the codec to the child's terminal,
-// the child's output through the codec to the caller. The modem sees none of
-// it. Once the caller is gone, the child's output is read and dropped, so
-// that it never blocks on a full terminal while it is being ended.
+// The relay: the caller's bytes go through the codec to the child's end of
+// its line (its terminal's master, or a transfer's channel), the child's
+// output to the caller with 0xFF doubled. The modem sees none of it. Once the
+// caller is gone, the child's output is read and dropped, so that it never
+// blocks on a full line while it is being ended.
 class TelnetModemPort::ChildLine : public LineLoan {
  public:
   ChildLine(TelnetModemPort& port, bool binary) : port_(port), binary_(binary) {
@@ -773,10 +774,13 @@ class TelnetModemPort::ChildLine : public LineLoan {
   }
 
  private:
+  // What the relay moves in one read, either way.
+  static constexpr std::size_t kChunk = 64 * 1024;
+
   bool Backlogged() const { return connected_ && port_.call_.out.size() >= kRelayBacklog; }
 
   void FromCaller() {
-    char buffer[kReadChunk];
+    char* const buffer = chunk_.data();
     for (int i = 0; i < kReadsPerPump && connected_; ++i) {
       if (to_child_.size() >= kInputLimit) {
         // The child is not reading: leave the rest in the socket, but notice
@@ -784,7 +788,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
         if (PeerGone(port_.call_.fd)) Lose();
         return;
       }
-      const ssize_t got = ::recv(port_.call_.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      const ssize_t got = ::recv(port_.call_.fd, buffer, chunk_.size(), MSG_DONTWAIT);
       if (got > 0) {
         to_child_ += port_.FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
       } else if (got < 0 && errno == EINTR) {
@@ -799,27 +803,63 @@ class TelnetModemPort::ChildLine : public LineLoan {
 
   void FromChild(int terminal) {
     if (terminal < 0) return;
-    char buffer[kReadChunk];
+    char* const buffer = chunk_.data();
     for (int i = 0; i < kReadsPerPump && !terminal_ended_ && !Backlogged(); ++i) {
-      const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+      const ssize_t got = ::read(terminal, buffer, chunk_.size());
       if (got > 0) {
         from_child_ += static_cast<std::size_t>(got);
         if (!connected_) continue;
-        port_.ToNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
+        ToNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
       } else if (got < 0 && errno == EINTR) {
         continue;
       } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         return;
       } else {
-        terminal_ended_ = true;  // EIO: nobody holds the child's side any more
+        // EIO from a terminal, the end of a channel: nobody holds the
+        // child's side any more.
+        terminal_ended_ = true;
       }
     }
+  }
+
+  // The child's bytes onto the caller's connection: over telnet with every
+  // 0xFF doubled, after what the codec has to send first (its answers). That
+  // is all the codec would do with them (the board never starts a
+  // compressed stream), done here in one pass: in a transfer 0xFF is as
+  // likely as any byte, so the loop has no branch on it.
+  void ToNetwork(std::string_view bytes) {
+    std::string& out = port_.call_.out;
+    if (!port_.codec_) {
+      out += bytes;
+      return;
+    }
+    out += port_.codec_->TakeNetwork();
+    const std::size_t before = out.size();
+    out.resize(before + 2 * bytes.size());
+    char* to = out.data() + before;
+    for (const char c : bytes) {
+      to[0] = c;
+      to[1] = c;
+      to += 1 + (c == '\xff');
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+  }
+
+  // A write to the child's end: a socket's without SIGPIPE when the child has
+  // closed it, a terminal's as it is.
+  ssize_t PutToChild(int terminal, std::string_view bytes) {
+    if (child_end_is_socket_) {
+      const ssize_t put = ::send(terminal, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (put >= 0 || errno != ENOTSOCK) return put;
+      child_end_is_socket_ = false;
+    }
+    return ::write(terminal, bytes.data(), bytes.size());
   }
 
   void ToChild(int terminal) {
     if (!connected_ || terminal_ended_ || terminal < 0) to_child_.clear();
     while (!to_child_.empty()) {
-      const ssize_t put = ::write(terminal, to_child_.data(), to_child_.size());
+      const ssize_t put = PutToChild(terminal, to_child_);
       if (put > 0) {
         to_child_.erase(0, static_cast<std::size_t>(put));
       } else if (put < 0 && errno == EINTR) {
@@ -851,6 +891,8 @@ class TelnetModemPort::ChildLine : public LineLoan {
   std::size_t from_child_ = 0;  // bytes read from the child's terminal
   double listener_rest_until_ = 0;
   std::string to_child_;
+  bool child_end_is_socket_ = true;  // till a send says otherwise
+  std::vector<char> chunk_ = std::vector<char>(kChunk);
 };
 
 std::unique_ptr<LineLoan> TelnetModemPort::LendToChild(bool binary) {
