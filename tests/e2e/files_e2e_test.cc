@@ -324,6 +324,82 @@ constexpr TelnetCaller::DriverRun kOnTerminal{.on_terminal = true};
 // header's 'B'.
 constexpr char kZmodemHeader[] = "*\x18" "B";
 
+// Once the FILES menu is back after a transfer, Alan's next command works:
+// Statistics shows his counts and the FILES menu again, with nothing in
+// between that a stray key would have brought (a refusal, another menu).
+testing::AssertionResult NextCommandWorks(TelnetCaller& caller, OutputCursor& console,
+                                          PtyProcess& veko) {
+  if (auto shown = console.Expect("Statistics, Quit (ESC)"); !shown) return shown;
+  const std::size_t back = console.position();
+  caller.Send("s\r");
+  if (auto shown = console.Expect("Total downloads:"); !shown) return shown;
+  if (auto shown = console.Expect("Statistics, Quit (ESC)"); !shown) return shown;
+  const std::string between = veko.Transcript().substr(back, console.position() - back);
+  for (const char* stray : {"MAIN", "DOORS", "Can't", "not available", "Enter "}) {
+    if (between.find(stray) != std::string::npos) {
+      return testing::AssertionFailure() << "\"" << stray << "\" after the transfer:\n" << between;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// What the caller still sends as a download ends never reaches the FILES
+// menu as keys: his rz's last frames after a completed download, its cancel
+// run (CAN and backspaces) when he stops it with Ctrl-C, or the ^X he keeps
+// pressing to cancel, as the board told him, after the board's sz has gone.
+TEST(FilesE2eTest, WhatTheCallerSendsAsADownloadEndsNeverBecomesKeys) {
+  SKIP_WITHOUT_LRZSZ();
+  const struct {
+    const char* name;
+    bool by_hand;  // no receiver: ten ^X, a tenth of a second apart
+    TelnetCaller::DriverRun run;
+    const char* outcome;
+    int downloads;
+  } cases[] = {
+      {"completed", false, kOnTerminal, "DOWNLOAD COMPLETE", 1},
+      {"stopped with Ctrl-C", false, {.on_terminal = true, .interrupt_after = 200000},
+       "DOWNLOAD CANCELLED", 0},
+      {"cancelled by hand", true, {}, "DOWNLOAD CANCELLED", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferBoard board;
+    PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
+    ASSERT_TRUE(veko.started()) << veko.start_error();
+    OutputCursor console(veko);
+    ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+    TelnetCaller caller(board.port);
+    ASSERT_TRUE(ToFilesMenu(caller));
+    ASSERT_TRUE(console.Expect("Statistics, Quit (ESC)"));
+    caller.Send("d\r");
+    ASSERT_TRUE(Answer(caller, "Enter file name, List (CR), Quit (ESC)", "big.bin\r"));
+    ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
+    ASSERT_TRUE(caller.Expect("DOWNLOAD IN PROGRESS - Press ^X to Cancel", kWait));
+    if (c.by_hand) {
+      for (int i = 0; i < 10; ++i) {
+        caller.Send("\x18");
+        caller.Expect("\x01\x02 never shown", 0.1);  // reads what comes meanwhile
+      }
+    } else {
+      const int status =
+          caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir, c.run);
+      EXPECT_EQ(status == 0, c.downloads == 1) << status;
+    }
+    ASSERT_TRUE(console.Expect(c.outcome, kTransferWait)) << veko.ScreenText();
+    const testing::AssertionResult works = NextCommandWorks(caller, console, veko);
+    EXPECT_TRUE(works);
+    if (!works) continue;
+
+    caller.Send("q\r");
+    ASSERT_TRUE(console.Expect("Quit (ESC)"));
+    caller.Send("q\r");
+    ASSERT_TRUE(console.Expect("Log off (y/N)?"));
+    caller.Send("y\r");
+    EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
+    EXPECT_EQ(board.StoredUser().downloads, c.downloads);
+  }
+}
+
 // An upload from the caller's sz on a terminal, which loses its closing
 // "OO": the board's side ends at once (the description is asked within 2 s
 // of sz's last byte), and the caller's screen shows nothing of ZMODEM.
