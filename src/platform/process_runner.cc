@@ -1,6 +1,5 @@
 #include "platform/process_runner.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -8,14 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "platform/process_tree.h"
 
 namespace platform {
 
@@ -59,33 +58,6 @@ int Reap(int pid) {
   return got == pid ? ExitStatusOf(status) : -1;
 }
 
-// Whether a process of the group still lives (a zombie does not).
-bool GroupLives(int group) {
-  std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
-  if (!proc) return false;
-  while (const dirent* entry = readdir(proc.get())) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    const std::string path = std::string("/proc/") + entry->d_name + "/stat";
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "re"), std::fclose);
-    if (!file) continue;  // gone meanwhile
-    char line[1024];
-    const std::size_t size = std::fread(line, 1, sizeof line - 1, file.get());
-    line[size] = '\0';
-    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
-    const char* name_end = nullptr;
-    for (const char* p = line; *p != '\0'; ++p) {
-      if (*p == ')') name_end = p;
-    }
-    char state = 0;
-    int parent = 0, process_group = 0;
-    if (name_end == nullptr || std::sscanf(name_end + 1, " %c %d %d", &state, &parent, &process_group) != 3) {
-      continue;
-    }
-    if (process_group == group && state != 'Z' && state != 'X') return true;
-  }
-  return false;
-}
-
 // A descriptor that becomes readable when the child ends; -1 where the kernel
 // has none (the watch then just takes turns of kTurnMs).
 int ExitDescriptor(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
@@ -104,8 +76,97 @@ bool OpenChannel(int* board_end, int* child_end, std::string* error) {
   return true;
 }
 
+// What a child on the line has left of itself: the processes that descend
+// from the board, past those that were its children before the child
+// started (the board is their reaper, so that nothing the child started
+// escapes to init). The child itself is among them until it is reaped.
+class Leftovers {
+ public:
+  Leftovers() : board_(getpid()), before_(ChildrenOf(ListProcesses(), board_)) {}
+
+  std::vector<ListedProcess> Now() const { return DescendantsOf(ListProcesses(), board_, before_); }
+  bool AnyLiving(int child) const {
+    const std::vector<ListedProcess> now = Now();
+    return std::any_of(now.begin(), now.end(),
+                       [&](const ListedProcess& p) { return p.living() && p.pid != child; });
+  }
+  void Signal(int signal_number) const {
+    for (const ListedProcess& process : Now()) {
+      if (process.living()) SignalListed(process, signal_number);
+    }
+  }
+  // Reaps the ended ones handed to the board (not `child`, reaped last).
+  void ReapEnded(int child) const {
+    for (const ListedProcess& process : Now()) {
+      if (process.parent == board_ && process.pid != child && !process.living()) {
+        waitpid(process.pid, nullptr, WNOHANG);
+      }
+    }
+  }
+
+ private:
+  int board_;
+  std::vector<int> before_;
+};
+
 bool Ignored(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// Serves the line until the child, and everything it left, has ended; reaps
+// the child and what was handed to the board. A hang-up sends the child's
+// group and its leftovers SIGHUP, then SIGTERM and then SIGKILL, each after
+// its grace time while any of them lives; a child that ends by itself has
+// them sent SIGHUP, as a terminal does when its session ends, and then the
+// same.
+void Watch(int pid, LineLoan& loan, int relayed, const Leftovers& leftovers,
+           const PosixProcessRunner::Timings& timings, ChildOutcome* outcome) {
+  enum class Stage { kRunning, kHangUp, kTerminate, kKill };
+  Stage stage = Stage::kRunning;
+  double stage_began = 0;
+  const int exit_descriptor = ExitDescriptor(pid);
+  bool ended = false;
+  // The child unreaped keeps its pid, and so its group's id, from going to
+  // another process: the group can be signalled as a whole.
+  const auto signal_all = [&](int signal_number) {
+    killpg(pid, signal_number);
+    leftovers.Signal(signal_number);
+    // A stopped process takes its signals only once it goes on.
+    if (signal_number != SIGKILL) {
+      killpg(pid, SIGCONT);
+      leftovers.Signal(SIGCONT);
+    }
+  };
+  const auto next_stage = [&](Stage stage_now, int signal_number) {
+    stage = stage_now;
+    stage_began = MonotonicSeconds();
+    signal_all(signal_number);
+  };
+  for (;;) {
+    if (!ended) ended = HasEnded(pid);
+    if (ended) {
+      if (stage == Stage::kRunning) next_stage(Stage::kHangUp, SIGHUP);
+      leftovers.ReapEnded(pid);
+      if (!leftovers.AnyLiving(pid)) break;
+      if (stage == Stage::kKill && MonotonicSeconds() - stage_began >= kKilledGraceSeconds) break;
+    }
+    loan.Serve(relayed, ended ? -1 : exit_descriptor, kTurnMs);
+    const double now = MonotonicSeconds();
+    if (stage == Stage::kRunning && !loan.Carrier()) {
+      outcome->carrier_lost = true;
+      next_stage(Stage::kHangUp, SIGHUP);
+    } else if (stage == Stage::kHangUp && now - stage_began >= timings.hangup_grace) {
+      next_stage(Stage::kTerminate, SIGTERM);
+    } else if (stage == Stage::kTerminate && now - stage_began >= timings.terminate_grace) {
+      next_stage(Stage::kKill, SIGKILL);
+    }
+  }
+  if (exit_descriptor >= 0) close(exit_descriptor);
+  outcome->exit_status = Reap(pid);
+  leftovers.ReapEnded(pid);
+  // A child that gave up by itself because the caller had gone (a transfer
+  // that timed out) also ran into a lost carrier.
+  if (!loan.Carrier()) outcome->carrier_lost = true;
 }
 
 }  // namespace
@@ -168,59 +229,19 @@ bool PosixProcessRunner::RunOnLine(const ChildLaunch& launch, LineLoan& loan, Ch
     start.input = start.output = childs_end;
     start.session = ChildSession::kOwnWithTerminal;
   }
+  // Whatever the child starts stays the board's to end, also what leaves its
+  // session and group (setsid) and outlives its parent.
+  BecomeSubreaper();
+  const Leftovers leftovers;
   const int pid = StartChild(start, error);
   // Only the child holds its end now, so that its end shows at the board's.
   if (childs_end >= 0) close(childs_end);
-  if (pid > 0) Watch(pid, loan, relayed, outcome);
+  if (pid > 0) Watch(pid, loan, relayed, leftovers, timings_, outcome);
   if (relayed >= 0) {
     if (pid > 0) loan.Drain(relayed);
     close(relayed);
   }
   return pid > 0;
-}
-
-void PosixProcessRunner::Watch(int pid, LineLoan& loan, int terminal, ChildOutcome* outcome) {
-  enum class Stage { kRunning, kHangUp, kTerminate, kKill };
-  Stage stage = Stage::kRunning;
-  double stage_began = 0;
-  const int exit_descriptor = ExitDescriptor(pid);
-  bool ended = false;
-  for (;;) {
-    if (!ended) ended = HasEnded(pid);
-    if (ended) {
-      if (stage == Stage::kRunning) {
-        // What it left running in its group is hung up, as a terminal does
-        // when its session ends.
-        killpg(pid, SIGHUP);
-        break;
-      }
-      if (!GroupLives(pid)) break;
-      if (stage == Stage::kKill && MonotonicSeconds() - stage_began >= kKilledGraceSeconds) break;
-    }
-    loan.Serve(terminal, ended ? -1 : exit_descriptor, kTurnMs);
-    const double now = MonotonicSeconds();
-    if (stage == Stage::kRunning && !loan.Carrier()) {
-      outcome->carrier_lost = true;
-      stage = Stage::kHangUp;
-      stage_began = now;
-      killpg(pid, SIGHUP);
-      killpg(pid, SIGCONT);  // a stopped process takes its signals only once it goes on
-    } else if (stage == Stage::kHangUp && now - stage_began >= timings_.hangup_grace) {
-      stage = Stage::kTerminate;
-      stage_began = now;
-      killpg(pid, SIGTERM);
-      killpg(pid, SIGCONT);
-    } else if (stage == Stage::kTerminate && now - stage_began >= timings_.terminate_grace) {
-      stage = Stage::kKill;
-      stage_began = now;
-      killpg(pid, SIGKILL);
-    }
-  }
-  if (exit_descriptor >= 0) close(exit_descriptor);
-  outcome->exit_status = Reap(pid);
-  // A child that gave up by itself because the caller had gone (a transfer
-  // that timed out) also ran into a lost carrier.
-  if (!loan.Carrier()) outcome->carrier_lost = true;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -323,6 +324,41 @@ TEST(TelnetRun, HangUpEndsTheChildsWholeGroupStepByStep) {
     EXPECT_TRUE(ProcessGone(std::stoi(dir.Read("grandchild.pid"))));
     EXPECT_FALSE(board.port.Carrier());
     EXPECT_NE(board.port.ReadAvailable().find("NO CARRIER"), std::string::npos);
+  }
+}
+
+// What the child started and sent out of its session and group (setsid),
+// shrugging off the hang-up, is ended too, by the hang-up or once the child
+// has ended by itself, and reaped: the board is its reaper.
+TEST(TelnetRun, WhatLeftTheChildsSessionIsEndedAndReapedToo) {
+  const struct {
+    const char* name;
+    bool hang_up;
+  } cases[] = {{"the caller hangs up", true}, {"the child ends by itself", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    TcpCaller caller(board.tcp_port());
+    board.Answer();
+    ScriptDir dir;
+    dir.Write("DOOR.BAT",
+              "setsid sh -c 'trap \"\" HUP; echo $$ > stray.pid; exec sleep 100' &\n"
+              "while [ ! -s stray.pid ]; do sleep 0.01; done\n" +
+                  std::string(c.hang_up ? "sleep 100\n" : ""));
+    std::thread hang_up([&] {
+      dir.WaitFor("stray.pid", 10);
+      if (c.hang_up) caller.Hangup();
+    });
+    PosixProcessRunner runner({.hangup_grace = 0.2, .terminate_grace = 0.2});
+    ChildOutcome outcome;
+    std::string error;
+    const bool ran = runner.Run(dir.Launch("DOOR.BAT", {}), &board.port, &outcome, &error);
+    hang_up.join();
+    ASSERT_TRUE(ran) << error;
+    EXPECT_EQ(outcome.carrier_lost, c.hang_up);
+    const int stray = std::stoi(dir.Read("stray.pid"));
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(stray)))
+        << "the process that left the child's session is still there";
   }
 }
 
