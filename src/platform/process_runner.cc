@@ -79,25 +79,27 @@ bool OpenChannel(int* board_end, int* child_end, std::string* error) {
 // What a child on the line has left of itself: the processes that descend
 // from the board, past those that were its children before the child
 // started (the board is their reaper, so that nothing the child started
-// escapes to init). The child itself is among them until it is reaped.
+// escapes to init). The child itself is among them until it is reaped. Each
+// look is a walk over /proc: one serves a whole step of the watch.
 class Leftovers {
  public:
+  using List = std::vector<ListedProcess>;
+
   Leftovers() : board_(getpid()), before_(ChildrenOf(ListProcesses(), board_)) {}
 
-  std::vector<ListedProcess> Now() const { return DescendantsOf(ListProcesses(), board_, before_); }
-  bool AnyLiving(int child) const {
-    const std::vector<ListedProcess> now = Now();
+  List Now() const { return DescendantsOf(ListProcesses(), board_, before_); }
+  static bool AnyLiving(const List& now, int child) {
     return std::any_of(now.begin(), now.end(),
                        [&](const ListedProcess& p) { return p.living() && p.pid != child; });
   }
-  void Signal(int signal_number) const {
-    for (const ListedProcess& process : Now()) {
+  static void Signal(const List& now, int signal_number) {
+    for (const ListedProcess& process : now) {
       if (process.living()) SignalListed(process, signal_number);
     }
   }
   // Reaps the ended ones handed to the board (not `child`, reaped last).
-  void ReapEnded(int child) const {
-    for (const ListedProcess& process : Now()) {
+  void ReapEnded(const List& now, int child) const {
+    for (const ListedProcess& process : now) {
       if (process.parent == board_ && process.pid != child && !process.living()) {
         waitpid(process.pid, nullptr, WNOHANG);
       }
@@ -126,28 +128,33 @@ void Watch(int pid, LineLoan& loan, int relayed, const Leftovers& leftovers,
   double stage_began = 0;
   const int exit_descriptor = ExitDescriptor(pid);
   bool ended = false;
+  bool all_gone = false;
   // The child unreaped keeps its pid, and so its group's id, from going to
   // another process: the group can be signalled as a whole.
-  const auto signal_all = [&](int signal_number) {
+  const auto next_stage = [&](Stage next, int signal_number) {
+    stage = next;
+    stage_began = MonotonicSeconds();
     killpg(pid, signal_number);
-    leftovers.Signal(signal_number);
+    const Leftovers::List left = leftovers.Now();
+    Leftovers::Signal(left, signal_number);
     // A stopped process takes its signals only once it goes on.
     if (signal_number != SIGKILL) {
       killpg(pid, SIGCONT);
-      leftovers.Signal(SIGCONT);
+      Leftovers::Signal(left, SIGCONT);
     }
-  };
-  const auto next_stage = [&](Stage stage_now, int signal_number) {
-    stage = stage_now;
-    stage_began = MonotonicSeconds();
-    signal_all(signal_number);
   };
   for (;;) {
     if (!ended) ended = HasEnded(pid);
     if (ended) {
+      // What it left running in its group is hung up, as a terminal does
+      // when its session ends.
+      if (stage == Stage::kRunning) killpg(pid, SIGHUP);
+      const Leftovers::List left = leftovers.Now();
+      leftovers.ReapEnded(left, pid);
+      all_gone = !Leftovers::AnyLiving(left, pid);
+      if (all_gone) break;
+      // The rest of what it left, also outside its group, the same.
       if (stage == Stage::kRunning) next_stage(Stage::kHangUp, SIGHUP);
-      leftovers.ReapEnded(pid);
-      if (!leftovers.AnyLiving(pid)) break;
       if (stage == Stage::kKill && MonotonicSeconds() - stage_began >= kKilledGraceSeconds) break;
     }
     loan.Serve(relayed, ended ? -1 : exit_descriptor, kTurnMs);
@@ -163,7 +170,8 @@ void Watch(int pid, LineLoan& loan, int relayed, const Leftovers& leftovers,
   }
   if (exit_descriptor >= 0) close(exit_descriptor);
   outcome->exit_status = Reap(pid);
-  leftovers.ReapEnded(pid);
+  // What was still there after SIGKILL may have ended meanwhile.
+  if (!all_gone) leftovers.ReapEnded(leftovers.Now(), pid);
   // A child that gave up by itself because the caller had gone (a transfer
   // that timed out) also ran into a lost carrier.
   if (!loan.Carrier()) outcome->carrier_lost = true;
