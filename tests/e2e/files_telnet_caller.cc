@@ -87,17 +87,18 @@ void TelnetCaller::SendRaw(std::string_view bytes) {
 }
 
 void TelnetCaller::Send(std::string_view keys) {
-  // 0xFF doubled in one pass with no branch on the byte: an upload's bytes
-  // come through here.
-  std::string bytes(2 * keys.size(), '\0');
-  char* to = bytes.data();
+  // 0xFF doubled in one pass with no branch on the byte, straight onto what
+  // goes out: an upload's bytes come through here.
+  const std::size_t before = to_network_.size();
+  to_network_.resize(before + 2 * keys.size());
+  char* to = to_network_.data() + before;
   for (const char c : keys) {
     to[0] = c;
     to[1] = c;
     to += 1 + (static_cast<unsigned char>(c) == kIac);
   }
-  bytes.resize(static_cast<std::size_t>(to - bytes.data()));
-  SendRaw(bytes);
+  to_network_.resize(static_cast<std::size_t>(to - to_network_.data()));
+  SendRaw("");
 }
 
 void TelnetCaller::Negotiate(unsigned char command, unsigned char option) {
@@ -147,19 +148,28 @@ void TelnetCaller::Decode(std::string_view bytes) {
   // A local state: writes through `out` could otherwise be taken to change
   // the member under the loop.
   State state = state_;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (state == State::kData || state == State::kIac) {
+      // Data, and IAC IAC for one 0xFF, with no branch on the byte (in binary
+      // data 0xFF is as likely as any other), up to a command.
+      bool after_iac = state == State::kIac;
+      for (; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const bool iac = static_cast<unsigned char>(c) == kIac;
+        if (after_iac && !iac) break;
+        *out = c;
+        out += !iac || after_iac;
+        after_iac = iac && !after_iac;
+      }
+      state = after_iac ? State::kIac : State::kData;
+      if (i == bytes.size()) break;
+    }
+    const auto b = static_cast<unsigned char>(bytes[i]);
     switch (state) {
-      case State::kData:
-      case State::kIac:
-        if (state == State::kData || b == kIac) {
-          // Data, and IAC IAC for one 0xFF, without a branch on the byte:
-          // in binary data 0xFF is as likely as any other.
-          const bool iac = b == kIac, escaped = state == State::kIac;
-          *out = c;
-          out += !iac || escaped;
-          state = iac && !escaped ? State::kIac : State::kData;
-        } else if (b >= kWill && b <= kDont) {
+      case State::kData:  // not reached: the loop above takes every data byte
+        break;
+      case State::kIac:  // a command
+        if (b >= kWill && b <= kDont) {
           command_ = b;
           state = State::kOption;
         } else {
