@@ -119,7 +119,8 @@ enum class Direction { kDownload, kUpload };
 
 // One file through the relay per iteration: the board's side run by the
 // process runner as ftx.bat runs a driver, the caller's by a telnet client
-// that lends its connection to the other driver. The caller lives in a
+// that lends its connection to the other driver, with TCP_NODELAY (state
+// argument 1, as PuTTY or SyncTERM) or without (0, as the system's telnet). The caller lives in a
 // process of its own, as he would: a child started by one side must never
 // inherit the other side's ends of the line. The time is the board's: from
 // the start of its driver to its end, the whole file delivered.
@@ -144,7 +145,7 @@ void ZmodemThroughTelnetRelay(benchmark::State& state, Direction direction) {
   if (caller_pid == 0) {
     close(go[1]);
     close(done[0]);
-    e2e::TelnetCaller caller(port.BoundPort());
+    e2e::TelnetCaller caller(port.BoundPort(), state.range(0) != 0);
     char c;
     while (read(go[0], &c, 1) == 1) {
       const char status = static_cast<char>(
@@ -195,6 +196,9 @@ void BM_ZmodemDownloadThroughTelnetRelay(benchmark::State& state) {
   ZmodemThroughTelnetRelay(state, Direction::kDownload);
 }
 BENCHMARK(BM_ZmodemDownloadThroughTelnetRelay)
+    ->ArgName("nodelay")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8);
@@ -203,6 +207,9 @@ void BM_ZmodemUploadThroughTelnetRelay(benchmark::State& state) {
   ZmodemThroughTelnetRelay(state, Direction::kUpload);
 }
 BENCHMARK(BM_ZmodemUploadThroughTelnetRelay)
+    ->ArgName("nodelay")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8);

@@ -790,6 +790,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
       }
       const ssize_t got = ::recv(port_.call_.fd, buffer, chunk_.size(), MSG_DONTWAIT);
       if (got > 0) {
+        AcknowledgeAtOnce();
         to_child_ += port_.FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
       } else if (got < 0 && errno == EINTR) {
         continue;
@@ -845,6 +846,17 @@ class TelnetModemPort::ChildLine : public LineLoan {
     out.resize(static_cast<std::size_t>(to - out.data()));
   }
 
+  // What the caller sent is acknowledged at once, not up to 40 ms later with
+  // the board's next bytes: a client that holds back its short sends till
+  // the last is acknowledged (telnet without TCP_NODELAY, as ztelnet runs
+  // it) would else wait that long at each pause of an upload. Linux asks for
+  // it again after each read; a caller on another kind of stream has none.
+  void AcknowledgeAtOnce() {
+    if (!quick_acks_) return;
+    const int on = 1;
+    if (::setsockopt(port_.call_.fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0) quick_acks_ = false;
+  }
+
   // A write to the child's end: a socket's without SIGPIPE when the child has
   // closed it, a terminal's as it is.
   ssize_t PutToChild(int terminal, std::string_view bytes) {
@@ -892,6 +904,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
   double listener_rest_until_ = 0;
   std::string to_child_;
   bool child_end_is_socket_ = true;  // till a send says otherwise
+  bool quick_acks_ = true;           // till the caller's stream refuses them
   std::vector<char> chunk_ = std::vector<char>(kChunk);
 };
 

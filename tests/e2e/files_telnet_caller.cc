@@ -38,7 +38,7 @@ ssize_t WriteSome(int fd, std::string_view bytes) {
 
 }  // namespace
 
-TelnetCaller::TelnetCaller(int port) {
+TelnetCaller::TelnetCaller(int port, bool no_delay) {
   const double until = Now() + 10;
   while (Now() < until) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -47,10 +47,11 @@ TelnetCaller::TelnetCaller(int port) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      // As terminal programs do: a keystroke or a protocol's short answer
-      // goes out at once, not held back for the acknowledgement of the last.
+      // As most terminal programs do: a keystroke or a protocol's short
+      // answer goes out at once, not held back for the acknowledgement of
+      // the last.
       const int on = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      if (no_delay) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       fd_ = fd;
       NonBlocking(fd_);
       return;

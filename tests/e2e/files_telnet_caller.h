@@ -14,7 +14,10 @@ namespace e2e {
 
 class TelnetCaller {
  public:
-  explicit TelnetCaller(int port);  // connects, retrying for a few seconds
+  // Connects, retrying for a few seconds. With `no_delay` (TCP_NODELAY) as
+  // PuTTY, SyncTERM or OpenSSH do; without it as the system's telnet (and so
+  // ztelnet), which holds a short send back till the last is acknowledged.
+  explicit TelnetCaller(int port, bool no_delay = true);
   ~TelnetCaller();
   TelnetCaller(const TelnetCaller&) = delete;
   TelnetCaller& operator=(const TelnetCaller&) = delete;
