@@ -2,7 +2,7 @@
 # Installs what VEKO needs to build, run and test on Debian.
 set -e
 PACKAGES="build-essential cmake pkg-config libtelnet-dev libssl-dev libgtest-dev libgmock-dev \
-libbenchmark-dev telnet socat lrzsz faketime tmux util-linux \
+libbenchmark-dev telnet socat lrzsz zssh faketime tmux util-linux \
 libssh-dev \
 libwebsockets-dev \
 python3-websockets \

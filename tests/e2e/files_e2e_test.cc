@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -40,11 +41,15 @@ constexpr double kTransferWait = 120;
   if (!std::filesystem::exists("/usr/bin/sz") || !std::filesystem::exists("/usr/bin/rz")) \
   GTEST_SKIP() << "lrzsz is not installed"
 
-std::string SourceFile(const std::string& name) {
-  std::ifstream in(std::string(VEKO_SOURCE_DIR) + "/" + name, std::ios::binary);
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+std::string SourceFile(const std::string& name) {
+  return FileBytes(std::string(VEKO_SOURCE_DIR) + "/" + name);
 }
 
 // A megabyte that a careless relay would spoil: every fourth byte 0xFF, and
@@ -327,11 +332,11 @@ constexpr char kZmodemHeader[] = "*\x18" "B";
 // Once the FILES menu is back after a transfer, Alan's next command works:
 // Statistics shows his counts and the FILES menu again, with nothing in
 // between that a stray key would have brought (a refusal, another menu).
-testing::AssertionResult NextCommandWorks(TelnetCaller& caller, OutputCursor& console,
-                                          PtyProcess& veko) {
+testing::AssertionResult NextCommandWorks(const std::function<void(std::string_view)>& type,
+                                          OutputCursor& console, PtyProcess& veko) {
   if (auto shown = console.Expect("Statistics, Quit (ESC)"); !shown) return shown;
   const std::size_t back = console.position();
-  caller.Send("s\r");
+  type("s\r");
   if (auto shown = console.Expect("Total downloads:"); !shown) return shown;
   if (auto shown = console.Expect("Statistics, Quit (ESC)"); !shown) return shown;
   const std::string between = veko.Transcript().substr(back, console.position() - back);
@@ -386,7 +391,8 @@ TEST(FilesE2eTest, WhatTheCallerSendsAsADownloadEndsNeverBecomesKeys) {
       EXPECT_EQ(status == 0, c.downloads == 1) << status;
     }
     ASSERT_TRUE(console.Expect(c.outcome, kTransferWait)) << veko.ScreenText();
-    const testing::AssertionResult works = NextCommandWorks(caller, console, veko);
+    const testing::AssertionResult works =
+        NextCommandWorks([&](std::string_view keys) { caller.Send(keys); }, console, veko);
     EXPECT_TRUE(works);
     if (!works) continue;
 
@@ -442,6 +448,102 @@ TEST(FilesE2eTest, AnUploadFromSzOnATerminalEndsAtOnceWithNothingOfZmodemShown) 
   ASSERT_TRUE(Answer(caller, "Log off (y/N)?", "y\r"));
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
   EXPECT_EQ(board.StoredUser().uploads, 1);
+}
+
+// The caller's side as callers really have it: ztelnet (the system's telnet
+// with ZMODEM built in) over the telnet listener, and zssh over the SSH one.
+// Alan downloads with the escape key and zssh's "rz", then uploads with its
+// "sz": after each his FILES menu is back and works, and the upload is over
+// within 2 s of the end of his sz with nothing of ZMODEM on his screen.
+TEST(FilesE2eTest, ZtelnetAndZsshCallersDownloadAndUpload) {
+  SKIP_WITHOUT_LRZSZ();
+  if (!std::filesystem::exists("/usr/bin/zssh") || !std::filesystem::exists("/usr/bin/ztelnet")) {
+    GTEST_SKIP() << "zssh is not installed";
+  }
+  const int telnet = e2e::UnusedTcpPort();
+  int ssh = e2e::UnusedTcpPort();
+  while (ssh == telnet) ssh = e2e::UnusedTcpPort();
+  const struct {
+    const char* name;
+    std::vector<std::string> client;
+  } cases[] = {
+      {"ztelnet", {"/usr/bin/ztelnet", "-f", "--", "127.0.0.1", std::to_string(telnet)}},
+      {"zssh",
+       {"/usr/bin/zssh", "-f", "--", "-F", "/dev/null", "-p", std::to_string(ssh), "-o",
+        "UserKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=no", "-o", "LogLevel=ERROR",
+        "bbs@127.0.0.1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferBoard board("COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(telnet) +
+                        ",ssh:127.0.0.1:" + std::to_string(ssh) + "\r\n");
+    const std::string upload = AwkwardBytes(31);
+    { std::ofstream(board.caller_dir + "/MINE.BIN", std::ios::binary) << upload; }
+    PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
+    ASSERT_TRUE(veko.started()) << veko.start_error();
+    OutputCursor console(veko);
+    ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+    PtyProcess client(c.client.front(), {c.client.begin() + 1, c.client.end()}, board.caller_dir);
+    ASSERT_TRUE(client.started()) << client.start_error();
+    OutputCursor screen(client);
+    const auto type = [&](std::string_view keys) { client.Send(keys); };
+    // zssh's escape key, Ctrl-@, and a command at its prompt.
+    const auto at_zssh_prompt = [&](const char* command) {
+      client.Send(std::string_view("\0", 1));
+      if (auto shown = screen.Expect("zssh > "); !shown) return shown;
+      client.Send(command);
+      return testing::AssertionSuccess();
+    };
+    for (const auto& [prompt, keys] : std::vector<std::pair<const char*, const char*>>{
+             {"First name:  ", "alan\r"}, {" Last name:  ", "turing\r"}, {"  Password:  ", "enigma\r"},
+             {"Quit (ESC)", "f\r"}, {"Statistics, Quit (ESC)", "d\r"},
+             {"Enter file name, List (CR), Quit (ESC)", "big.bin\r"},
+             {"Enter protocol number, List (CR), Quit (ESC)", "1\r"}}) {
+      ASSERT_TRUE(screen.Answer(prompt, keys));
+    }
+    ASSERT_TRUE(screen.Expect("DOWNLOAD IN PROGRESS - Press ^X to Cancel"));
+    ASSERT_TRUE(at_zssh_prompt("rz\r"));
+    ASSERT_TRUE(console.Expect("DOWNLOAD COMPLETE", kTransferWait)) << client.ScreenText();
+    EXPECT_TRUE(NextCommandWorks(type, console, veko));
+    EXPECT_TRUE(FileBytes(board.caller_dir + "/BIG.BIN") == board.download) << "the download differs";
+
+    screen.Skip();
+    for (const auto& [prompt, keys] : std::vector<std::pair<const char*, const char*>>{
+             {"Statistics, Quit (ESC)", "u\r"}, {"Make upload private (y/N)?", "n\r"},
+             {"Enter file name, Private, List (CR), Quit (ESC)", "up.bin\r"},
+             {"Enter protocol number, List (CR), Quit (ESC)", "1\r"}}) {
+      ASSERT_TRUE(screen.Answer(prompt, keys));
+    }
+    ASSERT_TRUE(screen.Expect("UPLOAD IN PROGRESS - Press ^X to Cancel"));
+    ASSERT_TRUE(at_zssh_prompt("sz MINE.BIN\r"));
+    // lrzsz's last word as its sz ends, the transfer over on his side.
+    ASSERT_TRUE(screen.Expect("Transfer complete", kTransferWait)) << client.ScreenText();
+    const std::size_t sz_ended = screen.position();
+    const auto ended_at = std::chrono::steady_clock::now();
+    constexpr double kEndBound = 2;
+    const bool promptly = screen.Next("Please describe UP.BIN:  ", kEndBound);
+    EXPECT_TRUE(promptly) << "no description asked within " << kEndBound << " s of sz's end, but after "
+                          << std::chrono::duration<double>(std::chrono::steady_clock::now() - ended_at).count()
+                          << " s";
+    if (!promptly) {
+      ASSERT_TRUE(screen.Expect("Please describe UP.BIN:  ", kTransferWait));
+    }
+    const std::string shown = client.Transcript().substr(sz_ended, screen.position() - sz_ended);
+    EXPECT_EQ(shown.find(kZmodemHeader), std::string::npos) << testing::PrintToString(shown);
+    client.Send("Mine\r");
+    ASSERT_TRUE(screen.Answer("Is this correct (y/N)?", "y\r"));
+    ASSERT_TRUE(screen.Expect("Thanks for the upload!"));
+    EXPECT_TRUE(board.dir.Read("files/UP.BIN") == upload) << "the upload differs";
+
+    for (const auto& [prompt, keys] : std::vector<std::pair<const char*, const char*>>{
+             {"Statistics, Quit (ESC)", "q\r"}, {"Quit (ESC)", "q\r"}, {"Log off (y/N)?", "y\r"}}) {
+      ASSERT_TRUE(screen.Answer(prompt, keys));
+    }
+    EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
+    const users::UserRecord alan = board.StoredUser();
+    EXPECT_EQ(alan.downloads, 1);
+    EXPECT_EQ(alan.uploads, 1);
+  }
 }
 
 // Runs a driver in `directory` on the modem's end of the serial line, as a
