@@ -146,14 +146,12 @@ void Watch(int pid, LineLoan& loan, int relayed, const Leftovers& leftovers,
   for (;;) {
     if (!ended) ended = HasEnded(pid);
     if (ended) {
-      // What it left running in its group is hung up, as a terminal does
-      // when its session ends.
-      if (stage == Stage::kRunning) killpg(pid, SIGHUP);
       const Leftovers::List left = leftovers.Now();
       leftovers.ReapEnded(left, pid);
       all_gone = !Leftovers::AnyLiving(left, pid);
       if (all_gone) break;
-      // The rest of what it left, also outside its group, the same.
+      // What it left running, in its group or not, is hung up, as a terminal
+      // does when its session ends.
       if (stage == Stage::kRunning) next_stage(Stage::kHangUp, SIGHUP);
       if (stage == Stage::kKill && MonotonicSeconds() - stage_began >= kKilledGraceSeconds) break;
     }
