@@ -260,6 +260,28 @@ TEST(TelnetRun, ABigTransferPassesByteForByteThroughBoundedBuffers) {
   EXPECT_TRUE(decoder.TakeData() == download + "END-OF-DATA") << "the download differs";
 }
 
+// A caller who takes nothing more while a child writes to him (a frozen
+// client) is dropped after the stall time, as at the board's own output, and
+// the child, blocked on its full line, is ended.
+TEST(TelnetRun, ACallerWhoTakesNothingIsDroppedAfterTheStallTime) {
+  Board board;
+  ASSERT_TRUE(board.port.Open(LineSettings{.stalled_caller_seconds = 1}));
+  TcpCaller caller(board.tcp_port(), 4096);
+  board.Answer();
+  ScriptDir dir;
+  dir.Write("big.bin", std::string(16 << 20, 'x'));
+  dir.Write("FTX.BAT", "cat big.bin\n");
+  ChildLaunch launch = dir.Launch("FTX.BAT", {});
+  launch.binary = true;
+  PosixProcessRunner runner({.hangup_grace = 0.2, .terminate_grace = 0.2});
+  ChildOutcome outcome;
+  std::string error;
+  ASSERT_TRUE(runner.Run(launch, &board.port, &outcome, &error)) << error;
+  EXPECT_TRUE(outcome.carrier_lost);
+  EXPECT_EQ(outcome.exit_status, 128 + SIGHUP);
+  EXPECT_FALSE(board.port.Carrier());
+}
+
 TEST(TelnetRun, WhileAChildRunsTheLineIsBusyAndItsTerminalIsItsOwn) {
   Board board;
   TcpCaller caller(board.tcp_port());

@@ -885,8 +885,24 @@ class TelnetModemPort::ChildLine : public LineLoan {
 
   void ToCaller() {
     if (!connected_) return;
-    if (port_.codec_) port_.call_.out += port_.codec_->TakeNetwork();
-    if (!SendSome(port_.call_.fd, port_.call_.out)) Lose();
+    std::string& out = port_.call_.out;
+    if (port_.codec_) out += port_.codec_->TakeNetwork();
+    const std::size_t before = out.size();
+    if (!SendSome(port_.call_.fd, out)) {
+      Lose();
+      return;
+    }
+    // A caller whose socket takes nothing for the stall time is as good as
+    // gone, as at the board's own output: else the child would wait on its
+    // full line for ever.
+    const double now = Now();
+    if (out.empty()) {
+      stalled_since_ = 0;
+    } else if (out.size() < before || stalled_since_ == 0) {
+      stalled_since_ = now;
+    } else if (port_.stalled_caller_seconds_ > 0 && now - stalled_since_ >= port_.stalled_caller_seconds_) {
+      Lose();
+    }
   }
 
   void Lose() {
@@ -905,6 +921,7 @@ class TelnetModemPort::ChildLine : public LineLoan {
   std::string to_child_;
   bool child_end_is_socket_ = true;  // till a send says otherwise
   bool quick_acks_ = true;           // till the caller's stream refuses them
+  double stalled_since_ = 0;         // since when the caller's socket takes nothing; 0: it does
   std::vector<char> chunk_ = std::vector<char>(kChunk);
 };
 
