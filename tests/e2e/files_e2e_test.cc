@@ -329,6 +329,19 @@ constexpr TelnetCaller::DriverRun kOnTerminal{.on_terminal = true};
 // header's 'B'.
 constexpr char kZmodemHeader[] = "*\x18" "B";
 
+// Waits for `text` on the board's screen while the caller's client reads
+// what comes, as a terminal shows it (the rest of a download whose receiver
+// has gone, say), so that the board never waits on him.
+testing::AssertionResult ExpectWhileCallerReads(OutputCursor& console, TelnetCaller& caller,
+                                                std::string_view text, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!console.Next(text, 0.05)) {
+    if (std::chrono::steady_clock::now() >= until) return console.Expect(text, 0);
+    caller.Expect("\x01\x02 never shown", 0.05);
+  }
+  return testing::AssertionSuccess();
+}
+
 // Once the FILES menu is back after a transfer, Alan's next command works:
 // Statistics shows his counts and the FILES menu again, with nothing in
 // between that a stray key would have brought (a refusal, another menu).
@@ -362,8 +375,10 @@ TEST(FilesE2eTest, WhatTheCallerSendsAsADownloadEndsNeverBecomesKeys) {
     int downloads;
   } cases[] = {
       {"completed", false, kOnTerminal, "DOWNLOAD COMPLETE", 1},
-      {"stopped with Ctrl-C", false, {.on_terminal = true, .interrupt_after = 200000},
-       "DOWNLOAD CANCELLED", 0},
+      // On a socket: on a terminal, rz's cancel run can go the way of its
+      // last bytes (thrown away as it puts the terminal back), and then it
+      // is the caller's ^X that stops the board's sz, as below.
+      {"stopped with Ctrl-C", false, {.interrupt_after = 200000}, "DOWNLOAD CANCELLED", 0},
       {"cancelled by hand", true, {}, "DOWNLOAD CANCELLED", 0},
   };
   for (const auto& c : cases) {
@@ -383,14 +398,14 @@ TEST(FilesE2eTest, WhatTheCallerSendsAsADownloadEndsNeverBecomesKeys) {
     if (c.by_hand) {
       for (int i = 0; i < 10; ++i) {
         caller.Send("\x18");
-        caller.Expect("\x01\x02 never shown", 0.1);  // reads what comes meanwhile
+        caller.Expect("\x01\x02 never shown", 0.1);  // shows what comes meanwhile
       }
     } else {
       const int status =
           caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir, c.run);
       EXPECT_EQ(status == 0, c.downloads == 1) << status;
     }
-    ASSERT_TRUE(console.Expect(c.outcome, kTransferWait)) << veko.ScreenText();
+    ASSERT_TRUE(ExpectWhileCallerReads(console, caller, c.outcome, kTransferWait));
     const testing::AssertionResult works =
         NextCommandWorks([&](std::string_view keys) { caller.Send(keys); }, console, veko);
     EXPECT_TRUE(works);
