@@ -1,8 +1,8 @@
-// The file library's costs: ZMODEM through the telnet modem's relay (lrzsz
-// on both ends, the board's side run by the process runner as ftx.bat would
-// run sz) against sz piped straight into rz on the same machine, whose ratio
-// is the relay's price; and one FIND over an area of 10,000 FILES.LST
-// entries.
+// The file library's costs: ZMODEM through the telnet modem's relay both
+// ways (lrzsz on both ends, the board's side run by the process runner as
+// ftx.bat would run it) against sz piped straight into rz on the same
+// machine, whose ratio is the relay's price; and one FIND over an area of
+// 10,000 FILES.LST entries.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -115,31 +115,43 @@ std::string ReadFor(platform::TelnetModemPort& port, std::string_view text, doub
   return seen;
 }
 
-// The caller lives in a process of its own, as he would: a child started
-// by one side must never inherit the other side's ends of the line.
-void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
+enum class Direction { kDownload, kUpload };
+
+// One file through the relay per iteration: the board's side run by the
+// process runner as ftx.bat runs a driver, the caller's by a telnet client
+// that lends its connection to the other driver, with TCP_NODELAY (state
+// argument 1, as PuTTY or SyncTERM) or without (0, as the system's telnet). The caller lives in a
+// process of its own, as he would: a child started by one side must never
+// inherit the other side's ends of the line. The time is the board's: from
+// the start of its driver to its end, the whole file delivered.
+void ZmodemThroughTelnetRelay(benchmark::State& state, Direction direction) {
   if (!HaveLrzsz()) return state.SkipWithError("lrzsz is not installed");
+  const bool download = direction == Direction::kDownload;
   platform::TelnetModemPort port{"127.0.0.1", 0, platform::HayesOptions{.answer_delay = 0.05}};
   port.Open(platform::LineSettings{});
   port.Write("ATZ\r\n");
   ReadFor(port, "OK", 2);
   port.Write("ATE0F1M0Q0V1X1S0=1S12=5\r\n");
   ReadFor(port, "OK", 2);
-  const fs::path receive = BenchRoot() / "relayed";
+  const fs::path receive = BenchRoot() / (download ? "downloaded" : "uploaded");
   fs::create_directories(receive);
-  std::ofstream(BenchRoot() / "ftx.sh")
-      << "/usr/bin/sz --binary --quiet \"$1\" 2>/dev/null && printf OO\n";
+  const fs::path script = BenchRoot() / (download ? "send.sh" : "receive.sh");
+  // The drivers as the demo's ftx.bat runs them.
+  std::ofstream(script) << (download ? "exec /usr/bin/sz --binary --quiet \"$1\" 2>/dev/null\n"
+                                     : "cd \"$1\" && exec /usr/bin/rz --binary --quiet -y 2>/dev/null\n");
   int go[2], done[2];
   if (pipe2(go, O_CLOEXEC) != 0 || pipe2(done, O_CLOEXEC) != 0) return state.SkipWithError("pipe");
   const pid_t caller_pid = fork();
   if (caller_pid == 0) {
     close(go[1]);
     close(done[0]);
-    e2e::TelnetCaller caller(port.BoundPort());
+    e2e::TelnetCaller caller(port.BoundPort(), state.range(0) != 0);
     char c;
     while (read(go[0], &c, 1) == 1) {
       const char status = static_cast<char>(
-          caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet", "-y"}, receive.string()));
+          download ? caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet", "-y"}, receive.string())
+                   : caller.RunDriver({"/usr/bin/sz", "--binary", "--quiet", TransferFile().string()},
+                                      BenchRoot().string()));
       if (write(done[1], &status, 1) != 1) break;
     }
     _exit(0);
@@ -152,10 +164,8 @@ void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
   platform::PosixProcessRunner runner;
   for (auto _ : state) {
     platform::ChildLaunch launch;
-    // As the demo's ftx.bat runs it, with the closing "OO" that sz may lose
-    // when it puts its terminal back.
     launch.program = "/bin/sh";
-    launch.args = {(BenchRoot() / "ftx.sh").string(), TransferFile().string()};
+    launch.args = {script.string(), download ? TransferFile().string() : receive.string()};
     launch.directory = BenchRoot();
     launch.binary = true;
     platform::ChildOutcome outcome;
@@ -169,11 +179,9 @@ void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
     // out) until the caller's driver is done.
     pollfd caller_done{done[0], POLLIN, 0};
     while (poll(&caller_done, 1, 2) == 0) port.ReadAvailable();
-    // The time is the board's: from the start of ftx.bat to its end, the
-    // whole file delivered.
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    char received = -1;
-    if (read(done[0], &received, 1) != 1 || received != 0 || outcome.exit_status != 0) {
+    char driver_status = -1;
+    if (read(done[0], &driver_status, 1) != 1 || driver_status != 0 || outcome.exit_status != 0) {
       state.SkipWithError("the transfer failed");
     }
   }
@@ -183,13 +191,40 @@ void BM_ZmodemThroughTelnetRelay(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTransferBytes));
   if (fs::file_size(receive / "DATA.BIN") != kTransferBytes) state.SkipWithError("short file");
 }
-BENCHMARK(BM_ZmodemThroughTelnetRelay)
+
+void BM_ZmodemDownloadThroughTelnetRelay(benchmark::State& state) {
+  ZmodemThroughTelnetRelay(state, Direction::kDownload);
+}
+BENCHMARK(BM_ZmodemDownloadThroughTelnetRelay)
+    ->ArgName("nodelay")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
+
+void BM_ZmodemUploadThroughTelnetRelay(benchmark::State& state) {
+  ZmodemThroughTelnetRelay(state, Direction::kUpload);
+}
+BENCHMARK(BM_ZmodemUploadThroughTelnetRelay)
+    ->ArgName("nodelay")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(8);
 
 using bench_support::NullConsole;
 using bench_support::NullPrinter;
+
+// "F<n>.ZIP", built up step by step (GCC 12 warns, wrongly, of overlapping
+// copies in the one-expression form).
+std::string EntryName(int n) {
+  std::string name = "F";
+  name += std::to_string(n);
+  name += ".ZIP";
+  return name;
+}
 
 // FIND for a text that one entry in 100 holds, in an area of 10,000 entries
 // (each with its hidden uploader line) and a second, small area.
@@ -203,7 +238,7 @@ void BM_FindOverTenThousandEntries(benchmark::State& state) {
     std::ofstream big(dir / "big" / "FILES.LST", std::ios::binary);
     for (int n = 0; n < 10000; ++n) {
       big << "~ Some Uploader\r\n"
-          << files::EntryLine("F" + std::to_string(n) + ".ZIP", 1000 + n, "12-24-26",
+          << files::EntryLine(EntryName(n), 1000 + n, "12-24-26",
                               n % 100 == 0 ? "The needle in the stack" : "Ordinary hay")
           << "\r\n";
     }

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/events.h"
 #include "info/info_screens.h"
 #include "io/error_line.h"
 #include "io/output.h"
 #include "io/status_line.h"
 #include "io/text.h"
 #include "logs/node_log.h"
+#include "modem/com_port.h"
 #include "modem/modem_control.h"
 #include "users/logon.h"
 
@@ -41,6 +43,26 @@ class ConsoleLent {
  private:
   platform::Console& console_;
 };
+
+// What the caller's program still sends for a moment once it has handed the
+// line back (a transfer's closing frames, a trailing "OO", the rest of a
+// cancel run, keys typed at a door that has ended) is read and dropped, never
+// taken as keys: until the line has been quiet for half a second, and for
+// three seconds at most. The console keys and the session timer are served
+// meanwhile.
+constexpr double kQuietSeconds = 0.5;
+constexpr double kMostDrainSeconds = 3;
+
+void DrainLine(core::Board& board) {
+  platform::Clock& clock = board.os.clock;
+  const double began = clock.Monotonic();
+  double last_byte = began;
+  for (double now = began; now - last_byte < kQuietSeconds && now - began < kMostDrainSeconds;
+       now = clock.Monotonic()) {
+    if (!modem::ReadComInput(board).empty()) last_byte = clock.Monotonic();
+    core::IdleWait(board);
+  }
+}
 
 BatchResult Run(core::Board& board, const std::vector<std::string>& words, bool binary_line) {
   BatchResult result;
@@ -74,6 +96,7 @@ BatchResult Run(core::Board& board, const std::vector<std::string>& words, bool 
   result.ran = true;
   result.exit_status = outcome.exit_status;
   if (outcome.carrier_lost) modem::DroppedCarrier(board);
+  if (board.call.remote) DrainLine(board);
   return result;
 }
 

@@ -88,6 +88,53 @@ TEST(RunBatch, ACallerLostDuringTheBatchEndsTheCall) {
   EXPECT_NE(t.RunStep([&] { RunBatch(t.board(), "FTX.BAT D 2 X.ZIP", true); }), -1);
 }
 
+// What the caller's program still sends as it hands the line back (here
+// the rest of a cancel run and an "OO", each less than half a second after
+// the last) is dropped until the line has been quiet for half a second; what
+// he types after that is his. One who never stops holds the board three
+// seconds at most.
+TEST(RunBatch, WhatComesAsTheLineIsHandedBackIsDroppedTillItIsQuiet) {
+  const struct {
+    const char* name;
+    std::vector<double> arrivals;  // seconds after the child's end
+    double quiet_from;             // the drain is over by then
+  } cases[] = {
+      {"a few stragglers", {0, 0.2, 0.6, 1.0}, 1.5},
+      {"a caller who never stops", {}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBoard t;
+    t.WriteFile("FTX.BAT", "exit 0\n");
+    t.LogOnForTest(false);
+    double ended = 0;
+    std::size_t next = 0;
+    t.runner().child = [&](const platform::ChildLaunch&, platform::Port*) {
+      ended = t.board().os.clock.Monotonic();
+      return platform::ChildOutcome{};
+    };
+    std::string dropped;
+    t.clock().on_idle = [&] {
+      const double since = t.board().os.clock.Monotonic() - ended;
+      if (c.arrivals.empty() ? since < 10 : next < c.arrivals.size() && since >= c.arrivals[next]) {
+        ++next;
+        t.port().Receive("\x18\x18OO");
+      }
+    };
+    double returned = 0;
+    t.RunStep([&] {
+      RunBatch(t.board(), "FTX.BAT D 2 X.ZIP", true);
+      returned = t.board().os.clock.Monotonic();
+    });
+    t.clock().on_idle = nullptr;
+    EXPECT_GE(returned - ended, c.quiet_from);
+    EXPECT_LT(returned - ended, c.quiet_from + 0.1);
+    if (!c.arrivals.empty()) {
+      EXPECT_EQ(t.port().ReadAvailable(), "") << "left for the next prompt";
+    }
+  }
+}
+
 TEST(TransferTimer, LogsTheWholeSecondsAcrossMidnight) {
   TestBoard t;
   t.clock().Set("12-23-2026", "23:59:30");

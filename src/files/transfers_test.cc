@@ -205,7 +205,7 @@ TEST(Download, RunsFtxWithTheFilesPathFromAnotherAreaAndCountsIt) {
   EXPECT_THAT(t.NodeLog(),
               IsSupersetOf({"Requested DOWNLOAD of [ TETRIS.ZIP ]", "Selected ZMODEM protocol",
                             "DOWNLOAD of [ TETRIS.ZIP ] IN PROGRESS", "DOWNLOAD COMPLETE",
-                            "New DL/UL ratio:  2:1", "Elapsed time:  0 second(s)"}));
+                            "New DL/UL ratio:  2:1", "Elapsed time:  1 second(s)"}));
 }
 
 TEST(Download, ACancelledOrImpossibleTransferCountsNothing) {

@@ -30,12 +30,13 @@ class LineLoan {
   virtual ~LineLoan() = default;
   // The descriptor the child gets as its standard input, output and error;
   // -1 when the line cannot be handed over as it is: then the child gets a
-  // pseudo-terminal of its own, whose master the runner passes to Serve.
+  // pseudo-terminal of its own (a transfer a socket pair), whose master (the
+  // board's end) the runner passes to Serve.
   virtual int ChildDescriptor() const = 0;
   // One turn of the run: waits at most timeout_ms, or until `wake` (a
   // descriptor, or -1) is readable, and meanwhile moves the bytes between the
-  // caller and `terminal` (the non-blocking master of the child's
-  // pseudo-terminal, or -1).
+  // caller and `terminal` (the non-blocking board's end of the child's
+  // pseudo-terminal or socket pair, or -1).
   virtual void Serve(int terminal, int wake, int timeout_ms) = 0;
   // The child has ended: what it left in `terminal` goes to the caller.
   virtual void Drain(int terminal) = 0;

@@ -1,19 +1,20 @@
 #include "platform/process_runner.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "platform/process_tree.h"
 
 namespace platform {
 
@@ -57,39 +58,121 @@ int Reap(int pid) {
   return got == pid ? ExitStatusOf(status) : -1;
 }
 
-// Whether a process of the group still lives (a zombie does not).
-bool GroupLives(int group) {
-  std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
-  if (!proc) return false;
-  while (const dirent* entry = readdir(proc.get())) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    const std::string path = std::string("/proc/") + entry->d_name + "/stat";
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "re"), std::fclose);
-    if (!file) continue;  // gone meanwhile
-    char line[1024];
-    const std::size_t size = std::fread(line, 1, sizeof line - 1, file.get());
-    line[size] = '\0';
-    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
-    const char* name_end = nullptr;
-    for (const char* p = line; *p != '\0'; ++p) {
-      if (*p == ')') name_end = p;
-    }
-    char state = 0;
-    int parent = 0, process_group = 0;
-    if (name_end == nullptr || std::sscanf(name_end + 1, " %c %d %d", &state, &parent, &process_group) != 3) {
-      continue;
-    }
-    if (process_group == group && state != 'Z' && state != 'X') return true;
-  }
-  return false;
-}
-
 // A descriptor that becomes readable when the child ends; -1 where the kernel
 // has none (the watch then just takes turns of kTurnMs).
 int ExitDescriptor(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
+// The two ends of a transfer's channel: a socket pair, the board's end
+// non-blocking, both close-on-exec.
+bool OpenChannel(int* board_end, int* child_end, std::string* error) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    if (error) *error = std::string("no socket pair: ") + std::strerror(errno);
+    return false;
+  }
+  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  *board_end = ends[0];
+  *child_end = ends[1];
+  return true;
+}
+
+// What a child on the line has left of itself: the processes that descend
+// from the board, past those that were its children before the child
+// started (the board is their reaper, so that nothing the child started
+// escapes to init). The child itself is among them until it is reaped. Each
+// look is a walk over /proc: one serves a whole step of the watch.
+class Leftovers {
+ public:
+  using List = std::vector<ListedProcess>;
+
+  Leftovers() : board_(getpid()), before_(ChildrenOf(ListProcesses(), board_)) {}
+
+  List Now() const { return DescendantsOf(ListProcesses(), board_, before_); }
+  static bool AnyLiving(const List& now, int child) {
+    return std::any_of(now.begin(), now.end(),
+                       [&](const ListedProcess& p) { return p.living() && p.pid != child; });
+  }
+  static void Signal(const List& now, int signal_number) {
+    for (const ListedProcess& process : now) {
+      if (process.living()) SignalListed(process, signal_number);
+    }
+  }
+  // Reaps the ended ones handed to the board (not `child`, reaped last).
+  void ReapEnded(const List& now, int child) const {
+    for (const ListedProcess& process : now) {
+      if (process.parent == board_ && process.pid != child && !process.living()) {
+        waitpid(process.pid, nullptr, WNOHANG);
+      }
+    }
+  }
+
+ private:
+  int board_;
+  std::vector<int> before_;
+};
+
 bool Ignored(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// Serves the line until the child, and everything it left, has ended; reaps
+// the child and what was handed to the board. A hang-up sends the child's
+// group and its leftovers SIGHUP, then SIGTERM and then SIGKILL, each after
+// its grace time while any of them lives; a child that ends by itself has
+// them sent SIGHUP, as a terminal does when its session ends, and then the
+// same.
+void Watch(int pid, LineLoan& loan, int relayed, const Leftovers& leftovers,
+           const PosixProcessRunner::Timings& timings, ChildOutcome* outcome) {
+  enum class Stage { kRunning, kHangUp, kTerminate, kKill };
+  Stage stage = Stage::kRunning;
+  double stage_began = 0;
+  const int exit_descriptor = ExitDescriptor(pid);
+  bool ended = false;
+  bool all_gone = false;
+  // The child unreaped keeps its pid, and so its group's id, from going to
+  // another process: the group can be signalled as a whole.
+  const auto next_stage = [&](Stage next, int signal_number) {
+    stage = next;
+    stage_began = MonotonicSeconds();
+    killpg(pid, signal_number);
+    const Leftovers::List left = leftovers.Now();
+    Leftovers::Signal(left, signal_number);
+    // A stopped process takes its signals only once it goes on.
+    if (signal_number != SIGKILL) {
+      killpg(pid, SIGCONT);
+      Leftovers::Signal(left, SIGCONT);
+    }
+  };
+  for (;;) {
+    if (!ended) ended = HasEnded(pid);
+    if (ended) {
+      const Leftovers::List left = leftovers.Now();
+      leftovers.ReapEnded(left, pid);
+      all_gone = !Leftovers::AnyLiving(left, pid);
+      if (all_gone) break;
+      // What it left running, in its group or not, is hung up, as a terminal
+      // does when its session ends.
+      if (stage == Stage::kRunning) next_stage(Stage::kHangUp, SIGHUP);
+      if (stage == Stage::kKill && MonotonicSeconds() - stage_began >= kKilledGraceSeconds) break;
+    }
+    loan.Serve(relayed, ended ? -1 : exit_descriptor, kTurnMs);
+    const double now = MonotonicSeconds();
+    if (stage == Stage::kRunning && !loan.Carrier()) {
+      outcome->carrier_lost = true;
+      next_stage(Stage::kHangUp, SIGHUP);
+    } else if (stage == Stage::kHangUp && now - stage_began >= timings.hangup_grace) {
+      next_stage(Stage::kTerminate, SIGTERM);
+    } else if (stage == Stage::kTerminate && now - stage_began >= timings.terminate_grace) {
+      next_stage(Stage::kKill, SIGKILL);
+    }
+  }
+  if (exit_descriptor >= 0) close(exit_descriptor);
+  outcome->exit_status = Reap(pid);
+  // What was still there after SIGKILL may have ended meanwhile.
+  if (!all_gone) leftovers.ReapEnded(leftovers.Now(), pid);
+  // A child that gave up by itself because the caller had gone (a transfer
+  // that timed out) also ran into a lost carrier.
+  if (!loan.Carrier()) outcome->carrier_lost = true;
 }
 
 }  // namespace
@@ -128,72 +211,43 @@ bool PosixProcessRunner::RunOnLine(const ChildLaunch& launch, LineLoan& loan, Ch
   ChildStart start = StartOf(launch);
   start.session = ChildSession::kOwn;
   start.default_signals = kLineSignals;
-  TerminalPair terminal;
+  // The board's end of the child's line when the loan relays it: the master
+  // of the child's terminal, or of a transfer's channel.
+  int relayed = -1, childs_end = -1;
   if (loan.ChildDescriptor() >= 0) {
     // No controlling terminal: when the session of a real serial device ends,
     // the kernel hangs the device up, under the board's feet too.
     start.input = start.output = loan.ChildDescriptor();
+  } else if (launch.binary) {
+    // A transfer gets a plain channel, not a terminal: nothing in between
+    // looks at its bytes or holds them back, and nothing it wrote last is
+    // thrown away as it puts a terminal back (sz's closing "OO").
+    if (!OpenChannel(&relayed, &childs_end, error)) return false;
+    start.input = start.output = childs_end;
   } else {
     const WindowSize window = loan.Window().value_or(WindowSize{launch.columns, launch.rows});
+    TerminalPair terminal;
     if (!OpenTerminalPair(window.rows, window.columns, &terminal, error)) return false;
-    SetChildLineModes(terminal.slave, launch.binary);
+    SetChildLineModes(terminal.slave, false);
     fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
-    start.input = start.output = terminal.slave;
+    relayed = terminal.master;
+    childs_end = terminal.slave;
+    start.input = start.output = childs_end;
     start.session = ChildSession::kOwnWithTerminal;
   }
+  // Whatever the child starts stays the board's to end, also what leaves its
+  // session and group (setsid) and outlives its parent.
+  BecomeSubreaper();
+  const Leftovers leftovers;
   const int pid = StartChild(start, error);
-  // Only the child holds the terminal now, so that its end shows at the master.
-  if (terminal.slave >= 0) close(terminal.slave);
-  if (pid > 0) Watch(pid, loan, terminal.master, outcome);
-  if (terminal.master >= 0) {
-    if (pid > 0) loan.Drain(terminal.master);
-    close(terminal.master);
+  // Only the child holds its end now, so that its end shows at the board's.
+  if (childs_end >= 0) close(childs_end);
+  if (pid > 0) Watch(pid, loan, relayed, leftovers, timings_, outcome);
+  if (relayed >= 0) {
+    if (pid > 0) loan.Drain(relayed);
+    close(relayed);
   }
   return pid > 0;
-}
-
-void PosixProcessRunner::Watch(int pid, LineLoan& loan, int terminal, ChildOutcome* outcome) {
-  enum class Stage { kRunning, kHangUp, kTerminate, kKill };
-  Stage stage = Stage::kRunning;
-  double stage_began = 0;
-  const int exit_descriptor = ExitDescriptor(pid);
-  bool ended = false;
-  for (;;) {
-    if (!ended) ended = HasEnded(pid);
-    if (ended) {
-      if (stage == Stage::kRunning) {
-        // What it left running in its group is hung up, as a terminal does
-        // when its session ends.
-        killpg(pid, SIGHUP);
-        break;
-      }
-      if (!GroupLives(pid)) break;
-      if (stage == Stage::kKill && MonotonicSeconds() - stage_began >= kKilledGraceSeconds) break;
-    }
-    loan.Serve(terminal, ended ? -1 : exit_descriptor, kTurnMs);
-    const double now = MonotonicSeconds();
-    if (stage == Stage::kRunning && !loan.Carrier()) {
-      outcome->carrier_lost = true;
-      stage = Stage::kHangUp;
-      stage_began = now;
-      killpg(pid, SIGHUP);
-      killpg(pid, SIGCONT);  // a stopped process takes its signals only once it goes on
-    } else if (stage == Stage::kHangUp && now - stage_began >= timings_.hangup_grace) {
-      stage = Stage::kTerminate;
-      stage_began = now;
-      killpg(pid, SIGTERM);
-      killpg(pid, SIGCONT);
-    } else if (stage == Stage::kTerminate && now - stage_began >= timings_.terminate_grace) {
-      stage = Stage::kKill;
-      stage_began = now;
-      killpg(pid, SIGKILL);
-    }
-  }
-  if (exit_descriptor >= 0) close(exit_descriptor);
-  outcome->exit_status = Reap(pid);
-  // A child that gave up by itself because the caller had gone (a transfer
-  // that timed out) also ran into a lost carrier.
-  if (!loan.Carrier()) outcome->carrier_lost = true;
 }
 
 }  // namespace platform

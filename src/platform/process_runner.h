@@ -45,16 +45,20 @@ class ProcessRunner {
 };
 
 // The child leads a session (and process group) of its own when it is on the
-// caller's line, so that everything it starts can be reached: when the
-// carrier drops, the group gets SIGHUP, then SIGTERM and then SIGKILL, each
-// after its grace time while any of the group still lives. A child that ends
-// by itself has its group sent SIGHUP, as a terminal does when its session
-// ends; the child is always reaped.
+// caller's line, and the board is the reaper of whatever it starts, so that
+// all of it can be reached, also what leaves the session (setsid) and
+// outlives its parent: when the carrier drops, the group and the rest get
+// SIGHUP, then SIGTERM and then SIGKILL, each after its grace time while any
+// of them still lives. A child that ends by itself has them sent SIGHUP, as a
+// terminal does when its session ends, and then the same. The child and what
+// was handed to the board are always reaped.
 //
 // A line that can be handed over as it is (a serial port) becomes the child's
 // standard input, output and error; the carrier is watched every 100 ms. The
 // telnet modem's connection cannot (telnet needs its codec in between): the
-// child gets a pseudo-terminal of its own, whose bytes the modem relays.
+// child gets a pseudo-terminal of its own, whose bytes the modem relays, or
+// for a transfer (`binary`) a plain channel, a socket pair, which neither
+// holds bytes back nor throws any away.
 //
 // A local child (no line) stays in the board's process group on the SysOp's
 // terminal; as with system(3), the board ignores SIGINT and SIGQUIT while it
@@ -73,9 +77,6 @@ class PosixProcessRunner : public ProcessRunner {
  private:
   bool RunLocal(const ChildLaunch& launch, ChildOutcome* outcome, std::string* error);
   bool RunOnLine(const ChildLaunch& launch, LineLoan& loan, ChildOutcome* outcome, std::string* error);
-  // Serves the line until the child (and, after a hang-up, its group) has
-  // ended; reaps the child.
-  void Watch(int pid, LineLoan& loan, int terminal, ChildOutcome* outcome);
 
   Timings timings_;
 };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -140,8 +141,8 @@ TEST(TelnetRun, TheChildGetsTheCallersWindowAndUntranslatedBytes) {
   EXPECT_TRUE(caller.ReadUntil("size:30 100\xc9\r\n", 5)) << testing::PrintToString(caller.received());
 }
 
-// Over SSH the child gets the caller's bytes unchanged both ways (no telnet
-// escaping), and the window size of his pty (80x25 here).
+// Over SSH a transfer gets the caller's bytes unchanged both ways (no telnet
+// escaping), on a plain channel: no terminal.
 TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   if (::access("/usr/bin/ssh", X_OK) != 0) GTEST_SKIP() << "no ssh client";
   ScriptDir dir;
@@ -166,7 +167,7 @@ TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   port.Write("ready\r\n");
   ASSERT_TRUE(ssh.WaitForOutput("ready", 10)) << ssh.Transcript();
 
-  dir.Write("FTX.BAT", "head -c 4 > got.bin\nprintf 'A\\377B\\001 %s' \"$(stty size)\"\n");
+  dir.Write("FTX.BAT", "head -c 4 > got.bin\n[ -t 0 ] || printf 'A\\377B\\001 no terminal'\n");
   ssh.Send("\xff\x01z\xfe");
   ChildLaunch launch = dir.Launch("FTX.BAT", {});
   launch.binary = true;
@@ -176,7 +177,7 @@ TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   ASSERT_TRUE(runner.Run(launch, &port, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(dir.Read("got.bin"), "\xff\x01z\xfe");
-  EXPECT_TRUE(ssh.WaitForOutput("A\xff" "B\x01 25 80", 10)) << testing::PrintToString(ssh.Transcript());
+  EXPECT_TRUE(ssh.WaitForOutput("A\xff" "B\x01 no terminal", 10)) << testing::PrintToString(ssh.Transcript());
   ssh.Signal(SIGTERM);
 }
 
@@ -259,6 +260,28 @@ TEST(TelnetRun, ABigTransferPassesByteForByteThroughBoundedBuffers) {
   EXPECT_TRUE(decoder.TakeData() == download + "END-OF-DATA") << "the download differs";
 }
 
+// A caller who takes nothing more while a child writes to him (a frozen
+// client) is dropped after the stall time, as at the board's own output, and
+// the child, blocked on its full line, is ended.
+TEST(TelnetRun, ACallerWhoTakesNothingIsDroppedAfterTheStallTime) {
+  Board board;
+  ASSERT_TRUE(board.port.Open(LineSettings{.stalled_caller_seconds = 1}));
+  TcpCaller caller(board.tcp_port(), 4096);
+  board.Answer();
+  ScriptDir dir;
+  dir.Write("big.bin", std::string(16 << 20, 'x'));
+  dir.Write("FTX.BAT", "cat big.bin\n");
+  ChildLaunch launch = dir.Launch("FTX.BAT", {});
+  launch.binary = true;
+  PosixProcessRunner runner({.hangup_grace = 0.2, .terminate_grace = 0.2});
+  ChildOutcome outcome;
+  std::string error;
+  ASSERT_TRUE(runner.Run(launch, &board.port, &outcome, &error)) << error;
+  EXPECT_TRUE(outcome.carrier_lost);
+  EXPECT_EQ(outcome.exit_status, 128 + SIGHUP);
+  EXPECT_FALSE(board.port.Carrier());
+}
+
 TEST(TelnetRun, WhileAChildRunsTheLineIsBusyAndItsTerminalIsItsOwn) {
   Board board;
   TcpCaller caller(board.tcp_port());
@@ -323,6 +346,41 @@ TEST(TelnetRun, HangUpEndsTheChildsWholeGroupStepByStep) {
     EXPECT_TRUE(ProcessGone(std::stoi(dir.Read("grandchild.pid"))));
     EXPECT_FALSE(board.port.Carrier());
     EXPECT_NE(board.port.ReadAvailable().find("NO CARRIER"), std::string::npos);
+  }
+}
+
+// What the child started and sent out of its session and group (setsid),
+// shrugging off the hang-up, is ended too, by the hang-up or once the child
+// has ended by itself, and reaped: the board is its reaper.
+TEST(TelnetRun, WhatLeftTheChildsSessionIsEndedAndReapedToo) {
+  const struct {
+    const char* name;
+    bool hang_up;
+  } cases[] = {{"the caller hangs up", true}, {"the child ends by itself", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    TcpCaller caller(board.tcp_port());
+    board.Answer();
+    ScriptDir dir;
+    dir.Write("DOOR.BAT",
+              "setsid sh -c 'trap \"\" HUP; echo $$ > stray.pid; exec sleep 100' &\n"
+              "while [ ! -s stray.pid ]; do sleep 0.01; done\n" +
+                  std::string(c.hang_up ? "sleep 100\n" : ""));
+    std::thread hang_up([&] {
+      dir.WaitFor("stray.pid", 10);
+      if (c.hang_up) caller.Hangup();
+    });
+    PosixProcessRunner runner({.hangup_grace = 0.2, .terminate_grace = 0.2});
+    ChildOutcome outcome;
+    std::string error;
+    const bool ran = runner.Run(dir.Launch("DOOR.BAT", {}), &board.port, &outcome, &error);
+    hang_up.join();
+    ASSERT_TRUE(ran) << error;
+    EXPECT_EQ(outcome.carrier_lost, c.hang_up);
+    const int stray = std::stoi(dir.Read("stray.pid"));
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(stray)))
+        << "the process that left the child's session is still there";
   }
 }
 

@@ -773,10 +773,11 @@ void TelnetModemPort::PumpFarewells(double now) {
   }
 }
 
-// The relay: the caller's bytes go through the codec to the child's terminal,
-// the child's output through the codec to the caller. The modem sees none of
-// it. Once the caller is gone, the child's output is read and dropped, so
-// that it never blocks on a full terminal while it is being ended.
+// The relay: the caller's bytes go through the codec to the child's end of
+// its line (its terminal's master, or a transfer's channel), the child's
+// output to the caller with 0xFF doubled. The modem sees none of it. Once the
+// caller is gone, the child's output is read and dropped, so that it never
+// blocks on a full line while it is being ended.
 class TelnetModemPort::ChildLine : public LineLoan {
  public:
   ChildLine(TelnetModemPort& port, bool binary) : port_(port), binary_(binary) {
@@ -853,10 +854,13 @@ class TelnetModemPort::ChildLine : public LineLoan {
   }
 
  private:
+  // What the relay moves in one read, either way.
+  static constexpr std::size_t kChunk = 64 * 1024;
+
   bool Backlogged() const { return connected_ && port_.call_.out.size() >= kRelayBacklog; }
 
   void FromCaller() {
-    char buffer[kReadChunk];
+    char* const buffer = chunk_.data();
     for (int i = 0; i < kReadsPerPump && connected_; ++i) {
       if (to_child_.size() >= kInputLimit) {
         // The child is not reading: leave the rest in the socket, but notice
@@ -864,8 +868,9 @@ class TelnetModemPort::ChildLine : public LineLoan {
         if (PeerGone(port_.call_.fd)) Lose();
         return;
       }
-      const ssize_t got = ::recv(port_.call_.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      const ssize_t got = ::recv(port_.call_.fd, buffer, chunk_.size(), MSG_DONTWAIT);
       if (got > 0) {
+        AcknowledgeAtOnce();
         to_child_ += port_.FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
       } else if (got < 0 && errno == EINTR) {
         continue;
@@ -879,27 +884,75 @@ class TelnetModemPort::ChildLine : public LineLoan {
 
   void FromChild(int terminal) {
     if (terminal < 0) return;
-    char buffer[kReadChunk];
+    char* const buffer = chunk_.data();
     for (int i = 0; i < kReadsPerPump && !terminal_ended_ && !Backlogged(); ++i) {
-      const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+      const ssize_t got = ::read(terminal, buffer, chunk_.size());
       if (got > 0) {
         from_child_ += static_cast<std::size_t>(got);
         if (!connected_) continue;
-        port_.ToNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
+        ToNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
       } else if (got < 0 && errno == EINTR) {
         continue;
       } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         return;
       } else {
-        terminal_ended_ = true;  // EIO: nobody holds the child's side any more
+        // EIO from a terminal, the end of a channel: nobody holds the
+        // child's side any more.
+        terminal_ended_ = true;
       }
     }
+  }
+
+  // The child's bytes onto the caller's connection: over telnet with every
+  // 0xFF doubled, after what the codec has to send first (its answers). That
+  // is all the codec would do with them (the board never starts a
+  // compressed stream), done here in one pass: in a transfer 0xFF is as
+  // likely as any byte, so the loop has no branch on it.
+  void ToNetwork(std::string_view bytes) {
+    OutQueue& queue = port_.call_.out;
+    if (!port_.codec_) {
+      queue += bytes;
+      return;
+    }
+    queue += port_.codec_->TakeNetwork();
+    std::string& out = queue.back();  // appended to in place
+    const std::size_t before = out.size();
+    out.resize(before + 2 * bytes.size());
+    char* to = out.data() + before;
+    for (const char c : bytes) {
+      to[0] = c;
+      to[1] = c;
+      to += 1 + (c == '\xff');
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+  }
+
+  // What the caller sent is acknowledged at once, not up to 40 ms later with
+  // the board's next bytes: a client that holds back its short sends till
+  // the last is acknowledged (telnet without TCP_NODELAY, as ztelnet runs
+  // it) would else wait that long at each pause of an upload. Linux asks for
+  // it again after each read; a caller on another kind of stream has none.
+  void AcknowledgeAtOnce() {
+    if (!quick_acks_) return;
+    const int on = 1;
+    if (::setsockopt(port_.call_.fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0) quick_acks_ = false;
+  }
+
+  // A write to the child's end: a socket's without SIGPIPE when the child has
+  // closed it, a terminal's as it is.
+  ssize_t PutToChild(int terminal, std::string_view bytes) {
+    if (child_end_is_socket_) {
+      const ssize_t put = ::send(terminal, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (put >= 0 || errno != ENOTSOCK) return put;
+      child_end_is_socket_ = false;
+    }
+    return ::write(terminal, bytes.data(), bytes.size());
   }
 
   void ToChild(int terminal) {
     if (!connected_ || terminal_ended_ || terminal < 0) to_child_.clear();
     while (!to_child_.empty()) {
-      const ssize_t put = ::write(terminal, to_child_.data(), to_child_.size());
+      const ssize_t put = PutToChild(terminal, to_child_);
       if (put > 0) {
         to_child_.erase(0, static_cast<std::size_t>(put));
       } else if (put < 0 && errno == EINTR) {
@@ -913,8 +966,24 @@ class TelnetModemPort::ChildLine : public LineLoan {
 
   void ToCaller() {
     if (!connected_) return;
-    if (port_.codec_) port_.call_.out += port_.codec_->TakeNetwork();
-    if (!SendSome(port_.call_.fd, port_.call_.out)) Lose();
+    OutQueue& out = port_.call_.out;
+    if (port_.codec_) out += port_.codec_->TakeNetwork();
+    const std::size_t before = out.size();
+    if (!SendSome(port_.call_.fd, out)) {
+      Lose();
+      return;
+    }
+    // A caller whose socket takes nothing for the stall time is as good as
+    // gone, as at the board's own output: else the child would wait on its
+    // full line for ever.
+    const double now = Now();
+    if (out.empty()) {
+      stalled_since_ = 0;
+    } else if (out.size() < before || stalled_since_ == 0) {
+      stalled_since_ = now;
+    } else if (port_.stalled_caller_seconds_ > 0 && now - stalled_since_ >= port_.stalled_caller_seconds_) {
+      Lose();
+    }
   }
 
   void Lose() {
@@ -931,6 +1000,10 @@ class TelnetModemPort::ChildLine : public LineLoan {
   std::size_t from_child_ = 0;  // bytes read from the child's terminal
   double listener_rest_until_ = 0;
   std::string to_child_;
+  bool child_end_is_socket_ = true;  // till a send says otherwise
+  bool quick_acks_ = true;           // till the caller's stream refuses them
+  double stalled_since_ = 0;         // since when the caller's socket takes nothing; 0: it does
+  std::vector<char> chunk_ = std::vector<char>(kChunk);
 };
 
 std::unique_ptr<LineLoan> TelnetModemPort::LendToChild(bool binary) {

@@ -47,11 +47,14 @@ constexpr char kEchoDoor[] =
     "printf 'got:%s\\377\\376!\\r\\n' \"$word\"\n"
     "[ -f door.sys ] && printf 'door.sys line 10: %s\\r\\n' \"$(sed -n 10p door.sys | tr -d '\\r')\"\n";
 // A door that will not end by itself and shrugs off the hang-up and the
-// terminate signal, with a child of its own.
+// terminate signal, with a child of its own and one that left its session
+// and group (setsid), as a daemon does.
 constexpr char kHangDoor[] =
     "trap '' HUP TERM\n"
     "echo $$ > door.pid\n"
     "sleep 1000 &\n"
+    "setsid sh -c 'echo $$ > stray.pid; exec sleep 1000' &\n"
+    "while [ ! -s stray.pid ]; do sleep 0.01; done\n"
     "printf 'Stubborn door running\\r\\n'\n"
     "while :; do sleep 1; done\n";
 
@@ -130,6 +133,14 @@ std::string ReadHostFile(const std::filesystem::path& path) {
 }
 
 bool GroupGone(int leader) { return kill(-leader, 0) == -1 && errno == ESRCH; }
+
+// The process is there and no zombie.
+bool Running(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] != 'Z';
+}
 
 TEST(DoorsE2eTest, ADoorReadsTheCallersKeysAndItsBytesReachHimUntouched) {
   SKIP_WITHOUT_TELNET();
@@ -212,15 +223,19 @@ TEST(DoorsE2eTest, ACallerWhoDropsMidDoorLeavesNoProcessOfTheDoor) {
   ASSERT_FALSE(pid_text.empty());
   const int door = std::stoi(pid_text);
   ASSERT_FALSE(GroupGone(door));
+  const int stray = std::stoi(board.dir.Read("stray.pid"));
+  ASSERT_TRUE(Running(stray));
 
   s.telnet().Signal(SIGKILL);  // the caller is gone without a word
   s.telnet().WaitExit(kWait);
   const auto dropped = std::chrono::steady_clock::now();
   ASSERT_TRUE(s.console.Expect("DROPPED CARRIER", 20)) << s.veko.ScreenText();
-  while (!GroupGone(door) && std::chrono::steady_clock::now() - dropped < std::chrono::seconds(10)) {
+  while ((!GroupGone(door) || Running(stray)) &&
+         std::chrono::steady_clock::now() - dropped < std::chrono::seconds(20)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(GroupGone(door)) << "a process of the door outlived the call";
+  EXPECT_FALSE(Running(stray)) << "the door's child that left its session outlived the call";
   EXPECT_EQ(s.veko.WaitExit(kWait), 0) << s.veko.ScreenText();
   EXPECT_FALSE(board.dir.Exists("door.sys"));
 }

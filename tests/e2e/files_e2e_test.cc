@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -40,11 +41,15 @@ constexpr double kTransferWait = 120;
   if (!std::filesystem::exists("/usr/bin/sz") || !std::filesystem::exists("/usr/bin/rz")) \
   GTEST_SKIP() << "lrzsz is not installed"
 
-std::string SourceFile(const std::string& name) {
-  std::ifstream in(std::string(VEKO_SOURCE_DIR) + "/" + name, std::ios::binary);
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+std::string SourceFile(const std::string& name) {
+  return FileBytes(std::string(VEKO_SOURCE_DIR) + "/" + name);
 }
 
 // A megabyte that a careless relay would spoil: every fourth byte 0xFF, and
@@ -294,7 +299,7 @@ TEST(FilesE2eTest, ACallerWhoDropsMidTransferLeavesNothingRunningOrCounted) {
   ASSERT_TRUE(Answer(caller, "Enter file name, List (CR), Quit (ESC)", "BIG.BIN\r"));
   ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
   ASSERT_TRUE(caller.Expect("DOWNLOAD IN PROGRESS - Press ^X to Cancel", kWait));
-  caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir, 200000);
+  caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir, {.hang_up_after = 200000});
   const auto dropped = std::chrono::steady_clock::now();
   EXPECT_GE(caller.driver_bytes(), 200000u);
 
@@ -314,6 +319,246 @@ TEST(FilesE2eTest, ACallerWhoDropsMidTransferLeavesNothingRunningOrCounted) {
   EXPECT_GE(FindLine(lines, "DOWNLOAD of [ BIG.BIN ] IN PROGRESS"), 0) << Joined(lines);
   EXPECT_GE(FindLine(lines, "DROPPED CARRIER"), 0) << Joined(lines);
   EXPECT_EQ(FindLine(lines, "DOWNLOAD COMPLETE"), -1) << Joined(lines);
+}
+
+// The caller's drivers on a terminal of their own, as a terminal program
+// runs them: lrzsz then loses what it wrote last as it ends.
+constexpr TelnetCaller::DriverRun kOnTerminal{.on_terminal = true};
+
+// The text that stands in every ZMODEM header: ZPAD, ZDLE and the hex
+// header's 'B'.
+constexpr char kZmodemHeader[] = "*\x18" "B";
+
+// Waits for `text` on the board's screen while the caller's client reads
+// what comes, as a terminal shows it (the rest of a download whose receiver
+// has gone, say), so that the board never waits on him.
+testing::AssertionResult ExpectWhileCallerReads(OutputCursor& console, TelnetCaller& caller,
+                                                std::string_view text, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!console.Next(text, 0.05)) {
+    if (std::chrono::steady_clock::now() >= until) return console.Expect(text, 0);
+    caller.Expect("\x01\x02 never shown", 0.05);
+  }
+  return testing::AssertionSuccess();
+}
+
+// Once the FILES menu is back after a transfer, Alan's next command works:
+// Statistics shows his counts and the FILES menu again, with nothing in
+// between that a stray key would have brought (a refusal, another menu).
+testing::AssertionResult NextCommandWorks(const std::function<void(std::string_view)>& type,
+                                          OutputCursor& console, PtyProcess& veko) {
+  if (auto shown = console.Expect("Statistics, Quit (ESC)"); !shown) return shown;
+  const std::size_t back = console.position();
+  type("s\r");
+  if (auto shown = console.Expect("Total downloads:"); !shown) return shown;
+  if (auto shown = console.Expect("Statistics, Quit (ESC)"); !shown) return shown;
+  const std::string between = veko.Transcript().substr(back, console.position() - back);
+  for (const char* stray : {"MAIN", "DOORS", "Can't", "not available", "Enter "}) {
+    if (between.find(stray) != std::string::npos) {
+      return testing::AssertionFailure() << "\"" << stray << "\" after the transfer:\n" << between;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// What the caller still sends as a download ends never reaches the FILES
+// menu as keys: his rz's last frames after a completed download, its cancel
+// run (CAN and backspaces) when he stops it with Ctrl-C, or the ^X he keeps
+// pressing to cancel, as the board told him, after the board's sz has gone.
+TEST(FilesE2eTest, WhatTheCallerSendsAsADownloadEndsNeverBecomesKeys) {
+  SKIP_WITHOUT_LRZSZ();
+  const struct {
+    const char* name;
+    bool by_hand;  // no receiver: ten ^X, a tenth of a second apart
+    TelnetCaller::DriverRun run;
+    const char* outcome;
+    int downloads;
+  } cases[] = {
+      {"completed", false, kOnTerminal, "DOWNLOAD COMPLETE", 1},
+      // On a socket: on a terminal, rz's cancel run can go the way of its
+      // last bytes (thrown away as it puts the terminal back), and then it
+      // is the caller's ^X that stops the board's sz, as below.
+      {"stopped with Ctrl-C", false, {.interrupt_after = 200000}, "DOWNLOAD CANCELLED", 0},
+      {"cancelled by hand", true, {}, "DOWNLOAD CANCELLED", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferBoard board;
+    PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
+    ASSERT_TRUE(veko.started()) << veko.start_error();
+    OutputCursor console(veko);
+    ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+    TelnetCaller caller(board.port);
+    ASSERT_TRUE(ToFilesMenu(caller));
+    ASSERT_TRUE(console.Expect("Statistics, Quit (ESC)"));
+    caller.Send("d\r");
+    ASSERT_TRUE(Answer(caller, "Enter file name, List (CR), Quit (ESC)", "big.bin\r"));
+    ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
+    ASSERT_TRUE(caller.Expect("DOWNLOAD IN PROGRESS - Press ^X to Cancel", kWait));
+    if (c.by_hand) {
+      for (int i = 0; i < 10; ++i) {
+        caller.Send("\x18");
+        caller.Expect("\x01\x02 never shown", 0.1);  // shows what comes meanwhile
+      }
+    } else {
+      const int status =
+          caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir, c.run);
+      EXPECT_EQ(status == 0, c.downloads == 1) << status;
+    }
+    ASSERT_TRUE(ExpectWhileCallerReads(console, caller, c.outcome, kTransferWait));
+    const testing::AssertionResult works =
+        NextCommandWorks([&](std::string_view keys) { caller.Send(keys); }, console, veko);
+    EXPECT_TRUE(works);
+    if (!works) continue;
+
+    caller.Send("q\r");
+    ASSERT_TRUE(console.Expect("Quit (ESC)"));
+    caller.Send("q\r");
+    ASSERT_TRUE(console.Expect("Log off (y/N)?"));
+    caller.Send("y\r");
+    EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
+    EXPECT_EQ(board.StoredUser().downloads, c.downloads);
+  }
+}
+
+// An upload from the caller's sz on a terminal, which loses its closing
+// "OO": the board's side ends at once (the description is asked within 2 s
+// of sz's last byte), and the caller's screen shows nothing of ZMODEM.
+TEST(FilesE2eTest, AnUploadFromSzOnATerminalEndsAtOnceWithNothingOfZmodemShown) {
+  SKIP_WITHOUT_LRZSZ();
+  TransferBoard board;
+  PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
+  ASSERT_TRUE(veko.started()) << veko.start_error();
+  OutputCursor console(veko);
+  ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+  TelnetCaller caller(board.port);
+  ASSERT_TRUE(ToFilesMenu(caller));
+  const std::string upload = AwkwardBytes(29);
+  { std::ofstream(board.caller_dir + "/MINE.BIN", std::ios::binary) << upload; }
+  caller.Send("u\r");
+  ASSERT_TRUE(Answer(caller, "Make upload private (y/N)?", "n\r"));
+  ASSERT_TRUE(Answer(caller, "Enter file name, Private, List (CR), Quit (ESC)", "up.bin\r"));
+  ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
+  ASSERT_TRUE(caller.Expect("UPLOAD IN PROGRESS - Press ^X to Cancel", kWait));
+  EXPECT_EQ(caller.RunDriver({"/usr/bin/sz", "--binary", "--quiet", "MINE.BIN"}, board.caller_dir,
+                             kOnTerminal),
+            0);
+  const std::size_t after_driver = caller.text().size();
+  constexpr double kEndBound = 2;
+  const bool promptly =
+      caller.Expect("Please describe UP.BIN:  ", kEndBound - caller.SecondsSinceDriverByte());
+  EXPECT_TRUE(promptly) << "no description asked within " << kEndBound << " s of sz's last byte";
+  if (!promptly) {
+    ASSERT_TRUE(caller.Expect("Please describe UP.BIN:  ", kTransferWait)) << caller.Rest();
+  }
+  const std::string shown = caller.text().substr(after_driver);
+  EXPECT_EQ(shown.find(kZmodemHeader), std::string::npos) << testing::PrintToString(shown);
+  EXPECT_NE(shown.find("UPLOAD COMPLETE"), std::string::npos) << testing::PrintToString(shown);
+  caller.Send("Mine\r");
+  ASSERT_TRUE(Answer(caller, "Is this correct (y/N)?", "y\r"));
+  ASSERT_TRUE(caller.Expect("Thanks for the upload!", kWait));
+  EXPECT_TRUE(board.dir.Read("files/UP.BIN") == upload) << "the upload differs";
+  ASSERT_TRUE(Answer(caller, "Statistics, Quit (ESC)", "q\r"));
+  ASSERT_TRUE(Answer(caller, "Quit (ESC)", "q\r"));
+  ASSERT_TRUE(Answer(caller, "Log off (y/N)?", "y\r"));
+  EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
+  EXPECT_EQ(board.StoredUser().uploads, 1);
+}
+
+// The caller's side as callers really have it: ztelnet (the system's telnet
+// with ZMODEM built in) over the telnet listener, and zssh over the SSH one.
+// Alan downloads with the escape key and zssh's "rz", then uploads with its
+// "sz": after each his FILES menu is back and works, and the upload is over
+// within 2 s of the end of his sz with nothing of ZMODEM on his screen.
+TEST(FilesE2eTest, ZtelnetAndZsshCallersDownloadAndUpload) {
+  SKIP_WITHOUT_LRZSZ();
+  if (!std::filesystem::exists("/usr/bin/zssh") || !std::filesystem::exists("/usr/bin/ztelnet")) {
+    GTEST_SKIP() << "zssh is not installed";
+  }
+  const int telnet = e2e::UnusedTcpPort();
+  int ssh = e2e::UnusedTcpPort();
+  while (ssh == telnet) ssh = e2e::UnusedTcpPort();
+  const struct {
+    const char* name;
+    std::vector<std::string> client;
+  } cases[] = {
+      {"ztelnet", {"/usr/bin/ztelnet", "-f", "--", "127.0.0.1", std::to_string(telnet)}},
+      {"zssh",
+       {"/usr/bin/zssh", "-f", "--", "-F", "/dev/null", "-p", std::to_string(ssh), "-o",
+        "UserKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=no", "-o", "LogLevel=ERROR",
+        "bbs@127.0.0.1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferBoard board("COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(telnet) +
+                        ",ssh:127.0.0.1:" + std::to_string(ssh) + "\r\n");
+    const std::string upload = AwkwardBytes(31);
+    { std::ofstream(board.caller_dir + "/MINE.BIN", std::ios::binary) << upload; }
+    PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
+    ASSERT_TRUE(veko.started()) << veko.start_error();
+    OutputCursor console(veko);
+    ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+    PtyProcess client(c.client.front(), {c.client.begin() + 1, c.client.end()}, board.caller_dir);
+    ASSERT_TRUE(client.started()) << client.start_error();
+    OutputCursor screen(client);
+    const auto type = [&](std::string_view keys) { client.Send(keys); };
+    // zssh's escape key, Ctrl-@, and a command at its prompt.
+    const auto at_zssh_prompt = [&](const char* command) {
+      client.Send(std::string_view("\0", 1));
+      if (auto shown = screen.Expect("zssh > "); !shown) return shown;
+      client.Send(command);
+      return testing::AssertionSuccess();
+    };
+    for (const auto& [prompt, keys] : std::vector<std::pair<const char*, const char*>>{
+             {"First name:  ", "alan\r"}, {" Last name:  ", "turing\r"}, {"  Password:  ", "enigma\r"},
+             {"Quit (ESC)", "f\r"}, {"Statistics, Quit (ESC)", "d\r"},
+             {"Enter file name, List (CR), Quit (ESC)", "big.bin\r"},
+             {"Enter protocol number, List (CR), Quit (ESC)", "1\r"}}) {
+      ASSERT_TRUE(screen.Answer(prompt, keys));
+    }
+    ASSERT_TRUE(screen.Expect("DOWNLOAD IN PROGRESS - Press ^X to Cancel"));
+    ASSERT_TRUE(at_zssh_prompt("rz\r"));
+    ASSERT_TRUE(console.Expect("DOWNLOAD COMPLETE", kTransferWait)) << client.ScreenText();
+    EXPECT_TRUE(NextCommandWorks(type, console, veko));
+    EXPECT_TRUE(FileBytes(board.caller_dir + "/BIG.BIN") == board.download) << "the download differs";
+
+    screen.Skip();
+    for (const auto& [prompt, keys] : std::vector<std::pair<const char*, const char*>>{
+             {"Statistics, Quit (ESC)", "u\r"}, {"Make upload private (y/N)?", "n\r"},
+             {"Enter file name, Private, List (CR), Quit (ESC)", "up.bin\r"},
+             {"Enter protocol number, List (CR), Quit (ESC)", "1\r"}}) {
+      ASSERT_TRUE(screen.Answer(prompt, keys));
+    }
+    ASSERT_TRUE(screen.Expect("UPLOAD IN PROGRESS - Press ^X to Cancel"));
+    ASSERT_TRUE(at_zssh_prompt("sz MINE.BIN\r"));
+    // lrzsz's last word as its sz ends, the transfer over on his side.
+    ASSERT_TRUE(screen.Expect("Transfer complete", kTransferWait)) << client.ScreenText();
+    const std::size_t sz_ended = screen.position();
+    const auto ended_at = std::chrono::steady_clock::now();
+    constexpr double kEndBound = 2;
+    const bool promptly = screen.Next("Please describe UP.BIN:  ", kEndBound);
+    EXPECT_TRUE(promptly) << "no description asked within " << kEndBound << " s of sz's end, but after "
+                          << std::chrono::duration<double>(std::chrono::steady_clock::now() - ended_at).count()
+                          << " s";
+    if (!promptly) {
+      ASSERT_TRUE(screen.Expect("Please describe UP.BIN:  ", kTransferWait));
+    }
+    const std::string shown = client.Transcript().substr(sz_ended, screen.position() - sz_ended);
+    EXPECT_EQ(shown.find(kZmodemHeader), std::string::npos) << testing::PrintToString(shown);
+    client.Send("Mine\r");
+    ASSERT_TRUE(screen.Answer("Is this correct (y/N)?", "y\r"));
+    ASSERT_TRUE(screen.Expect("Thanks for the upload!"));
+    EXPECT_TRUE(board.dir.Read("files/UP.BIN") == upload) << "the upload differs";
+
+    for (const auto& [prompt, keys] : std::vector<std::pair<const char*, const char*>>{
+             {"Statistics, Quit (ESC)", "q\r"}, {"Quit (ESC)", "q\r"}, {"Log off (y/N)?", "y\r"}}) {
+      ASSERT_TRUE(screen.Answer(prompt, keys));
+    }
+    EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
+    const users::UserRecord alan = board.StoredUser();
+    EXPECT_EQ(alan.downloads, 1);
+    EXPECT_EQ(alan.uploads, 1);
+  }
 }
 
 // Runs a driver in `directory` on the modem's end of the serial line, as a

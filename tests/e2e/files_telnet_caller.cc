@@ -3,10 +3,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,7 +38,7 @@ ssize_t WriteSome(int fd, std::string_view bytes) {
 
 }  // namespace
 
-TelnetCaller::TelnetCaller(int port) {
+TelnetCaller::TelnetCaller(int port, bool no_delay) {
   const double until = Now() + 10;
   while (Now() < until) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -44,6 +47,11 @@ TelnetCaller::TelnetCaller(int port) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      // As most terminal programs do: a keystroke or a protocol's short
+      // answer goes out at once, not held back for the acknowledgement of
+      // the last.
+      const int on = 1;
+      if (no_delay) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       fd_ = fd;
       NonBlocking(fd_);
       return;
@@ -54,6 +62,8 @@ TelnetCaller::TelnetCaller(int port) {
 }
 
 TelnetCaller::~TelnetCaller() { HangUp(); }
+
+double TelnetCaller::SecondsSinceDriverByte() const { return Now() - last_driver_byte_; }
 
 void TelnetCaller::HangUp() {
   if (fd_ >= 0) close(fd_);
@@ -78,12 +88,18 @@ void TelnetCaller::SendRaw(std::string_view bytes) {
 }
 
 void TelnetCaller::Send(std::string_view keys) {
-  std::string bytes;
+  // 0xFF doubled in one pass with no branch on the byte, straight onto what
+  // goes out: an upload's bytes come through here.
+  const std::size_t before = to_network_.size();
+  to_network_.resize(before + 2 * keys.size());
+  char* to = to_network_.data() + before;
   for (const char c : keys) {
-    bytes += c;
-    if (static_cast<unsigned char>(c) == kIac) bytes += c;
+    to[0] = c;
+    to[1] = c;
+    to += 1 + (static_cast<unsigned char>(c) == kIac);
   }
-  SendRaw(bytes);
+  to_network_.resize(static_cast<std::size_t>(to - to_network_.data()));
+  SendRaw("");
 }
 
 void TelnetCaller::Negotiate(unsigned char command, unsigned char option) {
@@ -125,39 +141,56 @@ void TelnetCaller::Negotiate(unsigned char command, unsigned char option) {
 
 void TelnetCaller::Decode(std::string_view bytes) {
   std::string& data = driving_ ? to_driver_ : text_;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (state_) {
-      case State::kData:
-        if (b == kIac) {
-          state_ = State::kIac;
-        } else {
-          data += c;
-        }
+  // Room for every byte, written through a pointer and cut back after: a
+  // megabyte a read goes through here while a driver runs.
+  const std::size_t before = data.size();
+  data.resize(before + bytes.size());
+  char* out = data.data() + before;
+  // A local state: writes through `out` could otherwise be taken to change
+  // the member under the loop.
+  State state = state_;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (state == State::kData || state == State::kIac) {
+      // Data, and IAC IAC for one 0xFF, with no branch on the byte (in binary
+      // data 0xFF is as likely as any other), up to a command.
+      bool after_iac = state == State::kIac;
+      for (; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const bool iac = static_cast<unsigned char>(c) == kIac;
+        if (after_iac && !iac) break;
+        *out = c;
+        out += !iac || after_iac;
+        after_iac = iac && !after_iac;
+      }
+      state = after_iac ? State::kIac : State::kData;
+      if (i == bytes.size()) break;
+    }
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    switch (state) {
+      case State::kData:  // not reached: the loop above takes every data byte
         break;
-      case State::kIac:
-        if (b == kIac) {
-          data += c;
-          state_ = State::kData;
-        } else if (b >= kWill && b <= kDont) {
+      case State::kIac:  // a command
+        if (b >= kWill && b <= kDont) {
           command_ = b;
-          state_ = State::kOption;
+          state = State::kOption;
         } else {
-          state_ = b == kSb ? State::kSub : State::kData;
+          state = b == kSb ? State::kSub : State::kData;
         }
         break;
       case State::kOption:
         Negotiate(command_, b);
-        state_ = State::kData;
+        state = State::kData;
         break;
       case State::kSub:
-        if (b == kIac) state_ = State::kSubIac;
+        if (b == kIac) state = State::kSubIac;
         break;
       case State::kSubIac:
-        state_ = b == kSe ? State::kData : State::kSub;
+        state = b == kSe ? State::kData : State::kSub;
         break;
     }
   }
+  state_ = state;
+  data.resize(static_cast<std::size_t>(out - data.data()));
 }
 
 bool TelnetCaller::Pump(int timeout_ms) {
@@ -186,20 +219,53 @@ bool TelnetCaller::Expect(std::string_view text, double seconds) {
   }
 }
 
+namespace {
+
+// The driver's end of its line, and the caller's: a socket pair, or a
+// pseudo-terminal in raw mode (the driver's standard input and output on
+// its slave side). Both close-on-exec, so that no other program started
+// meanwhile keeps the driver's end open (its end tells that it is done).
+bool OpenDriverLine(bool on_terminal, int* caller_end, int* driver_end) {
+  if (!on_terminal) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    *caller_end = pair[0];
+    *driver_end = pair[1];
+    return true;
+  }
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    if (master >= 0) close(master);
+    return false;
+  }
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  if (slave < 0 || tcgetattr(slave, &modes) != 0) {
+    close(master);
+    if (slave >= 0) close(slave);
+    return false;
+  }
+  cfmakeraw(&modes);
+  tcsetattr(slave, TCSANOW, &modes);
+  *caller_end = master;
+  *driver_end = slave;
+  return true;
+}
+
+}  // namespace
+
 int TelnetCaller::RunDriver(const std::vector<std::string>& argv, const std::string& directory,
-                            std::size_t hang_up_after) {
-  int pair[2];
-  // Close-on-exec: no other program started meanwhile may keep the
-  // driver's end open (its end of file tells that the driver is done).
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+                            const DriverRun& run) {
+  int driver = -1, driver_side = -1;
+  if (!OpenDriverLine(run.on_terminal, &driver, &driver_side)) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(pair[1], 0);
-    dup2(pair[1], 1);
+    setsid();
+    if (run.on_terminal) ioctl(driver_side, TIOCSCTTY, 0);
+    dup2(driver_side, 0);
+    dup2(driver_side, 1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    close(pair[0]);
-    close(pair[1]);
     if (chdir(directory.c_str()) != 0) _exit(126);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -207,21 +273,37 @@ int TelnetCaller::RunDriver(const std::vector<std::string>& argv, const std::str
     execv(args[0], args.data());
     _exit(127);
   }
-  close(pair[1]);
-  const int driver = pair[0];
+  close(driver_side);
   NonBlocking(driver);
   driving_ = true;
   driver_bytes_ = 0;
+  last_driver_byte_ = Now();
   to_driver_ = text_.substr(mark_);
   text_.resize(mark_);
-  std::string from_driver;
   bool driver_open = true;
   bool driver_takes = true;  // till a write finds its end closed
+  bool interrupted = false;
   int status = -1;
+  // What the driver wrote goes to the caller: 1 when some came, 0 when none
+  // waits, -1 once its end is closed (a terminal's master tells it with EIO).
+  const auto from_driver = [&] {
+    char buffer[65536];
+    const ssize_t n = read(driver, buffer, sizeof buffer);
+    if (n > 0) {
+      last_driver_byte_ = Now();
+      Send(std::string_view(buffer, static_cast<std::size_t>(n)));
+      return 1;
+    }
+    return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+  };
   for (;;) {
-    if (hang_up_after > 0 && driver_bytes_ >= hang_up_after && fd_ >= 0) {
+    if (run.hang_up_after > 0 && driver_bytes_ >= run.hang_up_after && fd_ >= 0) {
       HangUp();
       kill(pid, SIGKILL);
+    }
+    if (run.interrupt_after > 0 && driver_bytes_ >= run.interrupt_after && !interrupted) {
+      interrupted = true;
+      kill(pid, SIGINT);
     }
     const bool to_write = driver_takes && !to_driver_.empty();
     pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (to_network_.empty() ? 0 : POLLOUT)), 0},
@@ -231,31 +313,24 @@ int TelnetCaller::RunDriver(const std::vector<std::string>& argv, const std::str
     if (fd_ >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) Pump(0);
     if (fd_ >= 0 && !to_network_.empty()) SendRaw("");
     if (driver_open && driver_takes && !to_driver_.empty()) {
-      const ssize_t n = WriteSome(driver, to_driver_);
+      const ssize_t n = run.on_terminal ? write(driver, to_driver_.data(), to_driver_.size())
+                                        : WriteSome(driver, to_driver_);
       if (n > 0) {
         to_driver_.erase(0, static_cast<std::size_t>(n));
         driver_bytes_ += static_cast<std::size_t>(n);
+        last_driver_byte_ = Now();
       } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
         driver_takes = false;  // it is ending: what it did not take is the caller's text
       }
     }
     if (driver_open && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-      char buffer[65536];
-      const ssize_t n = read(driver, buffer, sizeof buffer);
-      if (n > 0) {
-        Send(std::string_view(buffer, static_cast<std::size_t>(n)));
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        driver_open = false;
-      }
+      driver_open = from_driver() >= 0;
     }
     if (!driver_open || fd_ < 0) {
       if (waitpid(pid, &status, driver_open ? WNOHANG : 0) == pid) break;
     } else if (waitpid(pid, &status, WNOHANG) == pid) {
       // Ended while its end is still open somewhere: take what it wrote.
-      char buffer[65536];
-      ssize_t n;
-      while ((n = read(driver, buffer, sizeof buffer)) > 0) {
-        Send(std::string_view(buffer, static_cast<std::size_t>(n)));
+      while (from_driver() > 0) {
       }
       break;
     }
