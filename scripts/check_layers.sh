@@ -1,11 +1,12 @@
 #!/bin/sh
 # Fails when an include runs back up the board's layers. From the bottom:
 #   platform/   the host: includes only platform/
+#   text/       the text, number and date helpers: platform/ and itself only
 #   ftn/        the FidoNet-technology packets and message texts: platform/
 #               and itself only (no board state)
-#   core/       the run-wide state, hooks, errors: platform/ and the leaves
-#               (the state headers of the subsystems that own them, and the
-#               text helpers, none of which includes anything of the board)
+#   core/       the run-wide state, hooks, errors: platform/, text/ and the
+#               leaves (the state headers of the subsystems that own them,
+#               none of which includes anything of the board)
 #   lower       io/, config/, modem/ and the NODE.LOG and CALL.LOG writers:
 #               core/, platform/ and each other, never a menu, the console
 #               keys, the chat or the program end (they reach the session
@@ -16,8 +17,8 @@
 # Tests and the test support in testing/ are not checked.
 cd "$(dirname "$0")/../src" || exit 1
 
-leaves='config/system_settings.h|files/library_state.h|io/input_state.h|io/screen_state.h|io/text.h|logs/node_log_state.h|messages/message_state.h|users/user_record.h'
-lower='core/|platform/|io/|config/|modem/|logs/node_log\.h|logs/node_log_state\.h|logs/call_log\.h|'"$leaves"
+leaves='config/system_settings.h|files/library_state.h|io/input_state.h|io/screen_state.h|logs/node_log_state.h|messages/message_state.h|users/user_record.h'
+lower='core/|platform/|text/|io/|config/|modem/|logs/node_log\.h|logs/node_log_state\.h|logs/call_log\.h|'"$leaves"
 
 status=0
 check() {  # check FILES... -- ALLOWED-PATTERN DESCRIPTION
@@ -37,7 +38,8 @@ check() {  # check FILES... -- ALLOWED-PATTERN DESCRIPTION
 failures=$(mktemp)
 check 'platform/' 'the platform layer' platform/*
 check 'platform/|ftn/' 'the packet codec' ftn/*
-check "core/|platform/|$leaves" 'core' core/*
+check 'platform/|text/' 'the text helpers' text/*
+check "core/|platform/|text/|$leaves" 'core' core/*
 check "$lower" 'the lower layers' io/* config/* modem/* logs/node_log* logs/call_log*
 check "$lower|ftn/|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
   users/* messages/* files/* extras/* info/* logs/log_menu* logs/maintenance*

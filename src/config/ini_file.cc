@@ -6,7 +6,7 @@
 #include "core/board.h"
 #include "core/error_context.h"
 #include "io/error_line.h"
-#include "io/text.h"
+#include "text/text.h"
 
 namespace config {
 
@@ -28,10 +28,10 @@ IniLine ParseIniLine(std::string_view line) {
   }
   const std::size_t equals = line.find('=');
   if (equals != std::string_view::npos) {
-    parsed.key = io::Upper(line.substr(0, equals + 1));
-    parsed.value = io::Trim(line.substr(equals + 1));
+    parsed.key = text::Upper(line.substr(0, equals + 1));
+    parsed.value = text::Trim(line.substr(equals + 1));
   }
-  parsed.number = io::ReadNumber(parsed.value);
+  parsed.number = text::ReadNumber(parsed.value);
   return parsed;
 }
 
@@ -39,16 +39,16 @@ std::string TraceText(std::string_view line) {
   const std::size_t equals = line.find('=');
   if (equals != std::string_view::npos) {
     const std::string_view key = line.substr(0, equals + 1);
-    if (EndsWith(io::Upper(key), kPasswordKeyEnd)) return std::string(key);
+    if (EndsWith(text::Upper(key), kPasswordKeyEnd)) return std::string(key);
   }
   return std::string(line);
 }
 
 bool ReadIniList(core::Board& board, std::string_view base, std::string_view terminator,
                  const std::function<bool(const IniLine&)>& line) {
-  const std::string upper = io::Upper(base);
+  const std::string upper = text::Upper(base);
   const std::string list_name = std::string(base) + ".ini";
-  std::string end_key = io::Upper(terminator);
+  std::string end_key = text::Upper(terminator);
   if (!EndsWith(end_key, "=")) end_key += "=";
 
   platform::TextFile file;

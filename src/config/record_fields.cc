@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "io/text.h"
+#include "text/text.h"
 
 namespace config {
 
@@ -38,7 +38,7 @@ void PutText(unsigned char* at, int width, std::string_view text) {
 }
 
 std::string GetText(const unsigned char* at, int width) {
-  return io::RightTrim(
+  return text::RightTrim(
       std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(width)));
 }
 

@@ -10,7 +10,7 @@
 #include "core/switches.h"
 #include "io/error_line.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
+#include "text/text.h"
 
 namespace config {
 
@@ -20,7 +20,7 @@ namespace {
 // inside its range; anything else (letters read as 0, too large for 16 bits)
 // gives the out-of-range value.
 int Number(const IniLine& line, int min, int max, int out_of_range) {
-  return core::Clamp(io::RoundToInteger(line.number), min, max, out_of_range);
+  return core::Clamp(text::RoundToInteger(line.number), min, max, out_of_range);
 }
 
 std::string FirstChars(const std::string& value, std::size_t length) {
@@ -36,7 +36,7 @@ void Apply(Settings& s, const IniLine& line) {
     s.carrier_detect_timer = Number(line, 1, 60, 10);
   } else if (key == "COM_PORT=") {
     s.com_port = Number(line, 0, 2, 1);
-    s.com_port_text = io::NumStr(s.com_port);
+    s.com_port_text = text::NumStr(s.com_port);
     if (s.com_port != 0) s.modem_status_port = s.com_port;
   } else if (key == "DOWNLOAD_UPLOAD_RATIO=") {
     s.download_upload_ratio = Number(line, 0, 999, 1);
@@ -70,7 +70,7 @@ void Apply(Settings& s, const IniLine& line) {
     // An empty password would open the DOS shell to a bare CR: keep it closed.
     s.sysop_dos_password = value.empty() ? Settings().sysop_dos_password : FirstChars(value, 25);
   } else if (key == "UPLOAD_PATH=") {
-    s.upload_path = io::Upper(FirstChars(value, 53));
+    s.upload_path = text::Upper(FirstChars(value, 53));
     if (!s.upload_path.empty()) io::SafeFileName(s.upload_path, "\\");
   } else if (key == "COM1_DEVICE=") {
     s.com1_device = value;

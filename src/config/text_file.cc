@@ -7,8 +7,8 @@
 #include "core/board.h"
 #include "core/error_context.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 
 namespace config {
 
@@ -32,7 +32,7 @@ void FailedOpen(Board& board, int error) {
 // gives up.
 int RetryLockedOpen(Board& board, platform::TextFile& file, const std::filesystem::path& path,
                     platform::TextFile::Mode mode, std::string_view name, int result) {
-  const std::string locked = io::Upper(name) + " file locked:";
+  const std::string locked = text::Upper(name) + " file locked:";
   int refusals = 0;
   while (result == kLockRefused) {
     ++refusals;
@@ -124,7 +124,7 @@ std::int64_t FileSize(Board& board, std::string_view name) {
 std::uint64_t FreeDiskSpace(Board& board, std::string_view path) {
   std::string drive;  // the board's own directory: the current drive
   if (path.size() >= 2 && path[1] == ':') {
-    const char letter = static_cast<char>(io::Upper(path.substr(0, 1))[0]);
+    const char letter = static_cast<char>(text::Upper(path.substr(0, 1))[0]);
     if (letter >= 'A' && letter <= 'Z') drive = std::string(1, letter) + ":\\";
   }
   return std::min(board.os.files.FreeSpace(drive), kMaxFreeSpace);

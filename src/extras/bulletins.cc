@@ -9,7 +9,7 @@
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
+#include "text/text.h"
 
 namespace extras {
 

@@ -12,8 +12,8 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 #include "users/logon.h"
 
 namespace extras {
@@ -28,7 +28,7 @@ constexpr int kSysopLevel = 999;
 
 // The list's numbers: right-aligned in 3 columns, the sign position included.
 std::string DoorNumber(int count) {
-  const std::string text = "   " + io::BlankNum(count);
+  const std::string text = "   " + text::BlankNum(count);
   return text.substr(text.size() - 3);
 }
 
@@ -87,20 +87,21 @@ bool SelectDoor(core::Board& board, int number, std::string& name, std::string& 
   }
   if (!found) {
     io::Out(board, "");
-    io::Out(board, "DOOR [" + io::BlankNum(number) + " ] is not available~n");
+    io::Out(board, "DOOR [" + text::BlankNum(number) + " ] is not available~n");
     return false;
   }
-  logs::WriteNodeLog(board, "Selected " + io::Upper(name) + " door");
+  logs::WriteNodeLog(board, "Selected " + text::Upper(name) + " door");
   return true;
 }
 
 std::string DoorsCommandLine(core::Board& board, std::string_view code) {
   const core::CallState& call = board.call;
   return "doors.bat " + std::string(code) + " " + board.settings.com_port_text + " " +
-         call.line_speed + io::BlankNum(call.user_number) + " " + call.first_name + " " +
-         call.last_name + io::BlankNum(call.user.access_level) +
-         io::BlankNum(call.user.security_level) + io::BlankNum(users::MinutesLeft(board)) + " " +
-         io::BlankNum(call.local_mode ? -1 : 0) + " " + io::BlankNum(call.remote ? -1 : 0);
+         call.line_speed + text::BlankNum(call.user_number) + " " + call.first_name + " " +
+         call.last_name + text::BlankNum(call.user.access_level) +
+         text::BlankNum(call.user.security_level) + text::BlankNum(users::MinutesLeft(board)) +
+         " " + text::BlankNum(call.local_mode ? -1 : 0) + " " +
+         text::BlankNum(call.remote ? -1 : 0);
 }
 
 void OpenDoor(core::Board& board, std::string_view code) {
@@ -179,7 +180,7 @@ void HoldSystem(core::Board& board) {
     if (reply.Is("q") || reply.abort) return;
     const int minutes = core::Clamp(reply.value, 0, 99, 9);
     const std::string text =
-        minutes == 0 ? "indefinately" : "for" + io::BlankNum(minutes) + " minute(s)";
+        minutes == 0 ? "indefinately" : "for" + text::BlankNum(minutes) + " minute(s)";
     io::Out(board, "");
     io::Out(board, "On HOLD " + text + " - Press ESC to Quit");
     logs::WriteNodeLog(board, "Put system on HOLD~ndc");

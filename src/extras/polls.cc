@@ -11,8 +11,8 @@
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 
 namespace extras {
 
@@ -73,8 +73,8 @@ void AnswerPoll(core::Board& board, const io::Reply& reply) {
     return;
   }
   SaveResponses(board, base, *visit);
-  logs::WriteNodeLog(board, (visit->quit ? "Quit " + io::Upper(name) + " before completing"
-                                         : "Answered " + io::Upper(name)));
+  logs::WriteNodeLog(board, (visit->quit ? "Quit " + text::Upper(name) + " before completing"
+                                         : "Answered " + text::Upper(name)));
   io::Out(board, "");
 }
 

@@ -9,8 +9,8 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 #include "users/logon.h"
 
 namespace files {
@@ -37,7 +37,7 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
 
   if (listing && !name.empty()) {
     io::Out(board, "");
-    io::Out(board, "Current AREA is " + io::Upper(name));
+    io::Out(board, "Current AREA is " + text::Upper(name));
   }
   config::ReadRecordList(board, kFilesIni, start_level, [&](const config::ListLine& at) {
     io::PollKey(board, false);
@@ -51,7 +51,7 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
       count = NextCount(count);
       if (!listed) io::Out(board, "");
       listed = true;
-      io::Out(board, io::RightJustify(io::BlankNum(count), 3) + ".  " + at.name);
+      io::Out(board, text::RightJustify(text::BlankNum(count), 3) + ".  " + at.name);
       io::MorePrompt(board, line_counter, false);
     } else if (key == "FILES_PATH=" && !listing && admitted) {
       count = NextCount(count);
@@ -66,7 +66,7 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
           return false;
         }
       }
-      std::string new_path = io::Upper(at.line.value.substr(0, kPathKept));
+      std::string new_path = text::Upper(at.line.value.substr(0, kPathKept));
       io::SafeFileName(new_path, "\\");
       if (!config::ProbeDirectory(board, new_path)) {
         io::ShowErrorLine(board, "Bad FILES_PATH in VEKO.INI or FILES.INI", true);
@@ -100,13 +100,13 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
   }
   if (!quiet) io::Out(board, "");
   if (!found) {
-    if (!quiet) io::Out(board, "AREA [" + io::BlankNum(number) + " ] is not available~n");
+    if (!quiet) io::Out(board, "AREA [" + text::BlankNum(number) + " ] is not available~n");
     number = 0;
     return;
   }
   number = -1;
-  if (quiet && log_current) logs::WriteNodeLog(board, "Current AREA is " + io::Upper(name));
-  if (!quiet) io::Out(board, "AREA changed to " + io::Upper(name) + "~n");
+  if (quiet && log_current) logs::WriteNodeLog(board, "Current AREA is " + text::Upper(name));
+  if (!quiet) io::Out(board, "AREA changed to " + text::Upper(name) + "~n");
 }
 
 void AreasMenu(core::Board& board, int number, int start_level, std::string& name,

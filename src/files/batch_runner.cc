@@ -9,9 +9,9 @@
 #include "io/error_line.h"
 #include "io/output.h"
 #include "io/status_line.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "modem/modem_control.h"
+#include "text/text.h"
 #include "users/logon.h"
 
 namespace files {
@@ -108,7 +108,7 @@ TransferTimer::TransferTimer(core::Board& board)
 void TransferTimer::Stop() {
   double elapsed = board_.os.clock.Now().seconds_since_midnight - start_;
   if (elapsed < 0) elapsed += 86400;
-  logs::WriteNodeLog(board_, "Elapsed time: " + io::ElapsedText(io::RoundToInteger(elapsed)));
+  logs::WriteNodeLog(board_, "Elapsed time: " + text::ElapsedText(text::RoundToInteger(elapsed)));
 }
 
 }  // namespace files

@@ -18,8 +18,8 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 #include "users/logon.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
@@ -44,8 +44,8 @@ bool HasLevel(core::Board& board, int level) {
 
 // A number right-aligned with its sign position; a wider one keeps its digits.
 std::string Column(long long n, int width) {
-  const std::string text = io::BlankNum(n);
-  return static_cast<int>(text.size()) >= width ? text : io::RightJustify(text, width);
+  const std::string text = text::BlankNum(n);
+  return static_cast<int>(text.size()) >= width ? text : text::RightJustify(text, width);
 }
 
 // The file name as the board uses it: upper case and made safe.
@@ -76,22 +76,22 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
   }
   io::Out(board, "");
   io::Out(board, "File name:  " + file_name);
-  if (download) io::Out(board, "File size: " + io::BlankNum(size) + " bytes");
-  io::Out(board, " Protocol:  " + io::Upper(protocol_name));
+  if (download) io::Out(board, "File size: " + text::BlankNum(size) + " bytes");
+  io::Out(board, " Protocol:  " + text::Upper(protocol_name));
   if (!download) return true;
 
   // A speed below 10 would make the rate 0: no estimate, no time check.
   const Line line = board.os.port.ModemAnswersAtOnce() ? Line::kNetwork : Line::kSerial;
   const std::string& speed =
       line == Line::kNetwork ? board.settings.network_transfer_speed : board.call.line_speed;
-  const auto cps = static_cast<std::int64_t>(io::ReadNumber(speed)) / 10;
+  const auto cps = static_cast<std::int64_t>(text::ReadNumber(speed)) / 10;
   if (cps <= 0) return true;
   const Estimate estimate = EstimateTransfer(size, cps, line);
   io::Out(board, "");
   io::Out(board, " Number of 128-byte blocks:" + Column(estimate.blocks_128, 7));
   io::Out(board, "Number of 1024-byte blocks:" + Column(estimate.blocks_1024, 7));
   io::Out(board, "");
-  io::Out(board, "Estimated transmission time: " + io::ElapsedText(estimate.seconds) + "~n");
+  io::Out(board, "Estimated transmission time: " + text::ElapsedText(estimate.seconds) + "~n");
   if (estimate.seconds < 60LL * users::MinutesLeft(board)) return true;
   Say(board, "INSUFFICIENT TIME REMAINING~n");
   return false;
@@ -200,16 +200,16 @@ std::string FtxCommandLine(core::Board& board, char direction, std::string_view 
     const bool inside = !relative.empty() && *relative.begin() != "..";
     path = inside ? relative.string() : host->string();
   }
-  return "ftx.bat " + io::NumStr(board.settings.com_port) + " " + board.call.line_speed + " " +
+  return "ftx.bat " + text::NumStr(board.settings.com_port) + " " + board.call.line_speed + " " +
          std::string(1, direction) + " " + std::string(code) + " " + path;
 }
 
 void LoadComplete(core::Board& board, std::string_view direction, int system_ratio) {
   io::Out(board, "");
-  io::Out(board, io::Upper(direction) + "LOAD COMPLETE~n");
+  io::Out(board, text::Upper(direction) + "LOAD COMPLETE~n");
   FileStatistics(board, false, system_ratio);
-  logs::WriteNodeLog(board,
-                     "New DL/UL ratio: " + io::BlankNum(users::UserRatio(board.call.user)) + ":1");
+  logs::WriteNodeLog(
+      board, "New DL/UL ratio: " + text::BlankNum(users::UserRatio(board.call.user)) + ":1");
   board.os.files.Remove(kMarker);
   users::SaveCurrentUser(board, false);
 }

@@ -4,15 +4,15 @@
 #include <cctype>
 
 #include "core/board.h"
-#include "io/dates.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/status_line.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "modem/com_port.h"
+#include "text/dates.h"
+#include "text/text.h"
 #include "users/logon.h"
 
 #ifndef VEKO_BUILD_DATE
@@ -158,7 +158,7 @@ void ShowDescription(core::Board& board) {
 }
 
 void ShowProgramInfo(core::Board& board) {
-  const std::string built = io::LongDate(BuildDate(VEKO_BUILD_DATE, __DATE__));
+  const std::string built = text::LongDate(BuildDate(VEKO_BUILD_DATE, __DATE__));
   const std::pair<std::string_view, std::string> facts[] = {
       {"Program", kProduct + " " + std::string(kVersion)},
       {"Built", built},
@@ -169,7 +169,7 @@ void ShowProgramInfo(core::Board& board) {
   };
   io::Out(board, "");
   for (const auto& [label, value] : facts) {
-    io::Out(board, io::RightJustify(label, 9) + ":  " + value);
+    io::Out(board, text::RightJustify(label, 9) + ":  " + value);
   }
   logs::WriteNodeLog(board, "Displayed VEKO PROGRAM INFO");
 }

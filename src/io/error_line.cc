@@ -2,8 +2,8 @@
 
 #include "core/board.h"
 #include "io/output.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -25,7 +25,7 @@ void ShowErrorLine(core::Board& board, std::string_view text, bool shown) {
 
 void DebugTrace(core::Board& board, std::string_view text) {
   if (!board.Has("/DE")) return;
-  logs::WriteNodeLog(board, "DEBUG:  " + RemoveChar(text, '\n'));
+  logs::WriteNodeLog(board, "DEBUG:  " + text::RemoveChar(text, '\n'));
 }
 
 }  // namespace io

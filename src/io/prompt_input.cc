@@ -8,8 +8,8 @@
 #include "core/session_hooks.h"
 #include "io/open_prompt.h"
 #include "io/output.h"
-#include "io/text.h"
 #include "modem/com_port.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -174,7 +174,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
     DrawCursor(board, buffer.empty());
     std::string input = GetInput(board);
     reply.local_key = in.local_key;
-    if (board.Has("/S2")) input = RemoveChar(input, escape);
+    if (board.Has("/S2")) input = text::RemoveChar(input, escape);
     input = ReplaceChar(input, '\t', tab);
     in.type_ahead.append(input, 0, kTypeAheadLimit - std::min(in.type_ahead.size(), kTypeAheadLimit));
 
@@ -264,9 +264,9 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
   }
 
   reply.typed = line;
-  reply.answer = Lower(line);
-  reply.upper = Upper(line);
-  reply.value = static_cast<std::int32_t>(RoundToInteger(ReadNumber(line)));
+  reply.answer = text::Lower(line);
+  reply.upper = text::Upper(line);
+  reply.value = static_cast<std::int32_t>(text::RoundToInteger(text::ReadNumber(line)));
   if (line == " ") {
     reply.nonstop = true;
   } else if (line.empty() && !reply.abort) {

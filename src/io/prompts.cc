@@ -7,8 +7,8 @@
 #include "io/open_prompt.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
-#include "io/text.h"
 #include "modem/com_port.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -25,7 +25,7 @@ std::string OneKeyPrompt(Board& board, std::string_view prompt) {
     if (!key.empty() || board.os.clock.Monotonic() > deadline) break;
     core::WaitForInput(board);
   }
-  board.input.answer = Lower(key);
+  board.input.answer = text::Lower(key);
   if (board.call.user.backspacing == 0) {
     Out(board, "");
     return board.input.answer;

@@ -5,7 +5,7 @@
 #include "core/error_context.h"
 #include "io/output.h"
 #include "io/status_line.h"
-#include "io/text.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -24,7 +24,7 @@ bool ReadStatusFile(Board& board, std::string_view name) {
     WriteStatusFile(board, name, true);
     return true;
   }
-  return RoundToInteger(ReadNumber(line)) != 0;
+  return text::RoundToInteger(text::ReadNumber(line)) != 0;
 }
 
 void WriteStatusFile(Board& board, std::string_view name, bool state) {

@@ -7,7 +7,7 @@
 #include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
-#include "io/text.h"
+#include "text/text.h"
 
 namespace logs {
 
@@ -22,8 +22,8 @@ constexpr std::string_view kNewCallLog = "call.new";
 void ReadCount(platform::TextFile& file, std::int32_t& stored) {
   std::string line;
   while (file.ReadLine(line)) {
-    if (io::Trim(line).empty()) continue;
-    const long long value = io::RoundToInteger(io::ReadNumber(line));
+    if (text::Trim(line).empty()) continue;
+    const long long value = text::RoundToInteger(text::ReadNumber(line));
     if (value >= std::numeric_limits<std::int32_t>::min() &&
         value <= std::numeric_limits<std::int32_t>::max()) {
       stored = static_cast<std::int32_t>(value);
@@ -53,7 +53,7 @@ void CallLogFile(core::Board& board, char mode) {
   if (!board.errors.file_ok || !held.is_open()) return;
   platform::TextFile file = config::OpenTextFile(board, kNewCallLog, mode);
   if (!board.errors.file_ok || !file.is_open()) return;
-  if (int error = file.WriteLine(io::NumStr(call.call_number)); error != 0) {
+  if (int error = file.WriteLine(text::NumStr(call.call_number)); error != 0) {
     file.Close();
     board.os.files.Remove(kNewCallLog);
     throw core::BoardError(error);

@@ -9,9 +9,9 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "platform/file_system.h"
+#include "text/text.h"
 
 namespace logs {
 
@@ -71,7 +71,7 @@ void ShowNodeLog(Board& board, std::string_view direction) {
     }
     // The records hold what callers typed (names, places): shown to the
     // SysOp, perhaps on a terminal of his own across the line, as text.
-    io::Out(board, io::ControlsMadeVisible(io::RightTrim(record)));
+    io::Out(board, io::ControlsMadeVisible(text::RightTrim(record)));
     io::AddOnLast(static_cast<int>(shown), static_cast<int>(count), line_counter, kLinesAfterLast);
     io::MorePrompt(board, line_counter, false);
   }

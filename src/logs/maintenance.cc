@@ -9,11 +9,11 @@
 #include "extras/doors.h"
 #include "files/batch_runner.h"
 #include "io/output.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "messages/group_scroll.h"
 #include "modem/modem_control.h"
 #include "platform/file_system.h"
+#include "text/text.h"
 #include "users/user_maintenance.h"
 
 namespace logs {
@@ -68,7 +68,7 @@ void OptimizeSystem(core::Board& board, int scroll_limit) {
   WriteNodeLog(board, "OFF LINE:  Optimizing system");
   files::TransferTimer timer(board);
   const std::string& tail = board.switches.tail();
-  if (io::Trim(tail).substr(0, 3) != "/RU") {
+  if (text::Trim(tail).substr(0, 3) != "/RU") {
     WriteNodeLog(board, "Today's start-up switches are:");
     WriteNodeLog(board, tail);
   }

@@ -6,11 +6,11 @@
 
 #include "core/board.h"
 #include "core/error_context.h"
-#include "io/dates.h"
 #include "io/error_line.h"
 #include "io/output.h"
-#include "io/text.h"
 #include "platform/file_system.h"
+#include "text/dates.h"
+#include "text/text.h"
 
 namespace logs {
 
@@ -25,12 +25,13 @@ constexpr int kNoBackupName = -1;  // full, and NODE.001 ... NODE.999 all exist
 std::string StampedText(Board& board, std::string text, std::string_view code) {
   if (code != "ndc" && code != "ndd") return text;
   const platform::ClockReading now = board.os.clock.Now();
-  if (code == "ndc") return text + " on " + io::LongDate(now.date) + " at " + io::ShortTime(now.time);
+  if (code == "ndc")
+    return text + " on " + text::LongDate(now.date) + " at " + text::ShortTime(now.time);
   return text + " on " + now.date + " at " + now.time;
 }
 
 std::string BackupName(int n) {
-  std::string digits = io::NumStr(n);
+  std::string digits = text::NumStr(n);
   return "node." + std::string(3 - digits.size(), '0') + digits;
 }
 
@@ -79,7 +80,7 @@ class LogFile {
       }
       if (int error = Open(); error != 0) return error;
       board_.node_log.full = false;
-      return WriteRecord("NODE.LOG full - earlier records saved in " + io::Upper(backup));
+      return WriteRecord("NODE.LOG full - earlier records saved in " + text::Upper(backup));
     }
     board_.node_log.full = true;
     return kNoBackupName;
@@ -153,7 +154,7 @@ void Flush(Board& board, bool final) {
   lines.swap(state.pending);  // the buffer's storage is given back with `lines`
   const int written = static_cast<int>(lines.size());
   lines.push_back("Flushed NODE.LOG buffer");
-  lines.push_back(io::NumStr(written) + " line(s) flushed");
+  lines.push_back(text::NumStr(written) + " line(s) flushed");
   if (!final) lines.push_back("Re-enabled NODE.LOG buffer");
   StoreLines(board, std::move(lines));
   if (!final) state.capacity = state.kept_capacity;

@@ -8,9 +8,9 @@
 #include "io/error_line.h"
 #include "io/output.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "messages/group_scroll.h"
 #include "platform/file_system.h"
+#include "text/text.h"
 
 namespace messages {
 
@@ -93,13 +93,13 @@ GroupFiles& Files(Board& board) {
   return *board.messages.files;
 }
 
-std::string CallerId(Board& board) { return io::Trim(board.call.user.user_id); }
+std::string CallerId(Board& board) { return text::Trim(board.call.user.user_id); }
 
 // "ERROR:  Damaged <NAME>.<EXTENSION> file - <what>", shown and logged.
 void SayDamaged(Board& board, std::string_view name, std::string_view extension,
                 std::string_view what) {
   io::ShowErrorLine(board,
-                    "Damaged " + io::Upper(std::string(name) + "." + std::string(extension)) +
+                    "Damaged " + text::Upper(std::string(name) + "." + std::string(extension)) +
                         " file - " + std::string(what),
                     true);
 }
@@ -238,7 +238,7 @@ int VisitPointers(Board& board, std::string_view group, char mode, std::int32_t&
     while (working.position < participants) {
       ++working.position;
       const PointerRecord record = log.Read(working.position);
-      if (io::Trim(record.user_id) == id) {
+      if (text::Trim(record.user_id) == id) {
         working.found = true;
         working.visit_date = record.visit_date;
         working.last_read = record.last_read;
@@ -273,23 +273,23 @@ void ShowGroupStatistics(Board& board, int mode, std::string_view group, int par
   if (full) {
     const std::string prefix = participants != 0 ? "    " : "";
     io::Out(board, "");
-    io::Out(board, prefix + "   Message base:  " + io::Upper(group));
-    if (participants != 0) io::Out(board, "Active participants: " + io::BlankNum(participants));
-    io::Out(board, prefix + "Messages posted: " + io::BlankNum(span.count));
+    io::Out(board, prefix + "   Message base:  " + text::Upper(group));
+    if (participants != 0) io::Out(board, "Active participants: " + text::BlankNum(participants));
+    io::Out(board, prefix + "Messages posted: " + text::BlankNum(span.count));
     if (working.last_read != 0) io::Out(board, prefix + "   Last visited:  " + working.visit_date);
   }
   if (span.count > 0) {
     const std::string prefix = working.last_read != 0 ? "       " : "";
     io::Out(board, "");
-    io::Out(board, prefix + " Lowest message is #" + io::BlankNum(span.lowest));
-    io::Out(board, prefix + "Highest message is #" + io::BlankNum(span.highest));
+    io::Out(board, prefix + " Lowest message is #" + text::BlankNum(span.lowest));
+    io::Out(board, prefix + "Highest message is #" + text::BlankNum(span.highest));
     if (working.last_read != 0) {
-      io::Out(board, "Last message you read was #" + io::BlankNum(working.last_read));
+      io::Out(board, "Last message you read was #" + text::BlankNum(working.last_read));
     }
   }
   if (full && working.last_read >= span.lowest) {
     io::Out(board, "");
-    io::Out(board, io::NumStr(span.highest - working.last_read) + " new message(s) posted");
+    io::Out(board, text::NumStr(span.highest - working.last_read) + " new message(s) posted");
   }
   if (mode == 1) io::PressAnyKey(board);
 }
@@ -317,7 +317,7 @@ FormatCheck CheckHeaderFormat(Board& board, std::string_view file_name) {
   file.Close();
   if (error != 0) return FormatCheck::kFileError;
   if (GetInt16(bytes) != 2) {
-    io::ShowErrorLine(board, "Bad or outdated " + io::Upper(name) + " file", true);
+    io::ShowErrorLine(board, "Bad or outdated " + text::Upper(name) + " file", true);
     core::EndRun(board, true, 0);
   }
   return FormatCheck::kGood;

@@ -12,10 +12,10 @@
 #include "core/run_control.h"
 #include "io/output.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "messages/group_files.h"
 #include "platform/file_system.h"
+#include "text/text.h"
 
 namespace messages {
 
@@ -226,7 +226,7 @@ void ScrollGroups(Board& board, int limit) {
     if (!EnterGroup(board, name)) break;
     if (first) io::Out(board, "");
     first = false;
-    const std::string shown = io::Upper(name);
+    const std::string shown = text::Upper(name);
     if (limit > GetGroupSpan(board).count) {
       io::Out(board, shown + " checks OK~n");
       continue;
@@ -240,7 +240,7 @@ void ScrollGroups(Board& board, int limit) {
     io::Out(board, "");
   }
   io::Out(board, "");
-  io::Out(board, io::NumStr(scrolled) + " group(s) scrolled~n");
+  io::Out(board, text::NumStr(scrolled) + " group(s) scrolled~n");
 }
 
 void SetGroupScrollStepHook(std::function<void()> hook) { StepHook() = std::move(hook); }

@@ -8,11 +8,11 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "messages/editor.h"
 #include "messages/group_files.h"
 #include "messages/reading.h"
+#include "text/text.h"
 #include "users/logon.h"
 
 namespace messages {
@@ -60,7 +60,7 @@ bool SelectGroup(Board& board, int selection) {
   bool found = false;
   if (listing) {
     io::Out(board, "");
-    io::Out(board, "Current GROUP is " + io::Upper(board.messages.group));
+    io::Out(board, "Current GROUP is " + text::Upper(board.messages.group));
     io::Out(board, "");
     io::Out(board, "  1.  MAIN Group");
   }
@@ -82,7 +82,7 @@ bool SelectGroup(Board& board, int selection) {
             io::MorePrompt(board, counter, false);
           } else if (key == "GROUP_NAME=" && listing && admitted) {
             number = NextGroupNumber(number);
-            io::Out(board, io::RightJustify(io::NumStr(number), 3) + ".  " + entry.name);
+            io::Out(board, text::RightJustify(text::NumStr(number), 3) + ".  " + entry.name);
             io::MorePrompt(board, counter, false);
           } else if (key == "GROUP_FILENAME=" && !listing && admitted) {
             number = NextGroupNumber(number);
@@ -109,11 +109,11 @@ bool SelectGroup(Board& board, int selection) {
   }
   io::Out(board, "");
   if (!found) {
-    io::Out(board, "GROUP [" + io::BlankNum(selection) + " ] is not available~n");
+    io::Out(board, "GROUP [" + text::BlankNum(selection) + " ] is not available~n");
     return false;
   }
   if (selection == 1) OpenGroup(board, chosen);  // a scanned group's files are open already
-  io::Out(board, "GROUP changed to " + io::Upper(chosen) + "~n");
+  io::Out(board, "GROUP changed to " + text::Upper(chosen) + "~n");
   return true;
 }
 
@@ -129,14 +129,15 @@ void GroupsMenu(Board& board, int selection) {
 void PointersCommand(Board& board) {
   std::int32_t last_read = 0;
   VisitPointers(board, board.messages.group, 'p', last_read);
-  logs::WriteNodeLog(board, "Displayed " + io::Upper(board.messages.group) + " message group POINTERS");
+  logs::WriteNodeLog(board,
+                     "Displayed " + text::Upper(board.messages.group) + " message group POINTERS");
 }
 
 void MessagesMenu(Board& board) {
   if (!board.messages.menu_entered) {
     board.messages.menu_entered = true;
     io::ShowDisplayFile(board, board.call.last_on, "messages.blt", true, 0);
-    logs::WriteNodeLog(board, "Current GROUP is " + io::Upper(board.messages.group));
+    logs::WriteNodeLog(board, "Current GROUP is " + text::Upper(board.messages.group));
   }
   using Role = io::Command::Role;
   const io::Menu menu{

@@ -8,9 +8,9 @@
 #include "core/events.h"
 #include "core/run_control.h"
 #include "io/output.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "modem/modem_control.h"
+#include "text/text.h"
 
 namespace modem {
 
@@ -23,7 +23,7 @@ platform::LineSettings CurrentLineSettings(Board& board) {
   line.speed = board.call.line_speed;
   line.even_seven = board.Has("/E7");
   line.receive_buffer = core::Clamp(board.switches.Value("/RX", ':'), 1, 9999, 1024);
-  const long long speed = io::RoundToInteger(io::ReadNumber(board.call.line_speed));
+  const long long speed = text::RoundToInteger(text::ReadNumber(board.call.line_speed));
   const int tenth = static_cast<int>(speed / 10);
   line.transmit_buffer = core::Clamp(board.switches.Value("/TX", ':'), 1, tenth, tenth);
   line.stalled_caller_seconds = board.settings.carrier_detect_timer;

@@ -10,10 +10,10 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/call_log.h"
 #include "logs/node_log.h"
 #include "modem/com_port.h"
+#include "text/text.h"
 
 namespace modem {
 
@@ -34,7 +34,7 @@ std::string ConnectSpeed(const std::string& message, std::size_t connect_at) {
   while (at < message.size() && std::isdigit(static_cast<unsigned char>(message[at]))) {
     digits += message[at++];
   }
-  if (digits.empty() || io::RoundToInteger(io::ReadNumber(digits)) == 0) return "300";
+  if (digits.empty() || text::RoundToInteger(text::ReadNumber(digits)) == 0) return "300";
   return digits;
 }
 
@@ -75,7 +75,7 @@ std::string ReadModemAnswer(Board& board, double seconds) {
 }  // namespace
 
 void ModemCommand(Board& board, std::string_view text) {
-  const std::string command = io::Upper(text);
+  const std::string command = text::Upper(text);
   if (board.Has("/NU") || board.settings.com_port == 0) return;
   io::DebugTrace(board, "Modem command = " + command);
   const char escape = static_cast<char>(board.switches.EscapeCharacter());
@@ -105,7 +105,7 @@ void ModemInit(Board& board, bool full) {
   ModemCommand(board, "ath0");
   ModemCommand(board, board.settings.modem_ini);
   if (full) {
-    ModemCommand(board, "ats2=" + io::NumStr(board.switches.EscapeCharacter()) + "s12=50");
+    ModemCommand(board, "ats2=" + text::NumStr(board.switches.EscapeCharacter()) + "s12=50");
   }
 }
 

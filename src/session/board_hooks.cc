@@ -2,13 +2,13 @@
 
 #include "extras/questionnaire.h"
 #include "info/info_screens.h"
-#include "io/dates.h"
 #include "io/output.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "messages/messages_menu.h"
 #include "session/events.h"
 #include "session/program_end.h"
+#include "text/dates.h"
+#include "text/text.h"
 #include "users/logon.h"
 
 namespace session {
@@ -25,14 +25,14 @@ void BoardHooks::HotKey(char key) {
   switch (key) {
     case '@':
       io::Out(board_, "");
-      io::Out(board_, io::DateTimeText(board_) + "~n");
+      io::Out(board_, text::DateTimeText(board_.os.clock.Now()) + "~n");
       break;
     case '$':
       messages::ShowMailWaiting(board_);
       break;
     case '%':
       io::Out(board_, "");
-      io::Out(board_, io::NumStr(users::MinutesLeft(board_)) + " minute(s) left~n");
+      io::Out(board_, text::NumStr(users::MinutesLeft(board_)) + " minute(s) left~n");
       break;
     case '?':
       info::ShowKeysHelp(board_);

@@ -2,22 +2,22 @@
 
 #include <string>
 
-#include "io/dates.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/status_file.h"
 #include "io/status_line.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "session/chat.h"
 #include "session/program_end.h"
+#include "text/dates.h"
+#include "text/text.h"
 #include "users/logon.h"
 
 namespace session {
 
 namespace {
 
-using io::BlankNum;
+using text::BlankNum;
 
 constexpr const char* kHelpLines[10] = {
     "F1:  Cycles through list of F key assignments",
@@ -51,7 +51,7 @@ std::string CallerLine(Board& board, int position) {
     case 6:
       return "Times on: " + BlankNum(user.times_on);
     case 7:
-      return "Time in:  " + io::ShortTime(user.last_on_time) + "  Time used: " +
+      return "Time in:  " + text::ShortTime(user.last_on_time) + "  Time used: " +
              BlankNum(users::SessionMinutes(board)) + " minute(s)";
     default:
       return "Time remaining: " + BlankNum(users::MinutesLeft(board)) + " minute(s)";
@@ -133,7 +133,7 @@ void HandleFunctionKey(Board& board, int key) {
       io::RemoveInputCursor(board);
       ProgramEnd(board, false, 0);
     case 9:
-      io::ShowStatus(board, io::DateTimeText(board));
+      io::ShowStatus(board, text::DateTimeText(board.os.clock.Now()));
       break;
     case 10:
       if (events.disconnect_count > 0 || events.chat_armed || events.reservation) {

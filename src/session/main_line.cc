@@ -8,7 +8,6 @@
 #include "extras/extras_menus.h"
 #include "files/files_menu.h"
 #include "info/info_screens.h"
-#include "io/dates.h"
 #include "io/display_file.h"
 #include "io/error_line.h"
 #include "io/menu.h"
@@ -17,7 +16,6 @@
 #include "io/prompts.h"
 #include "io/status_file.h"
 #include "io/status_line.h"
-#include "io/text.h"
 #include "logs/call_log.h"
 #include "logs/maintenance.h"
 #include "logs/node_log.h"
@@ -32,6 +30,8 @@
 #include "session/program_end.h"
 #include "session/syntax_screen.h"
 #include "session/ways_in.h"
+#include "text/dates.h"
+#include "text/text.h"
 #include "users/logon.h"
 #include "users/settings_menu.h"
 #include "users/system_menu.h"
@@ -57,7 +57,7 @@ void CheckFileVersion(Board& board, std::string_view name) {
   file.Close();
   const std::int16_t version = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
   if (version != 2) {
-    io::ShowErrorLine(board, "Bad or outdated " + io::Upper(name) + " file", true);
+    io::ShowErrorLine(board, "Bad or outdated " + text::Upper(name) + " file", true);
     ProgramEnd(board, true, 0);
   }
 }
@@ -95,10 +95,11 @@ void StartUp(Board& board) {
 
   io::DebugTrace(board, board.switches.tail());
   const platform::MemoryFigures memory = platform::ReadMemoryFigures();
-  io::DebugTrace(board, io::NumStr(memory.string_space) + " bytes temporary string space available");
-  io::DebugTrace(board, io::NumStr(memory.far_memory) + " bytes far memory available");
-  io::DebugTrace(board, io::NumStr(memory.stack_space) + " bytes stack space available");
-  io::DebugTrace(board, io::NumStr(memory.far_heap) + " bytes far heap space available");
+  io::DebugTrace(board,
+                 text::NumStr(memory.string_space) + " bytes temporary string space available");
+  io::DebugTrace(board, text::NumStr(memory.far_memory) + " bytes far memory available");
+  io::DebugTrace(board, text::NumStr(memory.stack_space) + " bytes stack space available");
+  io::DebugTrace(board, text::NumStr(memory.far_heap) + " bytes far heap space available");
 
   const std::string& tail = board.switches.tail();
   if (tail.empty() || board.Has("/?") || board.Has("/HE")) {
@@ -148,7 +149,7 @@ void ReadyMenu(Board& board) {
   using Role = io::Command::Role;
   // A carrier before any call was answered means the line is out of step.
   if (modem::CarrierLine(board)) throw core::BoardError(255);
-  const std::string waiting = "Waiting for call # " + io::NumStr(board.call.call_number + 1LL);
+  const std::string waiting = "Waiting for call # " + text::NumStr(board.call.call_number + 1LL);
   logs::WriteNodeLog(board, waiting);
   bool local = false;
   const io::Menu menu{"READY",
@@ -195,14 +196,14 @@ void ShowLogonFiles(Board& board) {
   show(last_on, "news.blt");
   show(board.Has("/US") ? std::string() : last_on, "userdef.blt");
   show(last_on, "month" + mm + ".blt");
-  show(last_on, "day0" + std::to_string(io::Weekday(now.date)) + ".blt");
+  show(last_on, "day0" + std::to_string(text::Weekday(now.date)) + ".blt");
   show(last_on, "date" + mm + dd + ".blt");
   show(last_on, "hour" + hh + ".blt");
   if (board.call.user.times_on == 1) {
     show("", "newuser.blt");
     info::ShowCopyright(board, true);
   }
-  const std::string level = "00" + io::NumStr(board.call.user.security_level);
+  const std::string level = "00" + text::NumStr(board.call.user.security_level);
   show(last_on, "level" + level.substr(level.size() - 3) + ".blt");
 }
 

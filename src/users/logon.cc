@@ -15,8 +15,8 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
 #include "users/user_file.h"
@@ -142,7 +142,7 @@ void MendRecord(Board& board, UserRecord& user, int number) {
     }
   }
   if (!mended.empty()) {
-    const std::string record = "USER.LOG record #" + io::BlankNum(number);
+    const std::string record = "USER.LOG record #" + text::BlankNum(number);
     io::ShowErrorLine(board, "Damaged " + record + " - " + mended + " out of range", true);
   }
 }
@@ -166,7 +166,7 @@ void UpdateLogonRecord(Board& board, const FoundUser& found) {
   } else {
     MendRecord(board, user, call.user_number);
   }
-  call.calling_from = io::RightTrim(user.calling_from);
+  call.calling_from = text::RightTrim(user.calling_from);
   call.last_on = user.times_on == 0 ? "Today" : user.last_on_date;
   if (user.last_on_date != now.date) user.minutes_today = 0;
   user.last_on_date = now.date;
@@ -263,9 +263,10 @@ void AnnounceLogon(Board& board) {
     start = "C";
   }
   if (board.call.remote && !board.call.local_mode) {
-    io::Out(board, start + "aller #" + io::BlankNum(board.call.call_number) + "~n");
+    io::Out(board, start + "aller #" + text::BlankNum(board.call.call_number) + "~n");
   }
-  io::Out(board, "Granted" + io::BlankNum(user.access_level - user.minutes_today) + " minute(s) access~n");
+  io::Out(board, "Granted" + text::BlankNum(user.access_level - user.minutes_today) +
+                     " minute(s) access~n");
 }
 
 void ConfirmLogOff(Board& board) {
@@ -274,7 +275,7 @@ void ConfirmLogOff(Board& board) {
   io::ShowDisplayFile(board, "", "goodbye.blt", false, 0);
   if (!board.call.last_on.empty()) {
     core::ErrorContext absent_is_fine(board, 64);
-    board.os.files.Remove("waiting\\" + io::Trim(board.call.user.user_id) + ".wtg");
+    board.os.files.Remove("waiting\\" + text::Trim(board.call.user.user_id) + ".wtg");
   }
   core::EndRun(board, true, 0);
 }
@@ -301,7 +302,7 @@ SessionTimerStopped::~SessionTimerStopped() {
 
 void StoreDailyAccounting(Board& board) {
   const int minutes = SessionMinutes(board);
-  logs::WriteNodeLog(board, "Time used: " + io::BlankNum(minutes) + " minute(s)");
+  logs::WriteNodeLog(board, "Time used: " + text::BlankNum(minutes) + " minute(s)");
   UserLog log = OpenUserLog(board);
   UserRecord stored = log.Read(board.call.user_number);
   const int today = stored.last_on_date == board.Today() ? stored.minutes_today : 0;
@@ -323,18 +324,18 @@ std::string_view SysopTitle(Board& board) {
 
 bool PasswordGate(Board& board, std::string_view kind, std::string_view name, std::string_view what,
                   std::string_view password, int& failures) {
-  logs::WriteNodeLog(board, "Requested " + io::Upper(kind) + " for access to:");
+  logs::WriteNodeLog(board, "Requested " + text::Upper(kind) + " for access to:");
   logs::WriteNodeLog(board, "[ " + std::string(name) + " ]");
   io::Out(board, "");
-  io::Out(board, "*** This " + io::Upper(what) + " is PASSWORD PROTECTED ***");
+  io::Out(board, "*** This " + text::Upper(what) + " is PASSWORD PROTECTED ***");
   io::Out(board, "");
-  io::Out(board, "Please enter " + io::Upper(what) + " password:  ~;");
+  io::Out(board, "Please enter " + text::Upper(what) + " password:  ~;");
   board.input.echo_mask = true;
   io::PromptInput(board, kNameLength);
   board.input.echo_mask = false;
   const std::string entry = board.input.typed;
   io::Out(board, "");
-  const bool correct = io::Upper(entry) == io::Upper(password);
+  const bool correct = text::Upper(entry) == text::Upper(password);
   if (correct) {
     failures = 0;
     io::Out(board, "Password CORRECT!~n");

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "core/board.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 
 namespace users {
 
 void LogUserRecord(core::Board& board) {
-  using io::BlankNum;
+  using text::BlankNum;
   const core::CallState& call = board.call;
   const UserRecord& user = call.user;
   const std::string lines[] = {

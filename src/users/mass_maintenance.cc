@@ -7,20 +7,20 @@
 #include "core/switches.h"
 #include "info/info_screens.h"
 #include "io/date_check.h"
-#include "io/dates.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
+#include "text/dates.h"
+#include "text/text.h"
 #include "users/user_editor.h"
 
 namespace users {
 
 namespace {
 
-using io::BlankNum;
-using io::NumStr;
+using text::BlankNum;
+using text::NumStr;
 using Role = io::Command::Role;
 
 // The kind the LEVELS selection chose last; it lives for the run.
@@ -259,7 +259,7 @@ void MassLevelChange(core::Board& board, UserLog& log) {
 bool ShouldExpel(const UserRecord& user, std::string_view expel_date,
                  const ExpelProtection& protection) {
   if (user.deleted != 0) return false;
-  if (io::DateOnOrAfter(user.last_on_date, expel_date)) return false;
+  if (text::DateOnOrAfter(user.last_on_date, expel_date)) return false;
   if (user.security_level >= protection.level) return false;
   if (protection.times_on != 0 && user.times_on >= protection.times_on) return false;
   return user.access_level != 0 || !protection.lockouts;

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "testing/test_board.h"
-#include "io/text.h"
-#include "users/password_hash.h"
 #include "testing/user_scenario.h"
+#include "text/text.h"
+#include "users/password_hash.h"
 #include "users/user_info.h"
 
 namespace users {
@@ -191,7 +191,7 @@ TEST(UserInfo, ShowsTheRecordWithThePasswordMaskedOrLeftOut) {
         std::string(c.password_line ? "          Password:  ********\n" : "") +
         "      Calling from:  Testville                \n"
         "      Access level:  45 minute(s)\n"
-        "    Security level: " + io::BlankNum(c.security) + "\n"
+        "    Security level: " + text::BlankNum(c.security) + "\n"
         "   Total downloads:  9\n"
         "     Total uploads:  2\n"
         "System DL/UL ratio:  3:1\n"

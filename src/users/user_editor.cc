@@ -8,8 +8,8 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 #include "users/logon.h"
 #include "users/mass_maintenance.h"
 #include "users/settings_menu.h"
@@ -62,7 +62,7 @@ class Editor {
         changed_ = false;
         log_.Write(number_, shown_);
         logs::WriteNodeLog(board_, "CHANGED SETTING(S) on " + FullName(shown_) + " (User #" +
-                                       io::BlankNum(number_) + ")");
+                                       text::BlankNum(number_) + ")");
       }
       ShowUserNumber();
       const io::Menu menu{
@@ -94,14 +94,14 @@ class Editor {
     shown_ = log_.Read(number_);
     ShowUserInfo(board_, shown_, MinutesLeftAtLogon(shown_));
     io::Out(board_, "");
-    io::Out(board_, "User #" + io::BlankNum(number_) + " of" + io::BlankNum(count) + "~;");
+    io::Out(board_, "User #" + text::BlankNum(number_) + " of" + text::BlankNum(count) + "~;");
     ShowUserTags(board_, shown_);
   }
 
   void ChangeLevel(LevelKind kind) {
     const bool access = kind == LevelKind::kAccess;
     info::ShowLevelsHelp(board_, access ? "a" : "s");
-    std::string value = io::NumStr(access ? shown_.access_level : shown_.security_level);
+    std::string value = text::NumStr(access ? shown_.access_level : shown_.security_level);
     const SettingChange change{access ? "access level" : "security level",
                                access ? "new access level (0 - 1440)"
                                       : "new security level (0 - 999)",
@@ -124,7 +124,7 @@ class Editor {
     shown_.deleted = undelete ? 0 : -1;
     log_.Write(number_, shown_);
     io::Out(board_, "");
-    io::Out(board_, std::string(undelete ? "UN" : "") + "DELETED user #" + io::BlankNum(number_) +
+    io::Out(board_, std::string(undelete ? "UN" : "") + "DELETED user #" + text::BlankNum(number_) +
                         "~n");
   }
 
@@ -165,11 +165,11 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
     }
     if (listed == 0) io::Out(board, "");
     ++listed;
-    io::Out(board, "User #" + io::BlankNum(n) + ":  " + FullName(user) + "~;");
+    io::Out(board, "User #" + text::BlankNum(n) + ":  " + FullName(user) + "~;");
     ShowUserTags(board, user);
     io::MorePrompt(board, line_counter, false);
   }
-  const std::string count = io::NumStr(listed) + " user(s) listed";
+  const std::string count = text::NumStr(listed) + " user(s) listed";
   if (filter) {
     io::Out(board, "");
     io::Out(board, count + "~n");

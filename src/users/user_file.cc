@@ -6,7 +6,7 @@
 #include "core/run_control.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
-#include "io/text.h"
+#include "text/text.h"
 #include "users/password_hash.h"
 #include "users/user_db_recovery.h"
 
@@ -114,8 +114,8 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
   // hide users: then the whole file is searched.
   const IndexRange range =
       LookUpUserIndex(index.entry[25] > n + 1 ? WholeFileIndex() : index, first);
-  const std::string upper_first = io::Upper(first);
-  const std::string upper_last = io::Upper(last);
+  const std::string upper_first = text::Upper(first);
+  const std::string upper_last = text::Upper(last);
   // The records of the name are found and their passwords checked first,
   // quietly; then the walk the caller sees (a dot per record) runs to the
   // record found or to the end. So a name that has an account and one that
@@ -154,7 +154,7 @@ FoundUser FindUser(core::Board& board, std::string_view first, std::string_view 
   UserLog log = OpenUserLog(board);
   if (shown) {
     io::Out(board, "");
-    io::Out(board, "Checking" + io::BlankNum(log.count()) + " users...~;");
+    io::Out(board, "Checking" + text::BlankNum(log.count()) + " users...~;");
   }
   std::function<bool()> before_each;
   if (shown) {

@@ -6,7 +6,7 @@
 
 #include "config/record_fields.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
+#include "text/text.h"
 #include "users/password_hash.h"
 
 namespace users {
@@ -29,7 +29,7 @@ void PutName(unsigned char* at, std::string_view text) {
 }
 
 std::string GetName(const unsigned char* at) {
-  return io::TextToCR(std::string_view(reinterpret_cast<const char*>(at), kNameWidth));
+  return text::TextToCR(std::string_view(reinterpret_cast<const char*>(at), kNameWidth));
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ void EncodeUserRecord(const UserRecord& r, unsigned char out[kUserRecordSize]) {
   PutName(out + 12, r.first_name);
   PutName(out + 38, r.last_name);
   PutName(out + 64, r.password);
-  PutText(out + 90, 25, io::RightTrim(r.calling_from));
+  PutText(out + 90, 25, text::RightTrim(r.calling_from));
   PutInt16(out + 115, r.access_level);
   PutInt16(out + 117, r.security_level);
   PutInt32(out + 119, r.downloads);
@@ -98,7 +98,7 @@ std::string FormUserId(std::string_view first, std::string_view last, std::strin
   for (std::string_view part : {first, last, third, calling_from}) {
     if (!part.empty()) id += part[0];
   }
-  id = io::Upper(id + std::to_string(number));
+  id = text::Upper(id + std::to_string(number));
   io::SafeFileName(id, "");
   return id;
 }
@@ -113,7 +113,7 @@ UserRecord NewUserRecord(std::string_view first, std::string_view last,
   r.first_name = std::string(first);
   r.last_name = std::string(last);
   r.password = HashPassword(typed_password, salt_of);
-  r.calling_from = io::RightTrim(calling_from);
+  r.calling_from = text::RightTrim(calling_from);
   std::random_device random;
   const int number = std::uniform_int_distribution<int>(1111, 9999)(random);
   // The hash's first salt character stands where the password's initial

@@ -1,10 +1,10 @@
-#include "io/text.h"
+#include "text/text.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-namespace io {
+namespace text {
 
 std::string NumStr(long long n) { return std::to_string(n); }
 
@@ -152,4 +152,4 @@ long long CeilDivide(long long a, int b) {
   return static_cast<long long>(std::trunc(q));
 }
 
-}  // namespace io
+}  // namespace text

@@ -1,11 +1,11 @@
 // Weekdays, the shown forms of dates and times, and the "on or after" test.
-#include "io/dates.h"
+#include "text/dates.h"
 
 #include <gtest/gtest.h>
 
 #include "testing/test_board.h"
 
-namespace io {
+namespace text {
 namespace {
 
 TEST(DateHelpers, Weekday) {
@@ -38,7 +38,7 @@ TEST(DateHelpers, LongDateAndShortTime) {
 TEST(DateHelpers, DateTimeTextOfNow) {
   testing_support::TestBoard t;
   t.clock().Set("03-07-1994", "21:05:30");
-  EXPECT_EQ(DateTimeText(t.board()), "Monday - March 7, 1994 - 9:05 p.m.");
+  EXPECT_EQ(DateTimeText(t.board().os.clock.Now()), "Monday - March 7, 1994 - 9:05 p.m.");
 }
 
 TEST(DateHelpers, DateOnOrAfterCountsTheCentury) {
@@ -69,4 +69,4 @@ TEST(DateHelpers, DateOnOrAfterCountsTheCentury) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace text

@@ -1,12 +1,12 @@
 // The shared text and number helpers.
-#include "io/text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
 
-namespace io {
+namespace text {
 namespace {
 
 TEST(TextHelpers, NumbersWithAndWithoutBlank) {
@@ -85,4 +85,4 @@ TEST(TextHelpers, CeilDivide) {
 }
 
 }  // namespace
-}  // namespace io
+}  // namespace text

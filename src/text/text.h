@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace io {
+namespace text {
 
 std::string NumStr(long long n);   // without blank: "12", "-3"
 std::string BlankNum(long long n); // with its leading blank: " 12", "-3"
@@ -14,7 +14,8 @@ std::string RightTrim(std::string_view text);
 std::string Upper(std::string_view text);
 std::string Lower(std::string_view text);
 std::string AppendCR(std::string_view text);
-std::string TextToCR(std::string_view text);  // the text before its first CR (all of it without one)
+std::string TextToCR(
+    std::string_view text);  // the text before its first CR (all of it without one)
 std::string LeftJustify(std::string_view text, int width);
 std::string RightJustify(std::string_view text, int width);
 std::string RemoveChar(std::string_view text, char c);
@@ -27,4 +28,4 @@ long long RoundToInteger(double value);
 std::string ElapsedText(long long seconds);
 long long CeilDivide(long long a, int b);
 
-}  // namespace io
+}  // namespace text

@@ -1,12 +1,11 @@
-#include "io/dates.h"
+#include "text/dates.h"
 
 #include <array>
 #include <tuple>
 
-#include "core/board.h"
-#include "io/text.h"
+#include "text/text.h"
 
-namespace io {
+namespace text {
 
 namespace {
 
@@ -80,8 +79,7 @@ std::string ShortTime(std::string_view time) {
   return NumStr(shown) + ":" + minutes + (hour < 12 ? " a.m." : " p.m.");
 }
 
-std::string DateTimeText(core::Board& board) {
-  const platform::ClockReading now = board.os.clock.Now();
+std::string DateTimeText(const platform::ClockReading& now) {
   return WeekdayName(now.date) + " - " + LongDate(now.date) + " - " + ShortTime(now.time);
 }
 
@@ -101,4 +99,4 @@ bool DateOnOrAfter(std::string_view a, std::string_view b) {
   return key(a) >= key(b);
 }
 
-}  // namespace io
+}  // namespace text
