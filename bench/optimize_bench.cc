@@ -49,7 +49,7 @@ struct BenchBoard {
   explicit BenchBoard(const fs::path& dir, std::string tail = "/RU")
       : files(dir, dir), board(core::Platform{console, clock, port, printer, files, runner}) {
     board.switches = core::Switches(tail);
-    config::Settings settings;
+    core::Settings settings;
     settings.com_port = 0;
     board.LoadSettings(settings);
   }
@@ -135,7 +135,7 @@ std::string UserLog(int count) {
   std::mt19937 random(1994);
   made.reserve(static_cast<std::size_t>(count) * users::kUserRecordSize);
   for (int i = 0; i < count; ++i) {
-    users::UserRecord r;
+    core::UserRecord r;
     r.first_name = first[random() % 26];
     r.last_name = last[random() % 8] + std::to_string(random() % 1000);
     r.password = "x";

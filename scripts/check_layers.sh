@@ -4,9 +4,8 @@
 #   text/       the text, number and date helpers: platform/ and itself only
 #   ftn/        the FidoNet-technology packets and message texts: platform/
 #               and itself only (no board state)
-#   core/       the run-wide state, hooks, errors: platform/, text/ and the
-#               leaves (the state headers of the subsystems that own them,
-#               none of which includes anything of the board)
+#   core/       the run-wide state and the records of its parts, hooks,
+#               errors: platform/ and text/ only
 #   lower       io/, config/, modem/ and the NODE.LOG and CALL.LOG writers:
 #               core/, platform/ and each other, never a menu, the console
 #               keys, the chat or the program end (they reach the session
@@ -17,8 +16,7 @@
 # Tests and the test support in testing/ are not checked.
 cd "$(dirname "$0")/../src" || exit 1
 
-leaves='config/system_settings.h|files/library_state.h|io/input_state.h|io/screen_state.h|logs/node_log_state.h|messages/message_state.h|users/user_record.h'
-lower='core/|platform/|text/|io/|config/|modem/|logs/node_log\.h|logs/node_log_state\.h|logs/call_log\.h|'"$leaves"
+lower='core/|platform/|text/|io/|config/|modem/|logs/node_log\.h|logs/call_log\.h'
 
 status=0
 check() {  # check FILES... -- ALLOWED-PATTERN DESCRIPTION
@@ -39,7 +37,7 @@ failures=$(mktemp)
 check 'platform/' 'the platform layer' platform/*
 check 'platform/|ftn/' 'the packet codec' ftn/*
 check 'platform/|text/' 'the text helpers' text/*
-check "core/|platform/|text/|$leaves" 'core' core/*
+check 'core/|platform/|text/' 'core' core/*
 check "$lower" 'the lower layers' io/* config/* modem/* logs/node_log* logs/call_log*
 check "$lower|ftn/|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
   users/* messages/* files/* extras/* info/* logs/log_menu* logs/maintenance*

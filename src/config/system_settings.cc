@@ -27,7 +27,7 @@ std::string FirstChars(const std::string& value, std::size_t length) {
   return value.substr(0, length);
 }
 
-void Apply(Settings& s, const IniLine& line) {
+void Apply(core::Settings& s, const IniLine& line) {
   const std::string& key = line.key;
   const std::string& value = line.value;
   if (key == "BAUD_RATE=") {
@@ -68,7 +68,8 @@ void Apply(Settings& s, const IniLine& line) {
     s.sysop = FirstChars(value, 50);
   } else if (key == "SYSOP_DOS_PASSWORD=") {
     // An empty password would open the DOS shell to a bare CR: keep it closed.
-    s.sysop_dos_password = value.empty() ? Settings().sysop_dos_password : FirstChars(value, 25);
+    s.sysop_dos_password =
+        value.empty() ? core::Settings().sysop_dos_password : FirstChars(value, 25);
   } else if (key == "UPLOAD_PATH=") {
     s.upload_path = text::Upper(FirstChars(value, 53));
     if (!s.upload_path.empty()) io::SafeFileName(s.upload_path, "\\");
@@ -87,7 +88,7 @@ void Apply(Settings& s, const IniLine& line) {
   } else if (key == "CALLER_CHARSET=") {
     s.caller_charset = platform::ParseCharsetSetting(value).value_or(platform::CharsetSetting::kAuto);
   } else if (key == "SSH_HOST_KEY=") {
-    s.ssh_host_key = value.empty() ? Settings().ssh_host_key : value;
+    s.ssh_host_key = value.empty() ? core::Settings().ssh_host_key : value;
   } else if (key == "LOGIN_TIMER=") {
     s.login_timer = Number(line, 30, 3600, 600);
   }
@@ -103,7 +104,7 @@ void LoadSystemSettings(core::Board& board) {
   platform::TextFile file = OpenTextFile(board, "veko.ini", 'i');
 
   // The modem status port stays the one chosen before, unless a port is named.
-  Settings settings;
+  core::Settings settings;
   settings.modem_status_port = 1;
   std::string text;
   while (file.ReadLine(text)) {

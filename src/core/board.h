@@ -7,20 +7,20 @@
 #include <deque>
 #include <string>
 
-#include "config/system_settings.h"
+#include "core/input_state.h"
+#include "core/library_state.h"
+#include "core/message_state.h"
+#include "core/node_log_state.h"
+#include "core/screen_state.h"
+#include "core/settings.h"
 #include "core/switches.h"
-#include "files/library_state.h"
-#include "io/input_state.h"
-#include "io/screen_state.h"
-#include "logs/node_log_state.h"
-#include "messages/message_state.h"
+#include "core/user_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/port.h"
 #include "platform/printer.h"
 #include "platform/process_runner.h"
-#include "users/user_record.h"
 
 namespace core {
 
@@ -44,7 +44,7 @@ struct CallState {
   std::string line_speed = "300";     // BAUD_RATE at start-up, the connect speed once answered
   std::string last_on;      // empty before log-on, then "Today" or the previous LastOnDate
   std::string first_name, last_name, password, calling_from;  // as entered at log-in
-  users::UserRecord user;   // the current user record
+  UserRecord user;   // the current user record
   int user_number = 0;      // its record number, 0 = not in USER.LOG
   double logon_time = 0;    // seconds since midnight, taken after the log-on update
   bool logon_recorded = false;  // the log-on update wrote the record and took the log-on time
@@ -95,25 +95,25 @@ struct Board {
   Switches switches;
   // The VEKO.INI settings: read once at start-up (LoadSettings), then fixed
   // for the run.
-  const config::Settings& settings = settings_;
-  io::ScreenState screen;
-  io::InputState input;
-  logs::NodeLogState node_log;
+  const Settings& settings = settings_;
+  ScreenState screen;
+  InputState input;
+  NodeLogState node_log;
   CallState call;
   EventState events;
   ErrorState errors;
-  messages::MessageState messages;
-  files::LibraryState library;
+  MessageState messages;
+  LibraryState library;
   // The session's side of the board, installed before the run starts.
   SessionHooks* hooks = nullptr;
 
   // Today's date and the time now, as the clock gives them.
   std::string Today() { return os.clock.Now().date; }
   bool Has(std::string_view s) const { return switches.Has(s); }
-  void LoadSettings(const config::Settings& settings) { settings_ = settings; }
+  void LoadSettings(const Settings& settings) { settings_ = settings; }
 
  private:
-  config::Settings settings_;
+  Settings settings_;
 };
 
 }  // namespace core

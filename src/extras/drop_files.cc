@@ -48,7 +48,7 @@ void WriteLines(core::Board& board, std::string_view name, const std::vector<std
 // empty value; the password is never written.
 std::vector<std::string> DoorSysLines(core::Board& board) {
   const core::CallState& call = board.call;
-  const users::UserRecord& user = call.user;
+  const core::UserRecord& user = call.user;
   const int left = users::MinutesLeft(board);
   const bool on_line = call.remote;
   const std::string speed = on_line ? call.line_speed : "0";

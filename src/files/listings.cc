@@ -183,7 +183,7 @@ void NewFiles(core::Board& board, int start_level, const std::string& name,
 }
 
 void FileStatistics(core::Board& board, bool log_it, int system_ratio) {
-  const users::UserRecord& user = board.call.user;
+  const core::UserRecord& user = board.call.user;
   io::Out(board, "");
   io::Out(board, "   Total downloads: " + text::BlankNum(user.downloads));
   io::Out(board, "     Total uploads: " + text::BlankNum(user.uploads));

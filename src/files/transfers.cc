@@ -224,7 +224,7 @@ void Download(core::Board& board, int security, const std::string& area_name,
     Say(board, "Can't DOWNLOAD - Your security level isn't high enough~n");
     return;
   }
-  const users::UserRecord& user = board.call.user;
+  const core::UserRecord& user = board.call.user;
   if (system_ratio != 0 && users::UserRatio(user) > system_ratio && !board.Has("/RA") &&
       user.security_level < 900) {
     Say(board, "Can't DOWNLOAD - Your DL/UL ratio is out of balance~n");

@@ -26,7 +26,7 @@ bool IsAbortKey(unsigned char c) { return c == 11 || c == 24 || c == 27 || c == 
 // at the line (LocalKeyFlag false).
 std::string GetInput(Board& board) {
   core::ServiceEvents(board);
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   while (!in.local_keys.empty()) {
     unsigned char key = in.local_keys.front();
     in.local_keys.pop_front();
@@ -50,9 +50,9 @@ char CursorCharacter(Board& board) {
 // character and a blank, the console cursor left on the cursor character so
 // that the next echo overwrites it. Drawn again only when something moved it.
 void DrawCursor(Board& board, bool buffer_empty) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   platform::Console& console = board.os.console;
-  const Colours& colours = board.screen.colours;
+  const core::Colours& colours = board.screen.colours;
   int colour = (buffer_empty || board.Has("/FL")) ? colours.cursor : colours.normal;
   if (board.Has("/SO")) colour = colours.normal;
   if (in.cursor_drawn && console.Column() == in.cursor_column) return;
@@ -76,7 +76,7 @@ void RunHotKey(Board& board, const Reply& reply) {
   board.hooks->HotKey(reply.typed[0]);
 }
 
-void Publish(InputState& in, const Reply& reply) {
+void Publish(core::InputState& in, const Reply& reply) {
   in.answer = reply.answer;
   in.answer_upper = reply.upper;
   in.answer_value = reply.value;
@@ -88,7 +88,7 @@ void Publish(InputState& in, const Reply& reply) {
 }
 
 // What Publish left in the input results, as a reply again.
-Reply Published(const InputState& in) {
+Reply Published(const core::InputState& in) {
   Reply reply;
   reply.answer = in.answer;
   reply.upper = in.answer_upper;
@@ -125,7 +125,7 @@ std::string ReplaceChar(std::string_view text, char c, std::string_view replacem
 }
 
 void RemoveInputCursor(Board& board) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   NormalColour(board);
   if (!in.cursor_drawn) return;
   in.cursor_drawn = false;
@@ -139,7 +139,7 @@ Reply PromptInput(Board& board, int max_length) {
 }
 
 Reply PromptInput(Board& board, int max_length, bool& wrap) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   platform::Console& console = board.os.console;
   if (max_length < 1) max_length = 1;
   if (max_length > kMaxLine) max_length = kMaxLine;
@@ -279,7 +279,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
 }
 
 std::string PollKey(Board& board, bool reset_flags) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   in.cr = false;
   if (reset_flags) in.abort = in.nonstop = false;
   std::string key = GetInput(board);

@@ -44,7 +44,7 @@ std::string OneKeyPrompt(Board& board, std::string_view prompt) {
 }
 
 void MorePrompt(Board& board, int& line_counter, bool force_read) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   if (in.nonstop) return;
   const int screen_length = board.call.user.screen_length;
   if (in.cr) {

@@ -41,9 +41,9 @@ void WriteStatusFile(Board& board, std::string_view name, bool state) {
 }
 
 void ApplyScreenColours(Board& board) {
-  Colours& c = board.screen.colours;
+  core::Colours& c = board.screen.colours;
   if (!board.screen.screen_on) {
-    c = Colours{0, 0, 0, 0, 0, 0};
+    c = core::Colours{0, 0, 0, 0, 0, 0};
     return;
   }
   int background;
@@ -54,7 +54,7 @@ void ApplyScreenColours(Board& board) {
   } else {
     background = board.os.console.HasColourAdapter() ? 1 : 0;
   }
-  c = Colours{7, background, background, 23, 15, 31};
+  c = core::Colours{7, background, background, 23, 15, 31};
 }
 
 std::string SwitchScreen(Board& board, bool state) {

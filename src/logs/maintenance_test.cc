@@ -124,7 +124,7 @@ TEST(MaintenanceTest, TheDateCheckRunsOncePerDayOrWithOp) {
   for (const DateCase& c : cases) {
     SCOPED_TRACE(std::string(c.tail) + " with " + (c.optimize_log ? "\"" + *c.optimize_log + "\"" : "no file"));
     TestBoard t(c.tail);
-    t.ChangeSettings([](config::Settings& s) { s.com_port = 0; });
+    t.ChangeSettings([](core::Settings& s) { s.com_port = 0; });
     t.WriteFile("DAILY.BAT", "echo daily\n");
     if (c.optimize_log) t.WriteFile("OPTIMIZE.LOG", *c.optimize_log);
     EXPECT_EQ(t.RunStep([&] { OptimizeSystem(t.board(), 100); }), -1);
@@ -149,7 +149,7 @@ TEST(MaintenanceTest, TheDateCheckRunsOncePerDayOrWithOp) {
 
 TEST(MaintenanceTest, WithTheDateSwitchDailyBatIsNotRunYetReported) {
   TestBoard t("/RU /12-23-2026");
-  t.ChangeSettings([](config::Settings& s) { s.com_port = 0; });
+  t.ChangeSettings([](core::Settings& s) { s.com_port = 0; });
   t.WriteFile("DAILY.BAT", "echo daily\n");
   t.WriteFile("OPTIMIZE.LOG", "12-22-2026\r\n");
   EXPECT_EQ(t.RunStep([&] { OptimizeSystem(t.board(), 100); }), -1);

@@ -95,7 +95,7 @@ class LogFile {
 // store): on the printer with /LP, else as the next records of NODE.LOG.
 // Never throws; what could not be written is kept for the next time.
 void StoreLines(Board& board, std::vector<std::string> lines) {
-  NodeLogState& state = board.node_log;
+  core::NodeLogState& state = board.node_log;
   if (board.Has("/LP")) {
     for (const std::string& line : lines) board.os.printer.PrintLine(line);
     return;
@@ -119,7 +119,7 @@ void StoreLines(Board& board, std::vector<std::string> lines) {
 // Tells the SysOp once that NODE.LOG refuses lines. The error line itself
 // is logged too, so it waits with the others.
 void ShowWriteFailure(Board& board) {
-  NodeLogState& state = board.node_log;
+  core::NodeLogState& state = board.node_log;
   if (state.write_error == 0 || state.error_shown || state.flushing) return;
   state.error_shown = true;
   if (state.write_error == kNoBackupName) {
@@ -137,7 +137,7 @@ void Accept(Board& board, const std::string& text, std::string_view code);
 // run in between; a line that arrives during the flush all the same waits
 // in the deferred list and is stored right after it.
 void Flush(Board& board, bool final) {
-  NodeLogState& state = board.node_log;
+  core::NodeLogState& state = board.node_log;
   state.flushing = true;
   state.kept_capacity = state.capacity;
   state.capacity = 0;
@@ -181,7 +181,7 @@ void Flush(Board& board, bool final) {
 
 // One finished line (stamp applied) or a flush request.
 void Accept(Board& board, const std::string& text, std::string_view code) {
-  NodeLogState& state = board.node_log;
+  core::NodeLogState& state = board.node_log;
   const bool flush_request = code.starts_with("f");
   if (state.flushing) {
     state.deferred.push_back(flush_request ? "~" + std::string(code) : text);

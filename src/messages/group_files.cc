@@ -231,10 +231,10 @@ std::int32_t AppendMessage(Board& board, const NewMessage& message,
 int VisitPointers(Board& board, std::string_view group, char mode, std::int32_t& last_read) {
   PointerLog log = PointerLog::Open(HostPath(board, std::string(group) + ".ptr"), true);
   const int participants = std::min(log.count(), kMaxRecords);
-  PointerPosition& working = board.messages.pointer;
+  core::PointerPosition& working = board.messages.pointer;
   const std::string id = CallerId(board);
   if (mode == 'i' || mode == 'p') {
-    working = PointerPosition{};
+    working = core::PointerPosition{};
     while (working.position < participants) {
       ++working.position;
       const PointerRecord record = log.Read(working.position);
@@ -268,7 +268,7 @@ int VisitPointers(Board& board, std::string_view group, char mode, std::int32_t&
 
 void ShowGroupStatistics(Board& board, int mode, std::string_view group, int participants) {
   const GroupSpan span = GetGroupSpan(board);
-  const PointerPosition& working = board.messages.pointer;
+  const core::PointerPosition& working = board.messages.pointer;
   const bool full = mode == 1 || mode == 2;
   if (full) {
     const std::string prefix = participants != 0 ? "    " : "";

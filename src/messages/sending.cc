@@ -102,7 +102,7 @@ bool FindAddressee(Board& board, Draft& draft, std::string_view name) {
         p = range.tail;
       }
       if (p > n || p < 1) break;
-      const users::UserRecord record = log.Read(p);
+      const core::UserRecord record = log.Read(p);
       if (record.deleted != 0 || record.access_level == 0) continue;
       const std::string full = record.first_name + " " + record.last_name;
       if (text::Upper(full).find(wanted) == std::string::npos) continue;

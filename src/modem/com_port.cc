@@ -39,7 +39,7 @@ bool LineInUse(const Board& board) {
 void OpenComPort(Board& board, bool connected) {
   if (board.settings.com_port == 0) return;
   platform::Port& port = board.os.port;
-  const config::Settings& s = board.settings;
+  const core::Settings& s = board.settings;
   port.Choose({s.com_port == 2 ? s.com2_device : s.com1_device, s.telnet_speed, s.carrier_file, s.caller_charset,
                s.ssh_host_key});
   port.Close();

@@ -19,7 +19,7 @@ using ::testing::Not;
 using testing_support::TestBoard;
 
 void UseLine(TestBoard& t) {
-  t.ChangeSettings([](config::Settings& s) {
+  t.ChangeSettings([](core::Settings& s) {
     s.com_port = 1;
     s.modem_timer = 2;
   });
@@ -65,14 +65,14 @@ TEST(ModemCommand, NullModemAndNoPortSendNothing) {
   nu.RunStep([&] { ModemInit(nu.board(), true); });
   EXPECT_EQ(nu.port().sent(), "");
   TestBoard none;
-  none.ChangeSettings([](config::Settings& s) { s.com_port = 0; });
+  none.ChangeSettings([](core::Settings& s) { s.com_port = 0; });
   none.RunStep([&] { ModemInit(none.board(), true); });
   EXPECT_EQ(none.port().sent(), "");
 }
 
 TEST(OpenComPort, TheNamedPortIsWhatVekoIniSaysAtItsSpeed) {
   TestBoard t;
-  t.ChangeSettings([](config::Settings& s) {
+  t.ChangeSettings([](core::Settings& s) {
     s.com_port = 2;
     s.com2_device = "telnet:2323";
     s.telnet_speed = "57600";
@@ -133,7 +133,7 @@ TEST(AnswerCall, ConnectSpeeds) {
 TEST(AnswerCall, NoCarrierWithinTheTimer) {
   TestBoard t;
   UseLine(t);
-  t.ChangeSettings([](config::Settings& s) { s.carrier_detect_timer = 10; });
+  t.ChangeSettings([](core::Settings& s) { s.carrier_detect_timer = 10; });
   t.WriteFile("call.log", "41\r\n");
   t.board().call.call_number = 41;
   const double start = t.clock().Monotonic();

@@ -100,7 +100,7 @@ void Chat(Board& board, bool forced) {
   ConsoleNote(board, "SysOp:  Press ESC to end CHAT", true);
   io::Out(board, "");
 
-  io::InputState& in = board.input;
+  core::InputState& in = board.input;
   const bool echo_mask = in.echo_mask;
   in.echo_mask = false;
   {

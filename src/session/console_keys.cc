@@ -12,6 +12,7 @@
 #include "text/dates.h"
 #include "text/text.h"
 #include "users/logon.h"
+#include "users/user_record.h"
 
 namespace session {
 
@@ -34,7 +35,7 @@ constexpr const char* kHelpLines[10] = {
 
 std::string CallerLine(Board& board, int position) {
   const core::CallState& call = board.call;
-  const users::UserRecord& user = call.user;
+  const core::UserRecord& user = call.user;
   switch (position) {
     case 1:
       return "Caller number: " + BlankNum(call.call_number) + "  Baud rate:  " + call.line_speed;

@@ -109,9 +109,10 @@ void StartUp(Board& board) {
 }
 
 void ApplySettings(Board& board) {
-  const config::Settings& settings = board.settings;
+  const core::Settings& settings = board.settings;
   logs::SetNodeLogBuffer(board, settings.node_log_buffer);
-  const std::string printer = settings.printer.empty() ? config::Settings().printer : settings.printer;
+  const std::string printer =
+      settings.printer.empty() ? core::Settings().printer : settings.printer;
   if (auto path = board.os.files.Resolve(printer)) board.os.printer.SetDestination(*path);
   board.call.line_speed = settings.baud_rate;
 }
@@ -135,7 +136,7 @@ namespace {
 // reads it (the READY screen clears what the loader printed before the run).
 // On the console only: neither NODE.LOG nor a caller gets it.
 void ShowWaysIn(Board& board) {
-  const config::Settings& s = board.settings;
+  const core::Settings& s = board.settings;
   if (s.com_port == 0) return;
   const std::string& device = s.com_port == 2 ? s.com2_device : s.com1_device;
   for (const std::string& line : CallersLines(device, platform::kScreenColumns - 1)) {

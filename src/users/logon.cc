@@ -111,7 +111,7 @@ FoundUser LogInDialogue(Board& board, LogInTimer& timer) {
 // outside 0 to 2,000,000,000 (no call adds enough to pass 2^31 from there)
 // starts again at 0, a level or setting outside its range becomes the least
 // or the default.
-void MendRecord(Board& board, UserRecord& user, int number) {
+void MendRecord(Board& board, core::UserRecord& user, int number) {
   constexpr std::int32_t kMostCount = 2000000000;
   std::string mended;
   auto note = [&](const char* field) {
@@ -149,7 +149,7 @@ void MendRecord(Board& board, UserRecord& user, int number) {
 
 void UpdateLogonRecord(Board& board, const FoundUser& found) {
   core::CallState& call = board.call;
-  UserRecord& user = call.user;
+  core::UserRecord& user = call.user;
   if (board.settings.node_log_buffer == 0) {
     io::Out(board, "");
     io::Out(board, "Wait:");
@@ -203,7 +203,7 @@ void ShowOrSay(Board& board, std::string_view file, std::string_view line) {
 }
 
 void CheckLogonAllowed(Board& board) {
-  const UserRecord& user = board.call.user;
+  const core::UserRecord& user = board.call.user;
   if (board.Has("/DO") && !HasLevel(board, LevelTest::kPlain, 998)) {
     ShowOrSay(board, "down.blt", "The system is DOWN temporarily - Please try your call again later~n");
     core::EndRun(board, false, 0);
@@ -228,7 +228,7 @@ void CheckLogonAllowed(Board& board) {
 }  // namespace
 
 void LogInAndAdmit(Board& board) {
-  UserRecord& user = board.call.user;
+  core::UserRecord& user = board.call.user;
   user.screen_length = 23;
   user.backspacing = -1;
   user.tab_setting = 8;
@@ -242,7 +242,7 @@ void LogInAndAdmit(Board& board) {
 }
 
 void AnnounceLogon(Board& board) {
-  const UserRecord& user = board.call.user;
+  const core::UserRecord& user = board.call.user;
   io::Out(board, "");
   std::string label;
   if (user.times_on == 1) {
@@ -287,7 +287,7 @@ int SessionMinutes(Board& board) {
 }
 
 int MinutesLeft(Board& board) {
-  const UserRecord& user = board.call.user;
+  const core::UserRecord& user = board.call.user;
   const int left = user.access_level - SessionMinutes(board) - user.minutes_today;
   return left >= 0 && left <= 1440 ? left : 0;
 }
@@ -304,7 +304,7 @@ void StoreDailyAccounting(Board& board) {
   const int minutes = SessionMinutes(board);
   logs::WriteNodeLog(board, "Time used: " + text::BlankNum(minutes) + " minute(s)");
   UserLog log = OpenUserLog(board);
-  UserRecord stored = log.Read(board.call.user_number);
+  core::UserRecord stored = log.Read(board.call.user_number);
   const int today = stored.last_on_date == board.Today() ? stored.minutes_today : 0;
   stored.minutes_today = static_cast<std::int16_t>(today + minutes);
   log.Write(board.call.user_number, stored);

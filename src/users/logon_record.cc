@@ -1,4 +1,5 @@
 #include "users/logon_record.h"
+#include "users/user_record.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ namespace users {
 void LogUserRecord(core::Board& board) {
   using text::BlankNum;
   const core::CallState& call = board.call;
-  const UserRecord& user = call.user;
+  const core::UserRecord& user = call.user;
   const std::string lines[] = {
       "        Caller:  " + call.first_name + " " + call.last_name,
       "  Calling from:  " + user.calling_from,

@@ -34,13 +34,14 @@ void ShowHelp(core::Board& board, LevelKind kind) {
 
 // One pass over every record: a dot each, ESC stops it. `change` alters
 // the record and returns true when it is to be written back.
-void RecordPass(core::Board& board, UserLog& log, const std::function<bool(UserRecord&)>& change) {
+void RecordPass(core::Board& board, UserLog& log,
+                const std::function<bool(core::UserRecord&)>& change) {
   const int count = log.count();
   for (int n = 1; n <= count; ++n) {
     io::PollKey(board, false);
     if (board.input.abort) break;
     io::Out(board, ".~;");
-    UserRecord user = log.Read(n);
+    core::UserRecord user = log.Read(n);
     if (change(user)) log.Write(n, user);
   }
   io::Out(board, "");
@@ -169,7 +170,7 @@ void ExpelUsers(core::Board& board, UserLog& log) {
     io::Out(board, "");
     io::Out(board, "Expelling users...~;");
     int expelled = 0;
-    RecordPass(board, log, [&](UserRecord& user) {
+    RecordPass(board, log, [&](core::UserRecord& user) {
       if (!ShouldExpel(user, *date, protection)) return false;
       user.deleted = -1;
       ++expelled;
@@ -184,7 +185,7 @@ void UnexpelUsers(core::Board& board, UserLog& log) {
   io::Out(board, "");
   io::Out(board, "Unexpelling users...~;");
   int unexpelled = 0;
-  RecordPass(board, log, [&](UserRecord& user) {
+  RecordPass(board, log, [&](core::UserRecord& user) {
     if (user.deleted == 0) return false;
     user.deleted = 0;
     ++unexpelled;
@@ -198,7 +199,7 @@ void ResetRatios(core::Board& board, UserLog& log) {
   io::Out(board, "");
   io::Out(board, "Resetting ratios...~;");
   int reset = 0;
-  RecordPass(board, log, [&](UserRecord& user) {
+  RecordPass(board, log, [&](core::UserRecord& user) {
     if (user.downloads == 0 && user.uploads == 0) return false;
     user.downloads = user.uploads = 0;
     ++reset;
@@ -231,7 +232,7 @@ void MassLevelChange(core::Board& board, UserLog& log) {
     io::Out(board, "");
     io::Out(board, "Replacing levels...~;");
     int access_changes = 0, security_changes = 0, updated = 0;
-    RecordPass(board, log, [&](UserRecord& user) {
+    RecordPass(board, log, [&](core::UserRecord& user) {
       bool changed = false;
       if (user.access_level == access_search.level &&
           user.access_level != access_replace.level) {
@@ -256,7 +257,7 @@ void MassLevelChange(core::Board& board, UserLog& log) {
 
 }  // namespace
 
-bool ShouldExpel(const UserRecord& user, std::string_view expel_date,
+bool ShouldExpel(const core::UserRecord& user, std::string_view expel_date,
                  const ExpelProtection& protection) {
   if (user.deleted != 0) return false;
   if (text::DateOnOrAfter(user.last_on_date, expel_date)) return false;

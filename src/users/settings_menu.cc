@@ -31,7 +31,7 @@ int SettingNumber(std::string_view text, int min, int max, int default_value) {
 void SettingsMenu(core::Board& board) {
   using Role = io::Command::Role;
   core::CallState& call = board.call;
-  UserRecord& user = call.user;
+  core::UserRecord& user = call.user;
   bool changed = false;
   bool leave = false;
   // The record's slot in USER.LOG follows the initial it had when the menu opened.

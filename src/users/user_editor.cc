@@ -20,12 +20,14 @@ namespace users {
 namespace {
 
 // The time remaining of a record shown as if its user had just logged on.
-int MinutesLeftAtLogon(const UserRecord& user) {
+int MinutesLeftAtLogon(const core::UserRecord& user) {
   const int left = user.access_level - user.minutes_today;
   return left >= 0 && left <= 1440 ? left : 0;
 }
 
-std::string FullName(const UserRecord& user) { return user.first_name + " " + user.last_name; }
+std::string FullName(const core::UserRecord& user) {
+  return user.first_name + " " + user.last_name;
+}
 
 // Reads the caller's own record back however the editor is left (the way
 // out, an error reported, the end of the run): the record may have been
@@ -108,7 +110,7 @@ class Editor {
                                true, false,
                                [&] { ShowUserInfo(board_, shown_, MinutesLeftAtLogon(shown_)); }};
     if (!ChangeSetting(board_, change, value)) return;
-    const config::Settings& settings = board_.settings;
+    const core::Settings& settings = board_.settings;
     if (access) {
       shown_.access_level =
           static_cast<std::int16_t>(SettingNumber(value, 0, 1440, settings.new_user_access));
@@ -144,7 +146,7 @@ class Editor {
 
   core::Board& board_;
   UserLog& log_;
-  UserRecord shown_;
+  core::UserRecord shown_;
   int number_ = 0;
   bool changed_ = false;
 };
@@ -157,7 +159,7 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
   for (int n = start; n <= log.count(); ++n) {
     io::PollKey(board, false);
     if (board.input.abort) break;
-    const UserRecord user = log.Read(n);
+    const core::UserRecord user = log.Read(n);
     if (filter) {
       const int level =
           filter->kind == LevelKind::kAccess ? user.access_level : user.security_level;

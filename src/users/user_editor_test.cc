@@ -27,7 +27,7 @@ constexpr const char* kUndeletePrompt =
     "Next (CR), Prior, #, Go, List, Access, Security, Undelete, Mass, Quit (ESC)\n: ";
 
 // Record 1 the SysOp on line, then three callers.
-std::vector<UserRecord> Board4() {
+std::vector<core::UserRecord> Board4() {
   return {Leveled("Sam", "Sysop", 1440, 999), Leveled("Ann", "Able", 30, 10),
           Leveled("Mia", "Moss", 0, 20), Leveled("Zoe", "Zed", 60, 998)};
 }
@@ -78,11 +78,11 @@ TEST(UsersEditor, WalksThroughTheRecordsAndWrapsAround) {
 
 TEST(UsersEditor, ChangesLevelsDeletesAndUndeletesByteExact) {
   TestBoard t;
-  t.ChangeSettings([](config::Settings& s) {
+  t.ChangeSettings([](core::Settings& s) {
     s.new_user_security = 5;
     s.new_user_access = 45;
   });
-  std::vector<UserRecord> users = Board4();
+  std::vector<core::UserRecord> users = Board4();
   PutCallerIn(t, users, 1);
   users[0].last_on_date = kToday;
   Dialogue& d = t.dialogue();
@@ -156,7 +156,7 @@ constexpr const char* kListPrompt =
 
 TEST(UsersEditor, ListsFromANumberOrOneLevel) {
   TestBoard t;
-  std::vector<UserRecord> users = Board4();
+  std::vector<core::UserRecord> users = Board4();
   users.push_back(Leveled("Bea", "Boss", 1440, 999));
   PutCallerIn(t, users, 1);
   Dialogue& d = t.dialogue();
@@ -193,7 +193,7 @@ TEST(UsersEditor, ListsFromANumberOrOneLevel) {
 
 TEST(UsersEditor, ListPagesWithTheSysOpsScreenLength) {
   TestBoard t;
-  std::vector<UserRecord> users = Board4();
+  std::vector<core::UserRecord> users = Board4();
   users[0].screen_length = 2;
   users.push_back(Leveled("Bea", "Boss", 1440, 999));
   PutCallerIn(t, users, 1);

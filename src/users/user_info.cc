@@ -16,7 +16,7 @@ constexpr std::size_t kValueLength = 25;
 
 }  // namespace
 
-void ShowUserInfo(core::Board& board, const UserRecord& user, int minutes_left) {
+void ShowUserInfo(core::Board& board, const core::UserRecord& user, int minutes_left) {
   using text::BlankNum;
   io::Out(board, "");
   io::Out(board, "            Caller:  " + user.first_name + " " + user.last_name);

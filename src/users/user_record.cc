@@ -34,7 +34,7 @@ std::string GetName(const unsigned char* at) {
 
 }  // namespace
 
-void EncodeUserRecord(const UserRecord& r, unsigned char out[kUserRecordSize]) {
+void EncodeUserRecord(const core::UserRecord& r, unsigned char out[kUserRecordSize]) {
   PutInt16(out + 0, r.version);
   PutInt16(out + 2, r.deleted);
   PutText(out + 4, 8, r.user_id);
@@ -58,8 +58,8 @@ void EncodeUserRecord(const UserRecord& r, unsigned char out[kUserRecordSize]) {
   std::memcpy(out + 175, r.reserved.data(), r.reserved.size());
 }
 
-UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]) {
-  UserRecord r;
+core::UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]) {
+  core::UserRecord r;
   r.version = GetInt16(in + 0);
   r.deleted = GetInt16(in + 2);
   r.user_id = GetText(in + 4, 8);
@@ -84,7 +84,7 @@ UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]) {
   return r;
 }
 
-long long UserRatio(const UserRecord& user) {
+long long UserRatio(const core::UserRecord& user) {
   const long long downloads = static_cast<long long>(user.downloads) + 1;
   long long uploads = static_cast<long long>(user.uploads) + 1;
   if (uploads <= 0) uploads = 1;  // a damaged record must not divide by zero
@@ -103,11 +103,11 @@ std::string FormUserId(std::string_view first, std::string_view last, std::strin
   return id;
 }
 
-UserRecord NewUserRecord(std::string_view first, std::string_view last,
+core::UserRecord NewUserRecord(std::string_view first, std::string_view last,
                          std::string_view typed_password, std::string_view calling_from,
                          int access_level, int security_level, std::string_view today,
                          std::string_view now, std::string_view salt_of) {
-  UserRecord r;
+  core::UserRecord r;
   r.version = 2;
   r.deleted = 0;
   r.first_name = std::string(first);
@@ -130,7 +130,7 @@ UserRecord NewUserRecord(std::string_view first, std::string_view last,
   return r;
 }
 
-void FillUnknownCaller(UserRecord& r, std::string_view today, std::string_view now) {
+void FillUnknownCaller(core::UserRecord& r, std::string_view today, std::string_view now) {
   r.deleted = 0;
   r.user_id = "00000000";
   r.first_name = "Unregistered";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace files {
+namespace core {
 
 struct LibraryState {
   // The current area: its display name (up to 50 characters) and its
@@ -18,4 +18,4 @@ struct LibraryState {
   bool upload_shown = false;       // upload.blt shown this call
 };
 
-}  // namespace files
+}  // namespace core

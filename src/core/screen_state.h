@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace io {
+namespace core {
 
 struct Colours {
   int normal = 7;
@@ -27,4 +27,4 @@ struct ScreenState {
   std::string menu_line;
 };
 
-}  // namespace io
+}  // namespace core

@@ -1,15 +1,17 @@
 // What the message base keeps for the run (one run serves one call): the
 // current group and its open files, the working pointer record and the marks
-// of the menus that log once per group.
+// of the menus that log once per group (written by messages/).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace messages {
+// The open header and text files of the current group: the message base's
+// own (messages/group_files.h), held here by pointer only.
+namespace messages { struct GroupFiles; }
 
-struct GroupFiles;  // the open header and text files (group_files.h)
+namespace core {
 
 struct PointerPosition {
   int position = 0;     // the record the last lookup stopped at
@@ -20,7 +22,7 @@ struct PointerPosition {
 
 struct MessageState {
   std::string group = "main";          // the current group's file name
-  std::shared_ptr<GroupFiles> files;   // open while the group is current
+  std::shared_ptr<messages::GroupFiles> files;  // open while the group is current
   PointerPosition pointer;
   bool menu_entered = false;           // messages.blt shown, "Current GROUP is MAIN" logged
   bool include_hint_shown = false;
@@ -29,4 +31,4 @@ struct MessageState {
   std::string thread_logged_group;     // the THREAD menu's
 };
 
-}  // namespace messages
+}  // namespace core

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace logs {
+namespace core {
 
 struct NodeLogState {
   int capacity = 0;       // NODE_LOG_BUFFER lines (set by LoadSystemSettings); 0 writes every line at once
@@ -25,4 +25,4 @@ struct NodeLogState {
   bool error_shown = false;     // that failure has been reported once
 };
 
-}  // namespace logs
+}  // namespace core
