@@ -23,7 +23,6 @@
 #include "config/system_settings.h"
 #include "core/board.h"
 #include "core/switches.h"
-#include "logs/maintenance.h"
 #include "messages/group_files.h"
 #include "messages/group_fixture.h"
 #include "messages/group_scroll.h"
@@ -34,6 +33,7 @@
 #include "platform/port.h"
 #include "platform/printer.h"
 #include "platform/process_runner.h"
+#include "session/maintenance.h"
 #include "users/user_maintenance.h"
 #include "users/user_record.h"
 
@@ -179,7 +179,7 @@ std::vector<fs::path> BoardPaths(const fs::path& dir) {
 
 void OptimizationRun(const fs::path& dir) {
   BenchBoard b(dir);
-  logs::OptimizeSystem(b.board, 100);
+  session::OptimizeSystem(b.board, 100);
   messages::CloseGroupFiles(b.board);
 }
 

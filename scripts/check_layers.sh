@@ -6,17 +6,18 @@
 #               and itself only (no board state)
 #   core/       the run-wide state and the records of its parts, hooks,
 #               errors: platform/ and text/ only
-#   lower       io/, config/, modem/ and the NODE.LOG and CALL.LOG writers:
+#   lower       io/, config/, modem/ and logs/ (the NODE.LOG writer):
 #               core/, platform/ and each other, never a menu, the console
 #               keys, the chat or the program end (they reach the session
 #               through core/session_hooks.h)
-#   features    users/, messages/, files/, extras/, info/, the LOG menu and
-#               the daily maintenance: anything below (ftn/ too), never session/
-#   session/    the main line and the hooks' implementation: anything
+#   features    users/, messages/, files/, extras/, info/: anything below
+#               (ftn/ too), never session/
+#   session/    the main line, the LOG menu, the daily maintenance and the
+#               hooks' implementation: anything
 # Tests and the test support in testing/ are not checked.
 cd "$(dirname "$0")/../src" || exit 1
 
-lower='core/|platform/|text/|io/|config/|modem/|logs/node_log\.h|logs/call_log\.h'
+lower='core/|platform/|text/|io/|config/|modem/|logs/node_log\.h'
 
 status=0
 check() {  # check FILES... -- ALLOWED-PATTERN DESCRIPTION
@@ -38,9 +39,9 @@ check 'platform/' 'the platform layer' platform/*
 check 'platform/|ftn/' 'the packet codec' ftn/*
 check 'platform/|text/' 'the text helpers' text/*
 check 'core/|platform/|text/' 'core' core/*
-check "$lower" 'the lower layers' io/* config/* modem/* logs/node_log* logs/call_log*
+check "$lower" 'the lower layers' io/* config/* modem/* logs/*
 check "$lower|ftn/|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
-  users/* messages/* files/* extras/* info/* logs/log_menu* logs/maintenance*
+  users/* messages/* files/* extras/* info/*
 [ -s "$failures" ] && status=1
 rm -f "$failures"
 [ $status -eq 0 ] && echo "layers: no include runs back up"

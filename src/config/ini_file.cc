@@ -6,6 +6,7 @@
 #include "core/board.h"
 #include "core/error_context.h"
 #include "io/error_line.h"
+#include "logs/node_log.h"
 #include "text/text.h"
 
 namespace config {
@@ -56,10 +57,10 @@ bool ReadIniList(core::Board& board, std::string_view base, std::string_view ter
     core::ErrorContext unreadable_is_absent(board, 64);
     if (FileExists(board, list_name)) {
       file = OpenTextFile(board, list_name, 'i');
-      io::DebugTrace(board, "Opened " + upper + ".INI");
+      logs::DebugTrace(board, "Opened " + upper + ".INI");
     } else {
       file = OpenTextFile(board, "veko.ini", 'i');
-      io::DebugTrace(board, "Opened VEKO.INI for " + upper + " info");
+      logs::DebugTrace(board, "Opened VEKO.INI for " + upper + " info");
     }
   }
   if (!board.errors.file_ok || !file.is_open()) return false;
@@ -68,7 +69,7 @@ bool ReadIniList(core::Board& board, std::string_view base, std::string_view ter
   while (file.ReadLine(text)) {
     const IniLine parsed = ParseIniLine(text);
     if (parsed.comment) continue;
-    io::DebugTrace(board, TraceText(text));
+    logs::DebugTrace(board, TraceText(text));
     if (parsed.key == end_key) break;
     if (!line(parsed)) break;
   }

@@ -10,6 +10,7 @@
 #include "core/switches.h"
 #include "io/error_line.h"
 #include "io/safe_file_name.h"
+#include "logs/node_log.h"
 #include "text/text.h"
 
 namespace config {
@@ -110,7 +111,7 @@ void LoadSystemSettings(core::Board& board) {
   while (file.ReadLine(text)) {
     const IniLine line = ParseIniLine(text);
     if (line.comment) continue;
-    io::DebugTrace(board, TraceText(text));
+    logs::DebugTrace(board, TraceText(text));
     Apply(settings, line);
     if (line.key == "CALLER_CHARSET=" && !platform::ParseCharsetSetting(line.value)) {
       io::ShowErrorLine(board, "CALLER_CHARSET=" + line.value + " is not AUTO, CP437 or UTF-8: AUTO used", true);

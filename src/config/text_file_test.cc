@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "core/run_control.h"
-#include "logs/call_log.h"
+#include "modem/call_log.h"
 #include "testing/test_board.h"
 
 namespace config {
@@ -157,7 +157,7 @@ TEST(LockRetry, RetriesUntilTheOtherProgramLetsGo) {
       .Expect("CALL.LOG file locked:  try again (y/N)?  ")
       .Do([&] { other.Release(); })
       .Type("y\r");
-  EXPECT_EQ(t.RunStep([&] { logs::CallLogFile(t.board(), 'o'); }), -1);
+  EXPECT_EQ(t.RunStep([&] { modem::CallLogFile(t.board(), 'o'); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_TRUE(t.board().errors.file_ok);
   EXPECT_EQ(t.ReadFile("CALL.LOG"), "42\r\n");

@@ -6,8 +6,7 @@
 
 #include "core/board.h"
 #include "core/error_context.h"
-#include "io/error_line.h"
-#include "io/output.h"
+#include "core/events.h"
 #include "platform/file_system.h"
 #include "text/dates.h"
 #include "text/text.h"
@@ -18,7 +17,6 @@ using core::Board;
 
 namespace {
 
-constexpr int kDotEvery = 25;
 constexpr int kBackupNames = 999;
 constexpr int kNoBackupName = -1;  // full, and NODE.001 ... NODE.999 all exist
 
@@ -116,24 +114,25 @@ void StoreLines(Board& board, std::vector<std::string> lines) {
   if (error == 0) state.error_shown = false;
 }
 
-// Tells the SysOp once that NODE.LOG refuses lines. The error line itself
-// is logged too, so it waits with the others.
+// Tells the SysOp once that NODE.LOG refuses lines (through the session, as
+// an error line). The error line itself is logged too, so it waits with the
+// others.
 void ShowWriteFailure(Board& board) {
   core::NodeLogState& state = board.node_log;
   if (state.write_error == 0 || state.error_shown || state.flushing) return;
   state.error_shown = true;
   if (state.write_error == kNoBackupName) {
-    io::ShowErrorLine(board, "NODE.LOG full - NODE.001 to NODE.999 all in use", true);
+    core::NodeLogRefused(board, "NODE.LOG full - NODE.001 to NODE.999 all in use");
   } else {
-    io::ShowErrorLine(board, "NODE.LOG not written - " + core::ErrorText(state.write_error),
-                           true);
+    core::NodeLogRefused(board, "NODE.LOG not written - " + core::ErrorText(state.write_error));
   }
 }
 
 void Accept(Board& board, const std::string& text, std::string_view code);
 
-// Writes the pending lines and the flush's own status lines. Nothing is
-// shown between taking the buffer and writing it, so no event handler can
+// Writes the pending lines and the flush's own status lines (shown through
+// the session: the flush begins, and ends with its dots). Nothing is shown
+// between taking the buffer and writing it, so no event handler can
 // run in between; a line that arrives during the flush all the same waits
 // in the deferred list and is stored right after it.
 void Flush(Board& board, bool final) {
@@ -142,8 +141,7 @@ void Flush(Board& board, bool final) {
   state.kept_capacity = state.capacity;
   state.capacity = 0;
   try {
-    io::Out(board, "");
-    io::Out(board, "Flushing NODE.LOG buffer...~;");
+    core::NodeLogFlushBegins(board);
   } catch (...) {
     state.capacity = state.kept_capacity;
     state.flushing = false;
@@ -170,13 +168,7 @@ void Flush(Board& board, bool final) {
     }
   }
 
-  for (int i = 0; i < written; ++i) {
-    if (++state.dot_counter >= kDotEvery) {
-      state.dot_counter = 0;
-      io::Out(board, ".~;");
-    }
-  }
-  io::Out(board, "");
+  core::NodeLogFlushEnds(board, written);
 }
 
 // One finished line (stamp applied) or a flush request.
@@ -212,6 +204,11 @@ void WriteNodeLog(Board& board, std::string_view line) {
   const std::string text = StampedText(board, std::string(line.substr(0, tilde)), code);
   Accept(board, text, code);
   ShowWriteFailure(board);
+}
+
+void DebugTrace(Board& board, std::string_view text) {
+  if (!board.Has("/DE")) return;
+  WriteNodeLog(board, "DEBUG:  " + text::RemoveChar(text, '\n'));
 }
 
 void SetNodeLogBuffer(Board& board, int lines) {

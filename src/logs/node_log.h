@@ -35,6 +35,8 @@ inline constexpr int kNodeLogMaxRecords = 32767;
 // /NO stores nothing; /LP prints every line instead of writing NODE.LOG.
 // A line handed in while a flush is writing waits and is stored right after it.
 void WriteNodeLog(core::Board& board, std::string_view line);
+// /DE only: "DEBUG:  " + text (its line feeds dropped) as a line of NODE.LOG.
+void DebugTrace(core::Board& board, std::string_view text);
 // Buffers up to `lines` lines from now on (NODE_LOG_BUFFER); 0 writes each at once.
 void SetNodeLogBuffer(core::Board& board, int lines);
 // Writes out the buffer; `final` leaves buffering off for the rest of the run.

@@ -9,7 +9,6 @@
 #include "core/run_control.h"
 #include "io/output.h"
 #include "logs/node_log.h"
-#include "modem/modem_control.h"
 #include "text/text.h"
 
 namespace modem {
@@ -72,7 +71,9 @@ std::string ReadComInput(Board& board) {
   std::string bytes = board.os.port.ReadAvailable();
   for (const std::string& note : board.os.port.TakeLineNotes()) logs::WriteNodeLog(board, note);
   // The read has just looked at the line: the carrier it found will do.
-  if (board.call.remote && !board.Has("/IG") && !board.os.port.CarrierAsSeen()) DroppedCarrier(board);
+  if (board.call.remote && !board.Has("/IG") && !board.os.port.CarrierAsSeen()) {
+    core::CarrierLost(board);
+  }
   return bytes;
 }
 

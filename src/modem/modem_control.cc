@@ -10,8 +10,8 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "logs/call_log.h"
 #include "logs/node_log.h"
+#include "modem/call_log.h"
 #include "modem/com_port.h"
 #include "text/text.h"
 
@@ -77,7 +77,7 @@ std::string ReadModemAnswer(Board& board, double seconds) {
 void ModemCommand(Board& board, std::string_view text) {
   const std::string command = text::Upper(text);
   if (board.Has("/NU") || board.settings.com_port == 0) return;
-  io::DebugTrace(board, "Modem command = " + command);
+  logs::DebugTrace(board, "Modem command = " + command);
   const char escape = static_cast<char>(board.switches.EscapeCharacter());
   bool ok = false;
   for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
@@ -93,7 +93,7 @@ void ModemCommand(Board& board, std::string_view text) {
       ComWrite(board, command + "\r");
     }
     const std::string response = ReadModemAnswer(board, board.settings.modem_timer);
-    io::DebugTrace(board, "Modem response = " + response);
+    logs::DebugTrace(board, "Modem response = " + response);
     ok = response.find("OK") != std::string::npos;
   }
   if (!ok) io::ShowErrorLine(board, "[ " + command + " ] command failed", false);
@@ -118,7 +118,7 @@ void GoOffHook(Board& board) {
 void AnswerCall(Board& board) {
   if (CarrierLine(board)) throw core::BoardError(255);
   if (board.call.local_mode) return;
-  logs::CallLogFile(board, 'o');
+  CallLogFile(board, 'o');
   io::Out(board, "");
   io::Out(board, "RING:  Waiting for CARRIER~ndc");
   if (board.screen.speaker_on) {
@@ -137,7 +137,7 @@ void AnswerCall(Board& board) {
     io::Out(board, "CONNECT " + board.call.line_speed + " (Null modem)~n");
   } else {
     const std::string message = ReadModemAnswer(board, board.settings.modem_timer);
-    io::DebugTrace(board, message);
+    logs::DebugTrace(board, message);
     const std::size_t connect = message.find("CONNECT");
     if (connect == std::string::npos) {
       if (CarrierLine(board)) throw core::BoardError(255);

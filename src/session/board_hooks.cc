@@ -2,9 +2,12 @@
 
 #include "extras/questionnaire.h"
 #include "info/info_screens.h"
+#include "io/error_line.h"
+#include "io/node_log_screens.h"
 #include "io/output.h"
 #include "io/prompts.h"
 #include "messages/messages_menu.h"
+#include "modem/modem_control.h"
 #include "session/events.h"
 #include "session/program_end.h"
 #include "text/dates.h"
@@ -47,6 +50,16 @@ void BoardHooks::Questionnaire(std::string_view poll, int lines) {
 }
 
 bool BoardHooks::AskRetryLocked(std::string_view question) { return io::YesNo(board_, question); }
+
+void BoardHooks::NodeLogFlushBegins() { io::ShowNodeLogFlushBegins(board_); }
+
+void BoardHooks::NodeLogFlushEnds(int lines) { io::ShowNodeLogFlushEnds(board_, lines); }
+
+void BoardHooks::NodeLogRefused(std::string_view reason) {
+  io::ShowErrorLine(board_, reason, true);
+}
+
+void BoardHooks::CarrierLost() { modem::DroppedCarrier(board_); }
 
 void BoardHooks::EndRun(bool farewell, int exit_code) { ProgramEnd(board_, farewell, exit_code); }
 

@@ -16,10 +16,9 @@
 #include "io/prompts.h"
 #include "io/status_file.h"
 #include "io/status_line.h"
-#include "logs/call_log.h"
-#include "logs/maintenance.h"
 #include "logs/node_log.h"
 #include "messages/messages_menu.h"
+#include "modem/call_log.h"
 #include "modem/com_port.h"
 #include "modem/modem_control.h"
 #include "platform/memory_info.h"
@@ -27,14 +26,15 @@
 #include "session/console_keys.h"
 #include "session/errors.h"
 #include "session/events.h"
+#include "session/maintenance.h"
 #include "session/program_end.h"
 #include "session/syntax_screen.h"
+#include "session/system_menu.h"
 #include "session/ways_in.h"
 #include "text/dates.h"
 #include "text/text.h"
 #include "users/logon.h"
 #include "users/settings_menu.h"
-#include "users/system_menu.h"
 
 namespace session {
 
@@ -93,13 +93,13 @@ void StartUp(Board& board) {
   logs::WriteNodeLog(board, "");
   logs::WriteNodeLog(board, "Run started~ndc");
 
-  io::DebugTrace(board, board.switches.tail());
+  logs::DebugTrace(board, board.switches.tail());
   const platform::MemoryFigures memory = platform::ReadMemoryFigures();
-  io::DebugTrace(board,
+  logs::DebugTrace(board,
                  text::NumStr(memory.string_space) + " bytes temporary string space available");
-  io::DebugTrace(board, text::NumStr(memory.far_memory) + " bytes far memory available");
-  io::DebugTrace(board, text::NumStr(memory.stack_space) + " bytes stack space available");
-  io::DebugTrace(board, text::NumStr(memory.far_heap) + " bytes far heap space available");
+  logs::DebugTrace(board, text::NumStr(memory.far_memory) + " bytes far memory available");
+  logs::DebugTrace(board, text::NumStr(memory.stack_space) + " bytes stack space available");
+  logs::DebugTrace(board, text::NumStr(memory.far_heap) + " bytes far heap space available");
 
   const std::string& tail = board.switches.tail();
   if (tail.empty() || board.Has("/?") || board.Has("/HE")) {
@@ -123,11 +123,11 @@ void PrepareSystem(Board& board) {
   modem::OpenComPort(board, false);
   CheckFileVersion(board, "user.log");
   CheckFileVersion(board, "main.hdr");
-  logs::OptimizeSystem(board, board.settings.message_scroll_rate);
+  OptimizeSystem(board, board.settings.message_scroll_rate);
   messages::OpenGroup(board, "main");
-  logs::MakeWaitingDirectory(board);
+  MakeWaitingDirectory(board);
   modem::ModemInit(board, true);
-  logs::CallLogFile(board, 'i');
+  modem::CallLogFile(board, 'i');
 }
 
 namespace {
@@ -226,7 +226,7 @@ void MainMenu(Board& board) {
           {"Quit",
            [&](auto&) {
              if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {
-               RunUnit(board, "sub6", [&] { users::SystemMenu(board); });
+               RunUnit(board, "sub6", [&] { SystemMenu(board); });
              } else {
                users::ConfirmLogOff(board);
              }

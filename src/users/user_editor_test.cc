@@ -6,9 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "session/system_menu.h"
 #include "testing/test_board.h"
 #include "testing/user_scenario.h"
-#include "users/system_menu.h"
 
 namespace users {
 namespace {
@@ -44,7 +44,7 @@ TEST(UsersEditor, OnlyTheSysOpGetsInFromTheSystemMenu) {
       .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ").Type("u\r")
       .Expect("\nOnly the SysOp has access to the USERS editor\n")
       .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ").Type("\r");
-  EXPECT_EQ(t.RunStep([&] { SystemMenu(t.board()); }), -1);
+  EXPECT_EQ(t.RunStep([&] { session::SystemMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_THAT(t.NodeLog(), Contains("Only the SysOp has access to the USERS editor"));
   EXPECT_THAT(t.NodeLog(), Not(Contains("Accessed USERS editor")));
@@ -68,7 +68,7 @@ TEST(UsersEditor, WalksThroughTheRecordsAndWrapsAround) {
   Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("\x1b")
       .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ").Type("m\r");
   const std::string before = t.ReadFile("USER.LOG");
-  EXPECT_EQ(t.RunStep([&] { SystemMenu(t.board()); }), -1);
+  EXPECT_EQ(t.RunStep([&] { session::SystemMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_EQ(t.ReadFile("USER.LOG"), before);
   EXPECT_THAT(t.NodeLog(), Contains("Accessed USERS editor"));

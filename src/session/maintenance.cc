@@ -1,4 +1,4 @@
-#include "logs/maintenance.h"
+#include "session/maintenance.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@
 #include "text/text.h"
 #include "users/user_maintenance.h"
 
-namespace logs {
+namespace session {
 
 namespace {
 
@@ -65,19 +65,19 @@ void OptimizeSystem(core::Board& board, int scroll_limit) {
   if (!RunIsDue(board)) return;
 
   modem::GoOffHook(board);
-  WriteNodeLog(board, "OFF LINE:  Optimizing system");
+  logs::WriteNodeLog(board, "OFF LINE:  Optimizing system");
   files::TransferTimer timer(board);
   const std::string& tail = board.switches.tail();
   if (text::Trim(tail).substr(0, 3) != "/RU") {
-    WriteNodeLog(board, "Today's start-up switches are:");
-    WriteNodeLog(board, tail);
+    logs::WriteNodeLog(board, "Today's start-up switches are:");
+    logs::WriteNodeLog(board, tail);
   }
   extras::RunDailyBatch(board);
   users::RebuildUserIndex(board);
   users::SortUserLog(board);
   messages::ScrollGroups(board, scroll_limit);
   WriteOptimizeDate(board);
-  WriteNodeLog(board, "ON LINE:  Optimization complete");
+  logs::WriteNodeLog(board, "ON LINE:  Optimization complete");
   timer.Stop();
   io::Out(board, "");
   io::Out(board, "Initializing...");
@@ -101,4 +101,4 @@ void MakeWaitingDirectory(core::Board& board) {
   if (error != 0 && !core::AbsorbError(board, error)) throw core::BoardError(error);
 }
 
-}  // namespace logs
+}  // namespace session

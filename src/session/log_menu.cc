@@ -1,4 +1,4 @@
-#include "logs/log_menu.h"
+#include "session/log_menu.h"
 
 #include <optional>
 #include <string>
@@ -13,7 +13,7 @@
 #include "platform/file_system.h"
 #include "text/text.h"
 
-namespace logs {
+namespace session {
 
 using core::Board;
 
@@ -43,7 +43,7 @@ void LogMenu(Board& board) {
                       2,
                       io::Match::kFirstLetter};
   for (;;) {
-    if (flush) FlushNodeLog(board, false);
+    if (flush) logs::FlushNodeLog(board, false);
     flush = false;
     if (io::RunMenu(board, menu).quit()) return;
   }
@@ -54,18 +54,19 @@ void ShowNodeLog(Board& board, std::string_view direction) {
   const std::optional<std::filesystem::path> path = board.os.files.Resolve("node.log");
   if (!path) throw core::BoardError(64);
   if (int error = file.Open(*path, true); error != 0) throw core::BoardError(error);
-  const std::int64_t count = file.Length() / kNodeLogRecordSize;
+  const std::int64_t count = file.Length() / logs::kNodeLogRecordSize;
 
   io::Out(board, "");
   const bool forwards = direction == "f";
   io::PollKey(board, true);
   int line_counter = 0;
-  std::string record(kNodeLogRecordSize, ' ');
+  std::string record(logs::kNodeLogRecordSize, ' ');
   for (std::int64_t shown = 1; shown <= count; ++shown) {
     io::PollKey(board, false);
     if (board.input.abort) break;
     const std::int64_t number = forwards ? shown : count - shown + 1;
-    if (int error = file.ReadAt((number - 1) * kNodeLogRecordSize, record.data(), record.size());
+    if (int error =
+            file.ReadAt((number - 1) * logs::kNodeLogRecordSize, record.data(), record.size());
         error != 0) {
       throw core::BoardError(error);
     }
@@ -76,7 +77,7 @@ void ShowNodeLog(Board& board, std::string_view direction) {
     io::MorePrompt(board, line_counter, false);
   }
   file.Close();
-  WriteNodeLog(board, "Displayed NODE.LOG");
+  logs::WriteNodeLog(board, "Displayed NODE.LOG");
 }
 
 void DeleteNodeLog(Board& board) {
@@ -94,4 +95,4 @@ void DeleteNodeLog(Board& board) {
   io::Out(board, "NODE.LOG deleted~n");
 }
 
-}  // namespace logs
+}  // namespace session

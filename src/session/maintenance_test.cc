@@ -2,7 +2,7 @@
 // lines in order, DAILY.BAT, the user file regrouped and sorted, groups at
 // and over the limit scrolled), and the date check with /OP and the switch
 // lines for each state OPTIMIZE.LOG can be in.
-#include "logs/maintenance.h"
+#include "session/maintenance.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "testing/test_board.h"
 #include "users/user_log_fixture.h"
 
-namespace logs {
+namespace session {
 namespace {
 
 using ::testing::Contains;
@@ -159,4 +159,4 @@ TEST(MaintenanceTest, WithTheDateSwitchDailyBatIsNotRunYetReported) {
 }
 
 }  // namespace
-}  // namespace logs
+}  // namespace session

@@ -5,7 +5,7 @@
 
 namespace core { struct Board; }
 
-namespace logs {
+namespace session {
 
 void LogMenu(core::Board& board);
 // "b" lists from the newest record back, "f" from the oldest on.
@@ -13,4 +13,4 @@ void ShowNodeLog(core::Board& board, std::string_view direction);
 // The SysOp's delete of NODE.LOG, after a yes.
 void DeleteNodeLog(core::Board& board);
 
-}  // namespace logs
+}  // namespace session

@@ -3,7 +3,7 @@
 
 namespace core { struct Board; }
 
-namespace logs {
+namespace modem {
 
 // 'i' reads the count into board.call.stored_call_count and
 // board.call.call_number (a missing file leaves the stored count, 0 at first,
@@ -12,4 +12,4 @@ namespace logs {
 // The file is opened through config::OpenTextFile, so /SH locks and retries.
 void CallLogFile(core::Board& board, char mode);
 
-}  // namespace logs
+}  // namespace modem

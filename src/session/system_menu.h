@@ -3,8 +3,8 @@
 
 namespace core { struct Board; }
 
-namespace users {
+namespace session {
 
 void SystemMenu(core::Board& board);
 
-}  // namespace users
+}  // namespace session

@@ -1,12 +1,12 @@
 // CALL.LOG: the count read at start-up and written after each answered call.
-#include "logs/call_log.h"
+#include "modem/call_log.h"
 
 #include <gtest/gtest.h>
 
 #include "core/run_control.h"
 #include "testing/test_board.h"
 
-namespace logs {
+namespace modem {
 namespace {
 
 using testing_support::TestBoard;
@@ -61,4 +61,4 @@ TEST(CallLog, AnEmptyFileIsInputPastEndOfFile) {
 }
 
 }  // namespace
-}  // namespace logs
+}  // namespace modem

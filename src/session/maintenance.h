@@ -10,7 +10,7 @@
 
 namespace core { struct Board; }
 
-namespace logs {
+namespace session {
 
 // The date check and, when due, the maintenance run; `scroll_limit` is the
 // MESSAGE_SCROLL_RATE handed on to the group scrolling.
@@ -20,4 +20,4 @@ void WriteOptimizeDate(core::Board& board);
 // Creates WAITING when it is missing; an existing one is no error.
 void MakeWaitingDirectory(core::Board& board);
 
-}  // namespace logs
+}  // namespace session

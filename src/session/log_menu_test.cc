@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "logs/log_menu.h"
 #include "logs/node_log.h"
+#include "session/log_menu.h"
 #include "testing/test_board.h"
 
-namespace logs {
+namespace session {
 namespace {
 
 using ::testing::ElementsAre;
@@ -25,7 +25,7 @@ std::string Records(int count) {
   std::string bytes;
   for (int n = 1; n <= count; ++n) {
     std::string record = "record " + std::to_string(n);
-    record.resize(kNodeLogRecordSize, ' ');
+    record.resize(logs::kNodeLogRecordSize, ' ');
     bytes += record;
   }
   return bytes;
@@ -62,7 +62,7 @@ TEST(LogMenu, CallersControlCodesAreShownAsText) {
   t.LogOnForTest(false);
   t.port().carrier = true;
   std::string record = "Caller: Eve\x0e\x05 \x9b" "2J\x9d" "0;x\x07\x1b[31m from \x81rich";
-  record.resize(kNodeLogRecordSize, ' ');
+  record.resize(logs::kNodeLogRecordSize, ' ');
   t.WriteFile("NODE.LOG", record);
   t.dialogue().Expect(kLogPrompt).Type("\r").Expect(kLogPrompt).Type("\x1b");
   EXPECT_EQ(t.RunStep([&] { LogMenu(t.board()); }), -1);
@@ -153,7 +153,7 @@ TEST(LogMenu, FlushesTheBufferOnEntryAndAfterADelete) {
   t.LogOnForTest();
   t.board().call.user.security_level = 999;
   t.board().node_log.capacity = 5;
-  WriteNodeLog(t.board(), "held line");
+  logs::WriteNodeLog(t.board(), "held line");
   t.dialogue()
       .Expect(kLogPrompt)
       .Do([&] {
@@ -172,4 +172,4 @@ TEST(LogMenu, FlushesTheBufferOnEntryAndAfterADelete) {
 }
 
 }  // namespace
-}  // namespace logs
+}  // namespace session

@@ -1,4 +1,4 @@
-#include "logs/call_log.h"
+#include "modem/call_log.h"
 
 #include <cstdint>
 #include <limits>
@@ -9,7 +9,7 @@
 #include "core/error_context.h"
 #include "text/text.h"
 
-namespace logs {
+namespace modem {
 
 namespace {
 
@@ -65,4 +65,4 @@ void CallLogFile(core::Board& board, char mode) {
   }
 }
 
-}  // namespace logs
+}  // namespace modem
