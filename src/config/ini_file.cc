@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "io/error_line.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
 #include "text/text.h"
 
 namespace config {
@@ -55,11 +55,11 @@ bool ReadIniList(core::Board& board, std::string_view base, std::string_view ter
   platform::TextFile file;
   {
     core::ErrorContext unreadable_is_absent(board, 64);
-    if (FileExists(board, list_name)) {
-      file = OpenTextFile(board, list_name, 'i');
+    if (store::FileExists(board, list_name)) {
+      file = store::OpenTextFile(board, list_name, 'i');
       logs::DebugTrace(board, "Opened " + upper + ".INI");
     } else {
-      file = OpenTextFile(board, "veko.ini", 'i');
+      file = store::OpenTextFile(board, "veko.ini", 'i');
       logs::DebugTrace(board, "Opened VEKO.INI for " + upper + " info");
     }
   }

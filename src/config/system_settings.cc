@@ -3,7 +3,6 @@
 #include <string>
 
 #include "config/ini_file.h"
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/events.h"
@@ -11,6 +10,7 @@
 #include "io/error_line.h"
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
 #include "text/text.h"
 
 namespace config {
@@ -98,11 +98,11 @@ void Apply(core::Settings& s, const IniLine& line) {
 }  // namespace
 
 void LoadSystemSettings(core::Board& board) {
-  if (!FileExists(board, "veko.ini")) {
+  if (!store::FileExists(board, "veko.ini")) {
     io::ShowErrorLine(board, "VEKO.INI file not found", true);
     core::EndRun(board, true, 0);
   }
-  platform::TextFile file = OpenTextFile(board, "veko.ini", 'i');
+  platform::TextFile file = store::OpenTextFile(board, "veko.ini", 'i');
 
   // The modem status port stays the one chosen before, unless a port is named.
   core::Settings settings;

@@ -1,8 +1,8 @@
 #include "extras/drop_files.h"
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "info/info_screens.h"
+#include "store/text_file.h"
 #include "text/text.h"
 #include "users/logon.h"
 
@@ -33,7 +33,7 @@ std::string BoardDirectory(core::Board& board) {
 }
 
 void WriteLines(core::Board& board, std::string_view name, const std::vector<std::string>& lines) {
-  platform::TextFile file = config::OpenTextFile(board, name, 'o');
+  platform::TextFile file = store::OpenTextFile(board, name, 'o');
   if (!board.errors.file_ok || !file.is_open()) return;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

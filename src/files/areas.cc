@@ -1,7 +1,6 @@
 #include "files/areas.h"
 
 #include "config/record_list.h"
-#include "config/text_file.h"
 #include "core/board.h"
 #include "io/error_line.h"
 #include "io/menu.h"
@@ -10,6 +9,7 @@
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
 #include "text/text.h"
 #include "users/logon.h"
 
@@ -68,7 +68,7 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
       }
       std::string new_path = text::Upper(at.line.value.substr(0, kPathKept));
       io::SafeFileName(new_path, "\\");
-      if (!config::ProbeDirectory(board, new_path)) {
+      if (!store::ProbeDirectory(board, new_path)) {
         io::ShowErrorLine(board, "Bad FILES_PATH in VEKO.INI or FILES.INI", true);
         logs::WriteNodeLog(board, "(FILES_PATH=" + new_path + ")");
         return false;

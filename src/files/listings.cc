@@ -5,7 +5,6 @@
 #include <optional>
 #include <set>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "files/areas.h"
 #include "io/date_check.h"
@@ -15,6 +14,7 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
 #include "text/dates.h"
 #include "text/text.h"
 #include "users/user_record.h"
@@ -44,8 +44,8 @@ void SearchAreas(core::Board& board, int start_level, const std::string& name,
     io::Out(board, "");
     io::Out(board, "Searching " + text::Upper(area.name));
     const std::string listing = area.path + "files.lst";
-    if (config::FileExists(board, listing)) {
-      platform::TextFile file = config::OpenTextFile(board, listing, 'i');
+    if (store::FileExists(board, listing)) {
+      platform::TextFile file = store::OpenTextFile(board, listing, 'i');
       int in_area = 0;
       std::string line;
       while (file.is_open() && file.ReadLine(line)) {
@@ -100,7 +100,7 @@ void ListFiles(core::Board& board, std::string_view title, std::string_view path
     return;
   }
   const std::string listing = std::string(path) + "files.lst";
-  if (!config::FileExists(board, listing)) {
+  if (!store::FileExists(board, listing)) {
     io::Out(board, "");
     io::Out(board, "No files available to LIST in this area - Why not UPLOAD one?");
     return;

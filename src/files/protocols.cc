@@ -1,13 +1,13 @@
 #include "files/protocols.h"
 
 #include "config/record_list.h"
-#include "config/text_file.h"
 #include "core/board.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
 #include "text/text.h"
 
 namespace files {
@@ -60,11 +60,11 @@ void SelectProtocol(core::Board& board, std::string_view direction, std::string_
     logs::WriteNodeLog(board, "Displayed PROTOCOL list");
     io::Out(board, "");
     if (direction == "up") {
-      const auto free = static_cast<long long>(config::FreeDiskSpace(board, file_path));
+      const auto free = static_cast<long long>(store::FreeDiskSpace(board, file_path));
       io::Out(board, "Upload disk has" + text::BlankNum(free) + " bytes free~n");
     } else {
       io::Out(board,
-              "File size is" + text::BlankNum(config::FileSize(board, file_path)) + " bytes~n");
+              "File size is" + text::BlankNum(store::FileSize(board, file_path)) + " bytes~n");
     }
     return;
   }

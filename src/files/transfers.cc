@@ -4,7 +4,6 @@
 #include <optional>
 #include <set>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "files/areas.h"
 #include "files/batch_runner.h"
@@ -19,6 +18,7 @@
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
 #include "text/text.h"
 #include "users/logon.h"
 #include "users/user_file.h"
@@ -68,7 +68,7 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
   const bool download = direction == 'd';
   std::int64_t size = 0;
   if (download) {
-    size = config::FileSize(board, path + file_name);
+    size = store::FileSize(board, path + file_name);
     if (size == 0) {
       io::ShowErrorLine(board, "File contains 0 bytes", true);
       return false;
@@ -113,11 +113,11 @@ void Catalogue(core::Board& board, const std::string& directory, const std::stri
   const std::string today = board.Today();
   const std::string date = today.substr(0, 6) + today.substr(today.size() - 2);
   const std::string entry =
-      EntryLine(file_name, config::FileSize(board, directory + file_name), date, description);
+      EntryLine(file_name, store::FileSize(board, directory + file_name), date, description);
   const std::string listing = directory + "files.lst";
-  const bool existed = config::FileExists(board, listing);
+  const bool existed = store::FileExists(board, listing);
   {
-    platform::TextFile file = config::OpenTextFile(board, listing, 'a');
+    platform::TextFile file = store::OpenTextFile(board, listing, 'a');
     if (board.errors.file_ok) {
       std::vector<std::string> lines;
       if (!existed) lines = ListingHeader();
@@ -235,7 +235,7 @@ void Download(core::Board& board, int security, const std::string& area_name,
     Say(board, "Can't DOWNLOAD - Please select an AREA first");
     return;
   }
-  if (!config::FileExists(board, area_path + "files.lst")) {
+  if (!store::FileExists(board, area_path + "files.lst")) {
     Say(board, "No files available to DOWNLOAD in this AREA - Why not UPLOAD one?");
     return;
   }
@@ -267,7 +267,7 @@ void Download(core::Board& board, int security, const std::string& area_name,
     const bool allowed = ShowTransferEstimate(board, 'd', found_path, file_name, protocol.name);
     std::optional<TransferTimer> timer;
     if (allowed) {
-      config::ProbeDirectory(board, "");
+      store::ProbeDirectory(board, "");
       Say(board, "DOWNLOAD IN PROGRESS - Press ^X to Cancel");
       logs::WriteNodeLog(board, "DOWNLOAD of [ " + file_name + " ] IN PROGRESS");
       timer.emplace(board);
@@ -334,7 +334,7 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
     Protocol protocol;
     if (!ChooseProtocol(board, "up", upload_path + file_name, protocol)) continue;
     ShowTransferEstimate(board, 'u', "", file_name, protocol.name);
-    config::ProbeDirectory(board, "");
+    store::ProbeDirectory(board, "");
     Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
     TransferTimer timer(board);

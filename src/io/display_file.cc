@@ -1,6 +1,5 @@
 #include "io/display_file.h"
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/events.h"
@@ -10,6 +9,7 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
 #include "text/text.h"
 
 namespace io {
@@ -108,7 +108,7 @@ void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string
   {
     // A missing, misnamed or unreachable display file simply is not there.
     core::ErrorContext context(board, 64);
-    file = config::OpenTextFile(board, name, 'i');
+    file = store::OpenTextFile(board, name, 'i');
   }
   if (board.errors.file_ok && file.is_open()) {
     Display d{board, name, poll_file && !Contains(lower_name, "menu.pol")};

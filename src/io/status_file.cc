@@ -1,10 +1,10 @@
 #include "io/status_file.h"
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "io/output.h"
 #include "io/status_line.h"
+#include "store/text_file.h"
 #include "text/text.h"
 
 namespace io {
@@ -17,7 +17,7 @@ bool ReadStatusFile(Board& board, std::string_view name) {
   {
     // A status file that cannot be read counts as missing.
     core::ErrorContext expect_missing(board, 64);
-    platform::TextFile file = config::OpenTextFile(board, name, 'i');
+    platform::TextFile file = store::OpenTextFile(board, name, 'i');
     found = board.errors.file_ok && file.ReadLine(line);
   }
   if (!found) {
@@ -36,7 +36,7 @@ void WriteStatusFile(Board& board, std::string_view name, bool state) {
     ~Done() { busy = false; }
   } done{busy};
   core::ErrorContext unwritable_is_harmless(board, 64);
-  platform::TextFile file = config::OpenTextFile(board, name, 'o');
+  platform::TextFile file = store::OpenTextFile(board, name, 'o');
   if (board.errors.file_ok) file.WriteLine(state ? "-1" : "0");
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "io/menu.h"
 #include "io/output.h"
@@ -12,6 +11,7 @@
 #include "logs/node_log.h"
 #include "messages/reading.h"
 #include "messages/sending.h"
+#include "store/text_file.h"
 #include "text/text.h"
 #include "users/logon.h"
 
@@ -50,13 +50,13 @@ void IncludeFile(Board& board, Draft& draft, const std::string& typed) {
     name += ".INC";
     shown_name += ".INC";
   }
-  if (outside || !config::FileExists(board, name)) {
+  if (outside || !store::FileExists(board, name)) {
     Say(board, "INCLUDE file [ " + Shown(shown_name) + " ] is not available~n");
     draft.lines.back().clear();
     return;
   }
   Say(board, "Loading file...~;");
-  platform::TextFile file = config::OpenTextFile(board, name, 'i');
+  platform::TextFile file = store::OpenTextFile(board, name, 'i');
   draft.lines.pop_back();
   int included = 0;
   std::string line;

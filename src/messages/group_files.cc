@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "config/record_fields.h"
 #include "core/board.h"
 #include "core/events.h"
 #include "io/error_line.h"
@@ -10,18 +9,19 @@
 #include "io/prompts.h"
 #include "messages/group_scroll.h"
 #include "platform/file_system.h"
+#include "store/record_fields.h"
 #include "text/text.h"
 
 namespace messages {
 
-using config::GetFlag;
-using config::GetInt16;
-using config::GetInt32;
-using config::GetText;
-using config::PutFlag;
-using config::PutInt16;
-using config::PutInt32;
-using config::PutText;
+using store::GetFlag;
+using store::GetInt16;
+using store::GetInt32;
+using store::GetText;
+using store::PutFlag;
+using store::PutInt16;
+using store::PutInt32;
+using store::PutText;
 using core::Board;
 
 void HeaderCodec::Encode(const MessageHeader& h, unsigned char* out) {

@@ -1,6 +1,5 @@
 #include "messages/sending.h"
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "io/display_file.h"
 #include "io/output.h"
@@ -9,6 +8,7 @@
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
 #include "messages/messages_menu.h"
+#include "store/text_file.h"
 #include "text/dates.h"
 #include "text/text.h"
 #include "users/user_file.h"
@@ -32,7 +32,7 @@ std::vector<std::string> OpeningLines(const Draft& draft) {
 }
 
 void AppendMailBlock(Board& board, const Draft& draft, std::int32_t number) {
-  platform::TextFile file = config::OpenTextFile(board, MailFileName(draft.to_id), 'a');
+  platform::TextFile file = store::OpenTextFile(board, MailFileName(draft.to_id), 'a');
   if (!board.errors.file_ok || !file.is_open()) return;
   const std::string from = board.call.first_name + " " + board.call.last_name;
   std::vector<std::string> block = {"",

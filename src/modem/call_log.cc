@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
+#include "store/text_file.h"
 #include "text/text.h"
 
 namespace modem {
@@ -38,7 +38,7 @@ void ReadCount(platform::TextFile& file, std::int32_t& stored) {
 void CallLogFile(core::Board& board, char mode) {
   core::CallState& call = board.call;
   if (mode == 'i') {
-    platform::TextFile file = config::OpenTextFile(board, "call.log", mode);
+    platform::TextFile file = store::OpenTextFile(board, "call.log", mode);
     if (board.errors.file_ok && file.is_open()) ReadCount(file, call.stored_call_count);
     call.call_number = call.stored_call_count;
     return;
@@ -49,9 +49,9 @@ void CallLogFile(core::Board& board, char mode) {
   // run that dies in between leaves the old count, never an empty file that
   // would stop every later start-up. The file itself is held open meanwhile
   // (appending nothing), so that under /SH its lock keeps other nodes out.
-  platform::TextFile held = config::OpenTextFile(board, "call.log", 'a');
+  platform::TextFile held = store::OpenTextFile(board, "call.log", 'a');
   if (!board.errors.file_ok || !held.is_open()) return;
-  platform::TextFile file = config::OpenTextFile(board, kNewCallLog, mode);
+  platform::TextFile file = store::OpenTextFile(board, kNewCallLog, mode);
   if (!board.errors.file_ok || !file.is_open()) return;
   if (int error = file.WriteLine(text::NumStr(call.call_number)); error != 0) {
     file.Close();

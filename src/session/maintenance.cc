@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/run_control.h"
@@ -13,6 +12,7 @@
 #include "messages/group_scroll.h"
 #include "modem/modem_control.h"
 #include "platform/file_system.h"
+#include "store/text_file.h"
 #include "text/text.h"
 #include "users/user_maintenance.h"
 
@@ -47,7 +47,7 @@ std::string StoredDate(platform::TextFile& file) {
 // The date check: true when the maintenance run is due.
 bool RunIsDue(core::Board& board) {
   const bool forced = board.Has("/OP");
-  platform::TextFile file = config::OpenTextFile(board, kOptimizeLog, 'i');
+  platform::TextFile file = store::OpenTextFile(board, kOptimizeLog, 'i');
   if (!forced && !board.errors.file_ok) {
     file.Close();
     WriteOptimizeDate(board);

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/events.h"
@@ -16,6 +15,7 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
 #include "text/text.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
@@ -194,7 +194,7 @@ void UpdateLogonRecord(Board& board, const FoundUser& found) {
 
 // Shows the display file, or the built-in line when there is none.
 void ShowOrSay(Board& board, std::string_view file, std::string_view line) {
-  if (config::FileExists(board, file)) {
+  if (store::FileExists(board, file)) {
     io::ShowDisplayFile(board, "", file, false, 0);
   } else {
     io::Out(board, "");

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/record_log.h"
+#include "store/record_log.h"
 #include "users/user_index.h"
 #include "users/user_record.h"
 
@@ -18,7 +18,7 @@ namespace users {
 
 // USER.LOG or USER.BAK, open for one operation and closed when it goes.
 // Errors reading or writing throw core::BoardError.
-using UserLog = config::RecordLog<UserRecordCodec>;
+using UserLog = store::RecordLog<UserRecordCodec>;
 
 // Opens USER.LOG, creating it empty when it is missing, after finishing or
 // undoing an interrupted rebuild or sort (RecoverUserDatabase).

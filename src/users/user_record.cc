@@ -4,8 +4,8 @@
 #include <cstring>
 #include <random>
 
-#include "config/record_fields.h"
 #include "io/safe_file_name.h"
+#include "store/record_fields.h"
 #include "text/text.h"
 #include "users/password_hash.h"
 
@@ -13,12 +13,12 @@ namespace users {
 
 namespace {
 
-using config::GetInt16;
-using config::GetInt32;
-using config::GetText;
-using config::PutInt16;
-using config::PutInt32;
-using config::PutText;
+using store::GetInt16;
+using store::GetInt32;
+using store::GetText;
+using store::PutInt16;
+using store::PutInt32;
+using store::PutText;
 
 constexpr int kNameWidth = 26;  // 25 characters and the CR
 

@@ -43,7 +43,7 @@ inline constexpr int kUserRecordSize = 200;
 void EncodeUserRecord(const core::UserRecord& record, unsigned char out[kUserRecordSize]);
 core::UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]);
 
-// The record's codec for config::RecordLog.
+// The record's codec for store::RecordLog.
 struct UserRecordCodec {
   using Record = core::UserRecord;
   static constexpr int kSize = kUserRecordSize;

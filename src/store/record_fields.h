@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace config {
+namespace store {
 
 void PutInt16(unsigned char* at, std::int16_t value);
 void PutInt32(unsigned char* at, std::int32_t value);
@@ -23,4 +23,4 @@ void PutText(unsigned char* at, int width, std::string_view text);
 // The field's text with trailing blanks removed.
 std::string GetText(const unsigned char* at, int width);
 
-}  // namespace config
+}  // namespace store

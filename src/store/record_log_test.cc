@@ -1,14 +1,14 @@
 // The record file under a small codec: numbering from 1, one write per
 // record, appending, truncating, and the board error of a bad number.
-#include "config/record_log.h"
+#include "store/record_log.h"
 
 #include <gtest/gtest.h>
 
 
-#include "config/record_fields.h"
+#include "store/record_fields.h"
 #include "testing/test_board.h"
 
-namespace config {
+namespace store {
 namespace {
 
 // Six bytes: a 16-bit number and four characters of text.
@@ -48,4 +48,4 @@ TEST(RecordLog, RecordsByNumberAsTheirBytes) {
 }
 
 }  // namespace
-}  // namespace config
+}  // namespace store

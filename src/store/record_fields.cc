@@ -1,11 +1,11 @@
-#include "config/record_fields.h"
+#include "store/record_fields.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "text/text.h"
 
-namespace config {
+namespace store {
 
 void PutInt16(unsigned char* at, std::int16_t value) {
   const auto v = static_cast<std::uint16_t>(value);
@@ -42,4 +42,4 @@ std::string GetText(const unsigned char* at, int width) {
       std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(width)));
 }
 
-}  // namespace config
+}  // namespace store

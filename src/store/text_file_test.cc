@@ -2,7 +2,7 @@
 // code 64, the /SH lock retry against a second process holding the file) and
 // the small file services: the directory probe, the backup rename, the size
 // and existence tests and the free space.
-#include "config/text_file.h"
+#include "store/text_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -22,7 +22,7 @@
 #include "modem/call_log.h"
 #include "testing/test_board.h"
 
-namespace config {
+namespace store {
 namespace {
 
 using ::testing::Contains;
@@ -246,4 +246,4 @@ TEST(FileServices, FreeDiskSpaceIsCappedAt32Bits) {
 }
 
 }  // namespace
-}  // namespace config
+}  // namespace store

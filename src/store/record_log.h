@@ -21,7 +21,7 @@
 #include "core/run_control.h"
 #include "platform/file_system.h"
 
-namespace config {
+namespace store {
 
 template <typename Codec>
 class RecordLog {
@@ -93,4 +93,4 @@ class RecordLog {
   int count_ = 0;
 };
 
-}  // namespace config
+}  // namespace store

@@ -9,7 +9,7 @@
 
 namespace core { struct Board; }
 
-namespace config {
+namespace store {
 
 // mode 'i' input, 'o' output (created or emptied), 'a' append (created if missing).
 // Sets board.errors.file_ok: false when the file could not be opened. A missing
@@ -34,4 +34,4 @@ std::int64_t FileSize(core::Board& board, std::string_view name);
 // most a 32-bit count of the board holds.
 std::uint64_t FreeDiskSpace(core::Board& board, std::string_view path);
 
-}  // namespace config
+}  // namespace store

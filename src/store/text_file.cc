@@ -1,4 +1,4 @@
-#include "config/text_file.h"
+#include "store/text_file.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,11 +6,11 @@
 
 #include "core/board.h"
 #include "core/error_context.h"
-#include "io/prompts.h"
+#include "core/events.h"
 #include "logs/node_log.h"
 #include "text/text.h"
 
-namespace config {
+namespace store {
 
 using core::Board;
 
@@ -37,8 +37,7 @@ int RetryLockedOpen(Board& board, platform::TextFile& file, const std::filesyste
   while (result == kLockRefused) {
     ++refusals;
     if (refusals % kQuestionEvery == 0) {
-      io::YesNo(board, locked + "  try again");
-      if (board.input.answer != "y") {
+      if (!core::AskRetryLocked(board, locked + "  try again")) {
         logs::WriteNodeLog(board, locked + "  retry aborted");
         board.errors.file_ok = false;
         return result;
@@ -130,4 +129,4 @@ std::uint64_t FreeDiskSpace(Board& board, std::string_view path) {
   return std::min(board.os.files.FreeSpace(drive), kMaxFreeSpace);
 }
 
-}  // namespace config
+}  // namespace store
