@@ -6,7 +6,7 @@
 #               and itself only (no board state)
 #   core/       the run-wide state and the records of its parts, hooks,
 #               errors: platform/ and text/ only
-#   lower       io/, config/, modem/, store/ and logs/ (the NODE.LOG writer):
+#   lower       io/, config/, modem/, store/, line/ and logs/ (NODE.LOG):
 #               core/, platform/ and each other, never a menu, the console
 #               keys, the chat or the program end (they reach the session
 #               through core/session_hooks.h)
@@ -17,7 +17,7 @@
 # Tests and the test support in testing/ are not checked.
 cd "$(dirname "$0")/../src" || exit 1
 
-lower='core/|platform/|text/|io/|config/|modem/|store/|logs/node_log\.h'
+lower='core/|platform/|text/|io/|config/|modem/|store/|line/|logs/node_log\.h'
 
 status=0
 check() {  # check FILES... -- ALLOWED-PATTERN DESCRIPTION
@@ -39,7 +39,7 @@ check 'platform/' 'the platform layer' platform/*
 check 'platform/|ftn/' 'the packet codec' ftn/*
 check 'platform/|text/' 'the text helpers' text/*
 check 'core/|platform/|text/' 'core' core/*
-check "$lower" 'the lower layers' io/* config/* modem/* store/* logs/*
+check "$lower" 'the lower layers' io/* config/* modem/* store/* line/* logs/*
 check "$lower|ftn/|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
   users/* messages/* files/* extras/* info/*
 [ -s "$failures" ] && status=1

@@ -40,7 +40,7 @@ struct Settings {
   // PRINTER=: the file or device that /ER and /LP lines are appended to, a
   //   board name looked up like any other (empty means printer.log).
   // TELNET_SPEED=: the speed the telnet modem reports in its CONNECT message.
-  // COM_CARRIER_FILE=: see modem/com_port.h; empty by default.
+  // COM_CARRIER_FILE=: see platform/line_port.h; empty by default.
   std::string com1_device = "/dev/ttyS0";
   std::string com2_device = "/dev/ttyS1";
   std::string printer = "printer.log";

@@ -9,8 +9,8 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/status_line.h"
+#include "line/com_port.h"
 #include "logs/node_log.h"
-#include "modem/com_port.h"
 #include "text/dates.h"
 #include "text/text.h"
 #include "users/logon.h"
@@ -99,7 +99,7 @@ void ShowKeysHelp(core::Board& board) {
   // tilde goes out by hand and the writer only ends the line.
   constexpr std::string_view kTilde = "    ~";
   board.os.console.Write(kTilde);
-  if (board.call.remote) modem::ComWrite(board, kTilde);
+  if (board.call.remote) line::ComWrite(board, kTilde);
   io::Out(board, " = Emulates the ESC key");
   ShowLines(board, {
       "    @ = Displays the day, date and current time",

@@ -8,7 +8,7 @@
 #include "core/session_hooks.h"
 #include "io/open_prompt.h"
 #include "io/output.h"
-#include "modem/com_port.h"
+#include "line/com_port.h"
 #include "text/text.h"
 
 namespace io {
@@ -35,7 +35,7 @@ std::string GetInput(Board& board) {
     return std::string(1, static_cast<char>(key));
   }
   in.local_key = false;
-  return modem::ReadComInput(board);
+  return line::ReadComInput(board);
 }
 
 char CursorCharacter(Board& board) {
@@ -201,7 +201,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
         if (last_blank > static_cast<int>(buffer.size())) last_blank = 0;
         console.MoveCursor(console.Row(), std::max(1, console.Column() - 1));
         in.cursor_drawn = false;
-        if (board.call.remote) modem::ComWrite(board, "\b");
+        if (board.call.remote) line::ComWrite(board, "\b");
       }
       continue;
     }
@@ -257,7 +257,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
     console.NewLine();
     in.cursor_drawn = false;
     if (board.call.remote) {
-      modem::ComWrite(board, std::string(n, '\b') + std::string(n, ' ') + "\r");
+      line::ComWrite(board, std::string(n, '\b') + std::string(n, ' ') + "\r");
     }
   } else {
     RemoveInputCursor(board);

@@ -7,7 +7,7 @@
 #include "io/open_prompt.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
-#include "modem/com_port.h"
+#include "line/com_port.h"
 #include "text/text.h"
 
 namespace io {
@@ -37,7 +37,7 @@ std::string OneKeyPrompt(Board& board, std::string_view prompt) {
   console.Write(std::string(width, ' '));
   console.MoveCursor(console.Row(), 1);
   if (board.call.remote) {
-    modem::ComWrite(board, std::string(width, '\b') + std::string(width, ' ') +
+    line::ComWrite(board, std::string(width, '\b') + std::string(width, ' ') +
                                std::string(width, '\b'));
   }
   return board.input.answer;
@@ -107,7 +107,7 @@ void AddOnLast(int index, int last, int& counter, int extra) {
 namespace io {
 
 void Pause(core::Board& board, double seconds, bool interruptible) {
-  modem::FlushComOutput(board);  // what came before the pause is seen during it
+  line::FlushComOutput(board);  // what came before the pause is seen during it
   const double target = board.os.clock.Monotonic() + seconds;
   while (board.os.clock.Monotonic() < target) {
     if (interruptible) {

@@ -6,8 +6,8 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/status_line.h"
+#include "line/com_port.h"
 #include "logs/node_log.h"
-#include "modem/com_port.h"
 #include "session/console_keys.h"
 #include "session/events.h"
 #include "users/logon.h"
@@ -52,7 +52,7 @@ PageEnd TakePageKeys(Board& board) {
 
 // The second after each bell, the keyboards watched all through it.
 PageEnd WaitWatchingKeys(Board& board, double seconds) {
-  modem::FlushComOutput(board);  // the dot and the bell reach the caller now
+  line::FlushComOutput(board);  // the dot and the bell reach the caller now
   const double until = board.os.clock.Monotonic() + seconds;
   for (;;) {
     const PageEnd end = TakePageKeys(board);

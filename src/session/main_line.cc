@@ -16,10 +16,10 @@
 #include "io/prompts.h"
 #include "io/status_file.h"
 #include "io/status_line.h"
+#include "line/com_port.h"
 #include "logs/node_log.h"
 #include "messages/messages_menu.h"
 #include "modem/call_log.h"
-#include "modem/com_port.h"
 #include "modem/modem_control.h"
 #include "platform/memory_info.h"
 #include "session/chat.h"
@@ -149,7 +149,7 @@ void ShowWaysIn(Board& board) {
 void ReadyMenu(Board& board) {
   using Role = io::Command::Role;
   // A carrier before any call was answered means the line is out of step.
-  if (modem::CarrierLine(board)) throw core::BoardError(255);
+  if (line::CarrierLine(board)) throw core::BoardError(255);
   const std::string waiting = "Waiting for call # " + text::NumStr(board.call.call_number + 1LL);
   logs::WriteNodeLog(board, waiting);
   bool local = false;

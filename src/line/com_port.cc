@@ -1,66 +1,22 @@
-#include "modem/com_port.h"
-
-#include <cerrno>
-#include <cstring>
+#include "line/com_port.h"
 
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/events.h"
 #include "core/run_control.h"
-#include "io/output.h"
 #include "logs/node_log.h"
-#include "text/text.h"
 
-namespace modem {
+namespace line {
 
 using core::Board;
 
 namespace {
-
-platform::LineSettings CurrentLineSettings(Board& board) {
-  platform::LineSettings line;
-  line.speed = board.call.line_speed;
-  line.even_seven = board.Has("/E7");
-  line.receive_buffer = core::Clamp(board.switches.Value("/RX", ':'), 1, 9999, 1024);
-  const long long speed = text::RoundToInteger(text::ReadNumber(board.call.line_speed));
-  const int tenth = static_cast<int>(speed / 10);
-  line.transmit_buffer = core::Clamp(board.switches.Value("/TX", ':'), 1, tenth, tenth);
-  line.stalled_caller_seconds = board.settings.carrier_detect_timer;
-  return line;
-}
 
 bool LineInUse(const Board& board) {
   return board.settings.com_port != 0 && board.call.port_open;
 }
 
 }  // namespace
-
-void OpenComPort(Board& board, bool connected) {
-  if (board.settings.com_port == 0) return;
-  platform::Port& port = board.os.port;
-  const core::Settings& s = board.settings;
-  port.Choose({s.com_port == 2 ? s.com2_device : s.com1_device, s.telnet_speed, s.carrier_file, s.caller_charset,
-               s.ssh_host_key});
-  port.Close();
-  board.call.port_open = false;
-  // Not waiting for a call until the READY menu (see CallAwaited).
-  if (!connected) port.AwaitCall(false);
-  if (!port.Open(CurrentLineSettings(board))) {
-    // Says on which device and why, before the error report that follows:
-    // in NODE.LOG, and to the SysOp at the console (never to a caller).
-    const std::string reason =
-        port.OpenError().empty()
-            ? "COM" + s.com_port_text + " (" + (s.com_port == 2 ? s.com2_device : s.com1_device) +
-                  "): " + std::strerror(errno)
-            : "COM" + s.com_port_text + ": " + port.OpenError();
-    logs::WriteNodeLog(board, reason);
-    io::LocalNotice(board, reason, false);
-    throw core::BoardError(68, "COM" + s.com_port_text, 0);
-  }
-  board.call.port_open = true;
-  board.call.remote = connected;
-  FlushComInput(board);
-}
 
 bool CarrierLine(Board& board) { return LineInUse(board) && board.os.port.Carrier(); }
 
@@ -136,4 +92,4 @@ void ComWriteEscape(Board& board, std::string_view sequence) {
   WriteWithRetries(board, [&] { return board.os.port.WriteEscape(sequence); });
 }
 
-}  // namespace modem
+}  // namespace line

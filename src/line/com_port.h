@@ -1,5 +1,6 @@
-// The board's side of the serial line: opening the port with the line
-// settings, text-mode writes, reads that watch the carrier, and the carrier.
+// The board's side of the line, once the port is open (modem/modem_control.h
+// opens it): text-mode writes, reads that watch the carrier, and the carrier.
+// A carrier lost during a call ends the run through the session hooks.
 #pragma once
 
 #include <string>
@@ -7,18 +8,15 @@
 
 namespace core { struct Board; }
 
-namespace modem {
+namespace line {
 
-// Closes and reopens the channel with the current settings; sets the remote
-// flag to `connected`. Does nothing when COM_PORT is 0.
-void OpenComPort(core::Board& board, bool connected);
 // True with /IG; else the carrier-detect line.
 bool CarrierPresent(core::Board& board);
 // The carrier-detect line itself, whatever /IG says (the two call
 // synchronisation checks read this one).
 bool CarrierLine(core::Board& board);
-// Everything waiting at the port; ends the run with "DROPPED CARRIER" when the
-// carrier is gone during a remote call.
+// Everything waiting at the port; ends the run with "DROPPED CARRIER" (the
+// session's CarrierLost hook) when the carrier is gone during a remote call.
 std::string ReadComInput(core::Board& board);
 void FlushComInput(core::Board& board);
 // Sends text in text mode: a line feed follows every carriage return.
@@ -29,4 +27,4 @@ void FlushComOutput(core::Board& board);
 // Sends the board's escape sequence to the modem as it is.
 void ComWriteEscape(core::Board& board, std::string_view sequence);
 
-}  // namespace modem
+}  // namespace line
