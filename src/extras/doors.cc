@@ -13,15 +13,15 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "text/text.h"
-#include "users/logon.h"
 
 namespace extras {
 
 namespace {
 
-using users::HasLevel;
-using users::LevelTest;
+using rights::HasLevel;
+using rights::LevelTest;
 
 constexpr int kCoSysopLevel = 998;
 constexpr int kSysopLevel = 999;
@@ -62,7 +62,7 @@ bool SelectDoor(core::Board& board, int number, std::string& name, std::string& 
           count = count >= 999 ? 1 : count + 1;
           if (count != number) return true;
           if (!entry.password.empty() && !HasLevel(board, LevelTest::kPlain, kCoSysopLevel) &&
-              !users::PasswordGate(board, "doors_password", entry.name, "door", entry.password,
+              !rights::PasswordGate(board, "doors_password", entry.name, "door", entry.password,
                                    board.call.door_password_failures)) {
             return false;
           }
@@ -99,13 +99,13 @@ std::string DoorsCommandLine(core::Board& board, std::string_view code) {
   return "doors.bat " + std::string(code) + " " + board.settings.com_port_text + " " +
          call.line_speed + text::BlankNum(call.user_number) + " " + call.first_name + " " +
          call.last_name + text::BlankNum(call.user.access_level) +
-         text::BlankNum(call.user.security_level) + text::BlankNum(users::MinutesLeft(board)) +
+         text::BlankNum(call.user.security_level) + text::BlankNum(rights::MinutesLeft(board)) +
          " " + text::BlankNum(call.local_mode ? -1 : 0) + " " +
          text::BlankNum(call.remote ? -1 : 0);
 }
 
 void OpenDoor(core::Board& board, std::string_view code) {
-  if (users::MinutesLeft(board) <= 5 && !HasLevel(board, LevelTest::kPlain, kCoSysopLevel)) {
+  if (rights::MinutesLeft(board) <= 5 && !HasLevel(board, LevelTest::kPlain, kCoSysopLevel)) {
     io::Out(board, "");
     io::Out(board, "INSUFFICIENT TIME REMAINING~n");
     return;
@@ -154,7 +154,7 @@ void DropToDos(core::Board& board) {
   }
   if (!io::YesNo(board, "Drop to DOS")) return;
   const std::string& password = board.settings.sysop_dos_password;
-  if (!users::PasswordGate(board, "sysop_dos_password", "Drop to DOS", "drop to DOS", password,
+  if (!rights::PasswordGate(board, "sysop_dos_password", "Drop to DOS", "drop to DOS", password,
                            board.call.dos_password_failures)) {
     return;
   }
@@ -168,7 +168,7 @@ void DropToDos(core::Board& board) {
   logs::WriteNodeLog(board, "Returned from DOS~ndc");
   timer.Stop();
   // Whoever is at the line now must prove to be the SysOp again.
-  while (!users::PasswordGate(board, "sysop_dos_password", "Return from DOS", "return from DOS",
+  while (!rights::PasswordGate(board, "sysop_dos_password", "Return from DOS", "return from DOS",
                               password, board.call.dos_password_failures)) {
   }
 }

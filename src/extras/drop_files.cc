@@ -2,9 +2,9 @@
 
 #include "core/board.h"
 #include "info/info_screens.h"
+#include "rights/access.h"
 #include "store/text_file.h"
 #include "text/text.h"
-#include "users/logon.h"
 
 namespace extras {
 
@@ -49,7 +49,7 @@ void WriteLines(core::Board& board, std::string_view name, const std::vector<std
 std::vector<std::string> DoorSysLines(core::Board& board) {
   const core::CallState& call = board.call;
   const core::UserRecord& user = call.user;
-  const int left = users::MinutesLeft(board);
+  const int left = rights::MinutesLeft(board);
   const bool on_line = call.remote;
   const std::string speed = on_line ? call.line_speed : "0";
   return {
@@ -122,7 +122,7 @@ std::vector<std::string> Door32SysLines(core::Board& board) {
       FullName(call),                                 // 6
       FullName(call),                                 // 7 alias
       text::NumStr(call.user.security_level),           // 8
-      text::NumStr(users::MinutesLeft(board)),          // 9 minutes left
+      text::NumStr(rights::MinutesLeft(board)),          // 9 minutes left
       "1",                                            // 10 ANSI
       "1",                                            // 11 node
   };

@@ -9,9 +9,9 @@
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "store/text_file.h"
 #include "text/text.h"
-#include "users/logon.h"
 
 namespace files {
 
@@ -43,7 +43,7 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
     io::PollKey(board, false);
     if (board.input.abort) return false;
     const std::string& key = at.line.key;
-    const bool admitted = users::HasLevel(board, users::LevelTest::kMenu, at.level);
+    const bool admitted = rights::HasLevel(board, rights::LevelTest::kMenu, at.level);
     if (key == "FILES_TEXT=" && listing && admitted) {
       io::Out(board, at.line.value.substr(0, kTextShown));
       io::MorePrompt(board, line_counter, false);
@@ -56,12 +56,12 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
     } else if (key == "FILES_PATH=" && !listing && admitted) {
       count = NextCount(count);
       if (count != wanted) return true;
-      if (!at.password.empty() && !users::HasLevel(board, users::LevelTest::kPlain, 998)) {
+      if (!at.password.empty() && !rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
         if (quiet) {
           wanted = NextCount(wanted);
           return true;
         }
-        if (!users::PasswordGate(board, "files_password", at.name, "area", at.password,
+        if (!rights::PasswordGate(board, "files_password", at.name, "area", at.password,
                                  board.library.area_password_failures)) {
           return false;
         }

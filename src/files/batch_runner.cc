@@ -11,8 +11,8 @@
 #include "io/status_line.h"
 #include "logs/node_log.h"
 #include "modem/modem_control.h"
+#include "rights/access.h"
 #include "text/text.h"
-#include "users/logon.h"
 
 namespace files {
 
@@ -92,7 +92,7 @@ BatchResult RunBatch(core::Board& board, std::string_view command_line, bool wit
   }
   BatchResult result;
   {
-    std::optional<users::SessionTimerStopped> timer;
+    std::optional<rights::SessionTimerStopped> timer;
     if (with_timer) timer.emplace(board);
     if (!board.switches.DateSwitchGiven(board.Today())) {
       result = Run(board, SplitAtBlanks(command_line), binary_line);

@@ -18,9 +18,9 @@
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "store/text_file.h"
 #include "text/text.h"
-#include "users/logon.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 
@@ -39,7 +39,7 @@ void Say(core::Board& board, std::string_view text) {
 }
 
 bool HasLevel(core::Board& board, int level) {
-  return users::HasLevel(board, users::LevelTest::kPlain, level);
+  return rights::HasLevel(board, rights::LevelTest::kPlain, level);
 }
 
 // A number right-aligned with its sign position; a wider one keeps its digits.
@@ -92,7 +92,7 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
   io::Out(board, "Number of 1024-byte blocks:" + Column(estimate.blocks_1024, 7));
   io::Out(board, "");
   io::Out(board, "Estimated transmission time: " + text::ElapsedText(estimate.seconds) + "~n");
-  if (estimate.seconds < 60LL * users::MinutesLeft(board)) return true;
+  if (estimate.seconds < 60LL * rights::MinutesLeft(board)) return true;
   Say(board, "INSUFFICIENT TIME REMAINING~n");
   return false;
 }

@@ -11,9 +11,9 @@
 #include "io/status_line.h"
 #include "line/com_port.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "text/dates.h"
 #include "text/text.h"
-#include "users/logon.h"
 
 #ifndef VEKO_BUILD_DATE
 #define VEKO_BUILD_DATE ""
@@ -114,9 +114,9 @@ void ShowKeysHelp(core::Board& board) {
       "- Entering a CR will execute the default menu command",
   });
   io::PressAnyKey(board);
-  if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {
+  if (rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
     io::Out(board, "");
-    io::Out(board, std::string(users::SysopTitle(board)) +
+    io::Out(board, std::string(rights::SysopTitle(board)) +
                        ":  Use /INCLUDE:filename[.INC] to load text files into messages");
   }
   // Whatever was typed meanwhile must not reach the prompt the caller came from.

@@ -11,9 +11,9 @@
 #include "logs/node_log.h"
 #include "messages/reading.h"
 #include "messages/sending.h"
+#include "rights/access.h"
 #include "store/text_file.h"
 #include "text/text.h"
-#include "users/logon.h"
 
 namespace messages {
 
@@ -114,7 +114,7 @@ std::string Ruler(int tab_setting) {
 }
 
 bool WriteMessage(Board& board, Draft draft) {
-  if (!users::HasLevel(board, users::LevelTest::kPlain, board.settings.security_to_write)) {
+  if (!rights::HasLevel(board, rights::LevelTest::kPlain, board.settings.security_to_write)) {
     Say(board, "Can't WRITE message - Your security level isn't high enough~n");
     return false;
   }

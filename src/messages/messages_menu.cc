@@ -12,8 +12,8 @@
 #include "messages/editor.h"
 #include "messages/group_files.h"
 #include "messages/reading.h"
+#include "rights/access.h"
 #include "text/text.h"
-#include "users/logon.h"
 
 namespace messages {
 
@@ -74,7 +74,7 @@ bool SelectGroup(Board& board, int selection) {
         board, kGroupKeys, board.settings.new_user_security, [&](const config::ListLine& entry) {
           io::PollKey(board, false);
           if (board.input.abort) return false;
-          const bool admitted = users::HasLevel(board, users::LevelTest::kMenu, entry.level);
+          const bool admitted = rights::HasLevel(board, rights::LevelTest::kMenu, entry.level);
           const std::string& key = entry.line.key;
           const std::string& value = entry.line.value;
           if (key == "GROUP_TEXT=" && listing && admitted) {
@@ -88,7 +88,7 @@ bool SelectGroup(Board& board, int selection) {
             number = NextGroupNumber(number);
             if (number != selection) return true;
             if (!entry.password.empty() && board.call.user.security_level < 998 &&
-                !users::PasswordGate(board, "group_password", entry.name, "group", entry.password,
+                !rights::PasswordGate(board, "group_password", entry.name, "group", entry.password,
                                      board.messages.password_failures)) {
               return false;
             }

@@ -11,9 +11,9 @@
 #include "logs/node_log.h"
 #include "messages/editor.h"
 #include "messages/group_files.h"
+#include "rights/access.h"
 #include "text/dates.h"
 #include "text/text.h"
-#include "users/logon.h"
 
 namespace messages {
 
@@ -161,7 +161,7 @@ void ToggleDeleted(Board& board, std::int32_t number) {
 
 void ReplyToMessage(Board& board, std::int32_t number) {
   const MessageHeader h = ReadHeader(board, number);
-  if (!users::HasLevel(board, users::LevelTest::kPlain, board.settings.security_to_write)) {
+  if (!rights::HasLevel(board, rights::LevelTest::kPlain, board.settings.security_to_write)) {
     return Say(board, "Can't REPLY to message - Your security level isn't high enough~n");
   }
   if (h.deleted && Level(board) < 998) return Say(board, "Can't REPLY to DELETED messages~n");
@@ -356,7 +356,7 @@ void ThreadMenu(Board& board, std::int32_t& number) {
 void ReadCommand(Board& board) {
   const std::string& group = board.messages.group;
   const GroupSpan span = GetGroupSpan(board);
-  if (!users::HasLevel(board, users::LevelTest::kPlain, board.settings.security_to_read)) {
+  if (!rights::HasLevel(board, rights::LevelTest::kPlain, board.settings.security_to_read)) {
     return Say(board, "Can't READ messages - Your security level isn't high enough~n");
   }
   if (span.count == 0) return Say(board, "Can't READ messages - None have been posted!  Why not WRITE one?");

@@ -8,11 +8,11 @@
 #include "io/prompts.h"
 #include "messages/messages_menu.h"
 #include "modem/modem_control.h"
+#include "rights/access.h"
 #include "session/events.h"
 #include "session/program_end.h"
 #include "text/dates.h"
 #include "text/text.h"
-#include "users/logon.h"
 
 namespace session {
 
@@ -35,7 +35,7 @@ void BoardHooks::HotKey(char key) {
       break;
     case '%':
       io::Out(board_, "");
-      io::Out(board_, text::NumStr(users::MinutesLeft(board_)) + " minute(s) left~n");
+      io::Out(board_, text::NumStr(rights::MinutesLeft(board_)) + " minute(s) left~n");
       break;
     case '?':
       info::ShowKeysHelp(board_);

@@ -8,9 +8,9 @@
 #include "io/status_line.h"
 #include "line/com_port.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "session/console_keys.h"
 #include "session/events.h"
-#include "users/logon.h"
 
 namespace session {
 
@@ -104,7 +104,7 @@ void Chat(Board& board, bool forced) {
   const bool echo_mask = in.echo_mask;
   in.echo_mask = false;
   {
-    users::SessionTimerStopped timer(board);
+    rights::SessionTimerStopped timer(board);
     logs::WriteNodeLog(board, "CHAT STARTED~ndc");
     do {
       bool wrap = true;

@@ -7,11 +7,11 @@
 #include "io/status_file.h"
 #include "io/status_line.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "session/chat.h"
 #include "session/program_end.h"
 #include "text/dates.h"
 #include "text/text.h"
-#include "users/logon.h"
 #include "users/user_record.h"
 
 namespace session {
@@ -53,9 +53,9 @@ std::string CallerLine(Board& board, int position) {
       return "Times on: " + BlankNum(user.times_on);
     case 7:
       return "Time in:  " + text::ShortTime(user.last_on_time) + "  Time used: " +
-             BlankNum(users::SessionMinutes(board)) + " minute(s)";
+             BlankNum(rights::SessionMinutes(board)) + " minute(s)";
     default:
-      return "Time remaining: " + BlankNum(users::MinutesLeft(board)) + " minute(s)";
+      return "Time remaining: " + BlankNum(rights::MinutesLeft(board)) + " minute(s)";
   }
 }
 

@@ -22,6 +22,7 @@
 #include "modem/call_log.h"
 #include "modem/modem_control.h"
 #include "platform/memory_info.h"
+#include "rights/access.h"
 #include "session/chat.h"
 #include "session/console_keys.h"
 #include "session/errors.h"
@@ -225,7 +226,7 @@ void MainMenu(Board& board) {
           // "g" (goodbye) quits too; the SysOp and CoSysOp get the SYSTEM menu instead.
           {"Quit",
            [&](auto&) {
-             if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {
+             if (rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
                RunUnit(board, "sub6", [&] { SystemMenu(board); });
              } else {
                users::ConfirmLogOff(board);

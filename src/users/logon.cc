@@ -15,6 +15,7 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "store/text_file.h"
 #include "text/text.h"
 #include "users/logon_record.h"
@@ -204,7 +205,7 @@ void ShowOrSay(Board& board, std::string_view file, std::string_view line) {
 
 void CheckLogonAllowed(Board& board) {
   const core::UserRecord& user = board.call.user;
-  if (board.Has("/DO") && !HasLevel(board, LevelTest::kPlain, 998)) {
+  if (board.Has("/DO") && !rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
     ShowOrSay(board, "down.blt", "The system is DOWN temporarily - Please try your call again later~n");
     core::EndRun(board, false, 0);
   }
@@ -247,7 +248,7 @@ void AnnounceLogon(Board& board) {
   std::string label;
   if (user.times_on == 1) {
     label = "NEW user";
-  } else if (HasLevel(board, LevelTest::kPlain, 995)) {
+  } else if (rights::HasLevel(board, rights::LevelTest::kPlain, 995)) {
     switch (user.security_level) {
       case 999: label = "SYSOP"; break;
       case 998: label = "COSYSOP"; break;
@@ -280,28 +281,8 @@ void ConfirmLogOff(Board& board) {
   core::EndRun(board, true, 0);
 }
 
-int SessionMinutes(Board& board) {
-  double now = board.os.clock.Now().seconds_since_midnight;
-  if (now < board.call.logon_time) now += 86399.9;  // the session ran past midnight
-  return static_cast<int>(std::llround(now - board.call.logon_time) / 60);
-}
-
-int MinutesLeft(Board& board) {
-  const core::UserRecord& user = board.call.user;
-  const int left = user.access_level - SessionMinutes(board) - user.minutes_today;
-  return left >= 0 && left <= 1440 ? left : 0;
-}
-
-SessionTimerStopped::SessionTimerStopped(Board& board) : board_(board) {
-  core::StopSessionTimer(board_);
-}
-
-SessionTimerStopped::~SessionTimerStopped() {
-  core::StartSessionTimer(board_, MinutesLeft(board_), true);
-}
-
 void StoreDailyAccounting(Board& board) {
-  const int minutes = SessionMinutes(board);
+  const int minutes = rights::SessionMinutes(board);
   logs::WriteNodeLog(board, "Time used: " + text::BlankNum(minutes) + " minute(s)");
   UserLog log = OpenUserLog(board);
   core::UserRecord stored = log.Read(board.call.user_number);
@@ -309,49 +290,6 @@ void StoreDailyAccounting(Board& board) {
   stored.minutes_today = static_cast<std::int16_t>(today + minutes);
   log.Write(board.call.user_number, stored);
   board.call.user.minutes_today = stored.minutes_today;
-}
-
-bool HasLevel(Board& board, LevelTest kind, int level) {
-  const int own = board.call.user.security_level;
-  if (kind == LevelTest::kPlain) return own >= level;
-  if (own == 998 || own == 999) return true;
-  return board.Has("/MA") ? own == level : own >= level;
-}
-
-std::string_view SysopTitle(Board& board) {
-  return board.call.user.security_level == 998 ? "CoSysOp" : "SysOp";
-}
-
-bool PasswordGate(Board& board, std::string_view kind, std::string_view name, std::string_view what,
-                  std::string_view password, int& failures) {
-  logs::WriteNodeLog(board, "Requested " + text::Upper(kind) + " for access to:");
-  logs::WriteNodeLog(board, "[ " + std::string(name) + " ]");
-  io::Out(board, "");
-  io::Out(board, "*** This " + text::Upper(what) + " is PASSWORD PROTECTED ***");
-  io::Out(board, "");
-  io::Out(board, "Please enter " + text::Upper(what) + " password:  ~;");
-  board.input.echo_mask = true;
-  io::PromptInput(board, kNameLength);
-  board.input.echo_mask = false;
-  const std::string entry = board.input.typed;
-  io::Out(board, "");
-  const bool correct = text::Upper(entry) == text::Upper(password);
-  if (correct) {
-    failures = 0;
-    io::Out(board, "Password CORRECT!~n");
-  } else {
-    ++failures;
-    // The entry is shown masked and left out of the log.
-    io::Out(board, "Password [ " + std::string(entry.size(), '*') + " ] INCORRECT!");
-    io::Bell(board);
-    logs::WriteNodeLog(board, "Password [  ] INCORRECT!");
-  }
-  if (failures >= 3) {
-    io::Out(board, "");
-    io::Out(board, "SECURITY VIOLATION~b");
-    core::EndRun(board, false, 0);
-  }
-  return correct;
 }
 
 }  // namespace users

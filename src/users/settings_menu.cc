@@ -7,8 +7,8 @@
 #include "io/menu.h"
 #include "io/output.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "text/text.h"
-#include "users/logon.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
 #include "users/user_file.h"
@@ -37,7 +37,7 @@ void SettingsMenu(core::Board& board) {
   // The record's slot in USER.LOG follows the initial it had when the menu opened.
   const char slot_initial = Initial(user.first_name);
 
-  auto show_info = [&] { ShowUserInfo(board, user, MinutesLeft(board)); };
+  auto show_info = [&] { ShowUserInfo(board, user, rights::MinutesLeft(board)); };
   auto change = [&](std::string name, std::string request, bool numeric, std::string& value,
                     bool secret = false) {
     const bool confirmed = ChangeSetting(

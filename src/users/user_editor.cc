@@ -9,8 +9,8 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "text/text.h"
-#include "users/logon.h"
 #include "users/mass_maintenance.h"
 #include "users/settings_menu.h"
 #include "users/user_info.h"
@@ -207,7 +207,7 @@ void ListUsers(core::Board& board, const UserLog& log) {
 }
 
 void UsersEditor(core::Board& board) {
-  if (!HasLevel(board, LevelTest::kPlain, 999)) {
+  if (!rights::HasLevel(board, rights::LevelTest::kPlain, 999)) {
     io::Out(board, "");
     io::Out(board, "Only the SysOp has access to the USERS editor~n");
     return;
