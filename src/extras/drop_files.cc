@@ -1,7 +1,7 @@
 #include "extras/drop_files.h"
 
 #include "core/board.h"
-#include "info/info_screens.h"
+#include "core/version.h"
 #include "rights/access.h"
 #include "store/text_file.h"
 #include "text/text.h"
@@ -117,7 +117,7 @@ std::vector<std::string> Door32SysLines(core::Board& board) {
       call.remote ? "1" : "0",                        // 1 0 local, 1 a line on standard input
       "0",                                            // 2 handle: standard input
       call.remote ? call.line_speed : "0",            // 3 connection speed
-      "VEKO " + std::string(info::kVersion),          // 4 board software
+      "VEKO " + std::string(core::kVersion),          // 4 board software
       text::NumStr(call.user_number),                   // 5 USER.LOG record, 0 none
       FullName(call),                                 // 6
       FullName(call),                                 // 7 alias

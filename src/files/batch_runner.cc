@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/board.h"
-#include "info/info_screens.h"
 #include "io/error_line.h"
 #include "io/output.h"
 #include "io/status_line.h"
+#include "io/version_banner.h"
 #include "logs/node_log.h"
 #include "modem/modem_control.h"
 #include "rights/access.h"
@@ -88,7 +88,7 @@ BatchResult RunBatch(core::Board& board, std::string_view command_line, bool wit
   if (board.screen.screen_on) {
     io::ClearStatus(board);
   } else {
-    info::ShowVersionBanner(board, false, false);
+    io::ShowVersionBanner(board, false, false);
   }
   BatchResult result;
   {

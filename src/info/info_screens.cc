@@ -4,11 +4,12 @@
 #include <cctype>
 
 #include "core/board.h"
+#include "core/version.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/status_line.h"
+#include "io/version_banner.h"
 #include "line/com_port.h"
 #include "logs/node_log.h"
 #include "rights/access.h"
@@ -71,7 +72,7 @@ void InfoMenu(core::Board& board) {
                           {"Help", [&](auto&) { ShowKeysHelp(board); }, Role::kDefault},
                           {"Program", [&](auto&) { ShowProgramInfo(board); }},
                           {"Description", [&](auto&) { ShowDescription(board); }},
-                          {"Version", [&](auto&) { ShowVersionBanner(board, true, true); }},
+                          {"Version", [&](auto&) { io::ShowVersionBanner(board, true, true); }},
                           {"Copyright", [&](auto&) { ShowCopyright(board, false); }},
                           {"Quit", {}, Role::kQuit},
                       }};
@@ -127,7 +128,7 @@ void ShowKeysHelp(core::Board& board) {
 void ShowCopyright(core::Board& board, bool pause) {
   ShowLines(board, {
       "",
-      kProduct + " " + std::string(kVersion),
+      kProduct + " " + std::string(core::kVersion),
       "Copyright (C) the VEKO developers.  All rights reserved.",
       "The program, its documentation and the files that come with it are the",
       "work of the VEKO developers and are protected by copyright.",
@@ -146,7 +147,7 @@ void ShowCopyright(core::Board& board, bool pause) {
 void ShowDescription(core::Board& board) {
   ShowLines(board, {
       "",
-      kProduct + " " + std::string(kVersion) + " is a single-line bulletin board system that",
+      kProduct + " " + std::string(core::kVersion) + " is a single-line bulletin board system that",
       "serves one caller at a time, through a Hayes-compatible modem or its own",
       "telnet modem.  Callers read and write messages in message groups, send",
       "private mail, list, search, upload and download files, read bulletins,",
@@ -160,7 +161,7 @@ void ShowDescription(core::Board& board) {
 void ShowProgramInfo(core::Board& board) {
   const std::string built = text::LongDate(BuildDate(VEKO_BUILD_DATE, __DATE__));
   const std::pair<std::string_view, std::string> facts[] = {
-      {"Program", kProduct + " " + std::string(kVersion)},
+      {"Program", kProduct + " " + std::string(core::kVersion)},
       {"Built", built},
       {"Function", "Electronic bulletin board system"},
       {"Class", "Communications software for one line and the local console"},
@@ -211,27 +212,6 @@ void ShowLevelsHelp(core::Board& board, std::string_view kind) {
         "          messages, can access the Users Editor, can drop to DOS)",
     });
   }
-}
-
-void ShowVersionBanner(core::Board& board, bool to_caller, bool to_log) {
-  platform::Console& console = board.os.console;
-  // White on blue, or on black for a monochrome screen or /MO, whatever the
-  // screen switch says, so the line is always readable.
-  const int background = console.HasColourAdapter() && !board.Has("/MO") ? 1 : 0;
-  auto banner_colour = [&] { console.SetColour(7, background); };
-  banner_colour();
-  io::ClearStatus(board);
-  banner_colour();  // the status line is drawn in the screen's own colours
-  const std::string banner = "VEKO " + std::string(kVersion);
-  if (to_caller) {
-    io::Out(board, "");
-    io::Out(board, banner);
-  } else {
-    console.NewLine();
-    console.Write(banner);
-    console.NewLine();
-  }
-  if (to_log) logs::WriteNodeLog(board, banner);
 }
 
 }  // namespace info

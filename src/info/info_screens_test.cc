@@ -1,5 +1,5 @@
-// The INFO menu, the HELP screen with its tilde line, the level help screens
-// and the version line.
+// The INFO menu, the HELP screen with its tilde line and the level help
+// screens.
 #include "info/info_screens.h"
 
 #include <algorithm>
@@ -169,31 +169,6 @@ TEST(LevelsHelp, AccessSecurityAndNothingElse) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), c.lines) << c.kind;
     EXPECT_TRUE(t.NodeLog().empty()) << c.kind;
   }
-}
-
-TEST(VersionBanner, ColoursWhereItGoesAndTheLog) {
-  const struct {
-    bool colour_adapter;
-    const char* tail;
-    int background;
-  } colours[] = {{true, "/RU", 1}, {true, "/MO", 0}, {true, "/CO /MO", 0}, {false, "/RU", 0},
-                 {false, "/CO", 0}};
-  for (const auto& c : colours) {
-    TestBoard t(c.tail);
-    t.console().colour_adapter = c.colour_adapter;
-    ShowVersionBanner(t.board(), false, false);
-    EXPECT_EQ(t.console().foreground, 7) << c.tail;
-    EXPECT_EQ(t.console().background, c.background) << c.tail << " adapter " << c.colour_adapter;
-  }
-
-  TestBoard t;
-  PutCallerOnLine(t);
-  ShowVersionBanner(t.board(), false, true);  // local only, logged
-  EXPECT_THAT(t.console().transcript(), HasSubstr("\nVEKO Version 2.47.C\n"));
-  EXPECT_THAT(t.port().sent(), Not(HasSubstr("VEKO")));
-  ShowVersionBanner(t.board(), true, false);  // to the caller too, not logged
-  EXPECT_THAT(t.port().sent(), HasSubstr("\r\nVEKO Version 2.47.C\r\n"));
-  EXPECT_THAT(t.NodeLog(), ElementsAre("VEKO Version 2.47.C"));
 }
 
 }  // namespace
