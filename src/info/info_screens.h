@@ -1,5 +1,5 @@
 // The fixed screens: the INFO menu, the HELP keys screen, copyright,
-// description, program information, the level help screens.
+// description and program information.
 #pragma once
 
 #include <string>
@@ -14,7 +14,6 @@ void ShowKeysHelp(core::Board& board);
 void ShowCopyright(core::Board& board, bool pause);
 void ShowDescription(core::Board& board);
 void ShowProgramInfo(core::Board& board);
-void ShowLevelsHelp(core::Board& board, std::string_view kind);
 
 // The build date as MM-DD-YYYY: the build's own date when it was given
 // (MM-DD-YYYY or YYYY-MM-DD), else the compiler's "Mmm dd yyyy".

@@ -1,5 +1,4 @@
-// The INFO menu, the HELP screen with its tilde line and the level help
-// screens.
+// The INFO menu and the HELP screen with its tilde line.
 #include "info/info_screens.h"
 
 #include <algorithm>
@@ -150,25 +149,6 @@ TEST(Description, TitleWithVersionOnTheFirstLine) {
   EXPECT_EQ(shown.rfind("\nVEKO for Linux Version 2.47.C ", 0), 0u);
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 8);
   EXPECT_THAT(t.NodeLog(), ElementsAre("Displayed VEKO DESCRIPTION INFO"));
-}
-
-TEST(LevelsHelp, AccessSecurityAndNothingElse) {
-  const struct {
-    const char* kind;
-    const char* contains;
-    long lines;
-  } cases[] = {{"a", "\n=============\nACCESS LEVELS\n=============\n", 15},
-               {"s", "    999 = SysOp (Not subject to security level restrictions, not subject to\n", 14},
-               {"x", "", 0},
-               {"A", "", 0}};
-  for (const auto& c : cases) {
-    TestBoard t;
-    ShowLevelsHelp(t.board(), c.kind);
-    const std::string& shown = t.console().transcript();
-    EXPECT_THAT(shown, HasSubstr(c.contains)) << c.kind;
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), c.lines) << c.kind;
-    EXPECT_TRUE(t.NodeLog().empty()) << c.kind;
-  }
 }
 
 }  // namespace

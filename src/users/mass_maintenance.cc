@@ -5,7 +5,6 @@
 
 #include "core/board.h"
 #include "core/switches.h"
-#include "info/info_screens.h"
 #include "io/date_check.h"
 #include "io/menu.h"
 #include "io/output.h"
@@ -13,6 +12,7 @@
 #include "io/prompts.h"
 #include "text/dates.h"
 #include "text/text.h"
+#include "users/levels_help.h"
 #include "users/user_editor.h"
 
 namespace users {
@@ -29,7 +29,7 @@ LevelKind last_selected_kind = LevelKind::kSecurity;
 std::string KindName(LevelKind kind) { return kind == LevelKind::kAccess ? "ACCESS" : "SECURITY"; }
 
 void ShowHelp(core::Board& board, LevelKind kind) {
-  info::ShowLevelsHelp(board, kind == LevelKind::kAccess ? "a" : "s");
+  ShowLevelsHelp(board, kind == LevelKind::kAccess ? "a" : "s");
 }
 
 // One pass over every record: a dot each, ESC stops it. `change` alters

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/board.h"
-#include "info/info_screens.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
@@ -11,6 +10,7 @@
 #include "logs/node_log.h"
 #include "rights/access.h"
 #include "text/text.h"
+#include "users/levels_help.h"
 #include "users/mass_maintenance.h"
 #include "users/settings_menu.h"
 #include "users/user_info.h"
@@ -102,7 +102,7 @@ class Editor {
 
   void ChangeLevel(LevelKind kind) {
     const bool access = kind == LevelKind::kAccess;
-    info::ShowLevelsHelp(board_, access ? "a" : "s");
+    ShowLevelsHelp(board_, access ? "a" : "s");
     std::string value = text::NumStr(access ? shown_.access_level : shown_.security_level);
     const SettingChange change{access ? "access level" : "security level",
                                access ? "new access level (0 - 1440)"
