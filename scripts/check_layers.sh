@@ -10,7 +10,8 @@
 #               core/, platform/ and each other, never a menu, the console
 #               keys, the chat or the program end (they reach the session
 #               through core/session_hooks.h)
-#   features    rights/, users/, messages/, files/, extras/, info/: anything below
+#   features    rights/, batch/, users/, messages/, files/, extras/, info/:
+#               anything below
 #               (ftn/ too), never session/
 #   session/    the main line, the LOG menu, the daily maintenance and the
 #               hooks' implementation: anything
@@ -40,8 +41,8 @@ check 'platform/|ftn/' 'the packet codec' ftn/*
 check 'platform/|text/' 'the text helpers' text/*
 check 'core/|platform/|text/' 'core' core/*
 check "$lower" 'the lower layers' io/* config/* modem/* store/* line/* logs/*
-check "$lower|ftn/|rights/|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
-  rights/* users/* messages/* files/* extras/* info/*
+check "$lower|ftn/|rights/|batch/|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
+  rights/* batch/* users/* messages/* files/* extras/* info/*
 [ -s "$failures" ] && status=1
 rm -f "$failures"
 [ $status -eq 0 ] && echo "layers: no include runs back up"

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "batch/batch_runner.h"
 #include "config/record_list.h"
 #include "core/board.h"
 #include "core/switches.h"
 #include "extras/drop_files.h"
 #include "extras/extras_menus.h"
-#include "files/batch_runner.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
@@ -112,11 +112,11 @@ void OpenDoor(core::Board& board, std::string_view code) {
   }
   io::Out(board, "");
   io::Out(board, "Opening DOOR~ndd");
-  files::TransferTimer timer(board);
+  batch::TransferTimer timer(board);
   {
     const std::string command_line = DoorsCommandLine(board, code);
     DropFiles drop_files(board);
-    files::RunBatch(board, command_line, true);
+    batch::RunBatch(board, command_line, true);
   }
   io::Out(board, "");
   io::Out(board, "Closed DOOR~ndd");
@@ -161,8 +161,8 @@ void DropToDos(core::Board& board) {
   io::Out(board, "");
   io::Out(board, "Dropping to DOS - Type EXIT to return to VEKO");
   logs::WriteNodeLog(board, "Dropped to DOS~ndc");
-  files::TransferTimer timer(board);
-  files::RunBatch(board, "dos.bat", true);
+  batch::TransferTimer timer(board);
+  batch::RunBatch(board, "dos.bat", true);
   io::Out(board, "");
   io::Out(board, "Returned from DOS");
   logs::WriteNodeLog(board, "Returned from DOS~ndc");
@@ -184,7 +184,7 @@ void HoldSystem(core::Board& board) {
     io::Out(board, "");
     io::Out(board, "On HOLD " + text + " - Press ESC to Quit");
     logs::WriteNodeLog(board, "Put system on HOLD~ndc");
-    files::TransferTimer timer(board);
+    batch::TransferTimer timer(board);
     if (minutes > 0) {
       io::Pause(board, minutes * 60.0, true);  // any key ends it early
     } else {
@@ -201,7 +201,7 @@ void HoldSystem(core::Board& board) {
 void RunDailyBatch(core::Board& board) {
   io::Out(board, "");
   io::Out(board, "Running DAILY.BAT... ~;");
-  files::RunBatch(board, "daily.bat", false);
+  batch::RunBatch(board, "daily.bat", false);
   io::Out(board, "");
   logs::WriteNodeLog(board, "Ran DAILY.BAT");
 }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <set>
 
+#include "batch/batch_runner.h"
 #include "core/board.h"
 #include "files/areas.h"
-#include "files/batch_runner.h"
 #include "files/listings.h"
 #include "files/protocols.h"
 #include "files/upload_description.h"
@@ -101,8 +101,8 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
 // transferred nothing, so the marker goes too.
 void RunTransfer(core::Board& board, char direction, const Protocol& protocol,
                  const std::string& board_file_name) {
-  const BatchResult result =
-      RunBatch(board, FtxCommandLine(board, direction, protocol.code, board_file_name), true, true);
+  const batch::BatchResult result = batch::RunBatch(
+      board, FtxCommandLine(board, direction, protocol.code, board_file_name), true, true);
   if (result.failed) board.os.files.Remove(kMarker);
 }
 
@@ -265,7 +265,7 @@ void Download(core::Board& board, int security, const std::string& area_name,
     Protocol protocol;
     if (!ChooseProtocol(board, "down", found_path + file_name, protocol)) continue;
     const bool allowed = ShowTransferEstimate(board, 'd', found_path, file_name, protocol.name);
-    std::optional<TransferTimer> timer;
+    std::optional<batch::TransferTimer> timer;
     if (allowed) {
       store::ProbeDirectory(board, "");
       Say(board, "DOWNLOAD IN PROGRESS - Press ^X to Cancel");
@@ -337,7 +337,7 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
     store::ProbeDirectory(board, "");
     Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
-    TransferTimer timer(board);
+    batch::TransferTimer timer(board);
     const bool test_mode = DateSwitch(board);
     const std::string target = upload_path + file_name;
     RunTransfer(board, 'r', protocol, target);

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "batch/batch_runner.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/run_control.h"
 #include "extras/doors.h"
-#include "files/batch_runner.h"
 #include "io/output.h"
 #include "logs/node_log.h"
 #include "messages/group_scroll.h"
@@ -66,7 +66,7 @@ void OptimizeSystem(core::Board& board, int scroll_limit) {
 
   modem::GoOffHook(board);
   logs::WriteNodeLog(board, "OFF LINE:  Optimizing system");
-  files::TransferTimer timer(board);
+  batch::TransferTimer timer(board);
   const std::string& tail = board.switches.tail();
   if (text::Trim(tail).substr(0, 3) != "/RU") {
     logs::WriteNodeLog(board, "Today's start-up switches are:");

@@ -1,4 +1,4 @@
-#include "files/batch_runner.h"
+#include "batch/batch_runner.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@
 #include "rights/access.h"
 #include "text/text.h"
 
-namespace files {
+namespace batch {
 
 namespace {
 
@@ -111,4 +111,4 @@ void TransferTimer::Stop() {
   logs::WriteNodeLog(board_, "Elapsed time: " + text::ElapsedText(text::RoundToInteger(elapsed)));
 }
 
-}  // namespace files
+}  // namespace batch

@@ -1,4 +1,4 @@
-#include "files/batch_runner.h"
+#include "batch/batch_runner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include "logs/node_log.h"
 #include "testing/test_board.h"
 
-namespace files {
+namespace batch {
 namespace {
 
 using testing::ElementsAre;
@@ -99,4 +99,4 @@ TEST(TransferTimer, LogsTheWholeSecondsAcrossMidnight) {
 }
 
 }  // namespace
-}  // namespace files
+}  // namespace batch

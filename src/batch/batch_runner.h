@@ -6,7 +6,7 @@
 
 namespace core { struct Board; }
 
-namespace files {
+namespace batch {
 
 struct BatchResult {
   bool ran = false;     // the date switch runs nothing: false, and no error
@@ -40,4 +40,4 @@ class TransferTimer {
   double start_;
 };
 
-}  // namespace files
+}  // namespace batch
