@@ -27,8 +27,8 @@
 #   10    files/      the file library
 #   10    extras/     bulletins, polls, questionnaires, doors, DOS, the hold
 #   10    info/       the INFO menu and its fixed screens
-#   11    session/    the run: start-up, maintenance, READY, MAIN and SYSTEM,
-#                     the console keys, chat, errors, program end, the hooks
+#   11    session/    the run: start-up, maintenance, READY, MAIN, SYSTEM and
+#                     LOG, the console keys, chat, errors, program end, hooks
 #   12    main.cc     the wiring
 #
 # Tests (*_test.cc, *_fuzz.cc) and the test support in testing/ are not
