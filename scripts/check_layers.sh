@@ -99,14 +99,18 @@ find . -path ./testing -prune -o -type f \( -name '*.cc' -o -name '*.h' \) -prin
         reach[i, j] = ((node[i], node[j]) in edge)
       for (k = 1; k <= n; ++k) for (i = 1; i <= n; ++i) if (reach[i, k])
         for (j = 1; j <= n; ++j) if (reach[k, j]) reach[i, j] = 1
-      circles = 0
       for (i = 1; i <= n; ++i) {
         if (done[i] || !reach[i, i]) continue
         members = ""
-        for (j = 1; j <= n; ++j) if (reach[i, j] && reach[j, i]) { done[j] = 1; members = members " " node[j] "/" }
+        for (j = 1; j <= n; ++j) {
+          if (reach[i, j] && reach[j, i]) { done[j] = 1; members = members " " node[j] "/" }
+        }
         printf "folders include each other in a circle:%s\n", members
-        ++circles; bad = 1
+        bad = 1
       }
-      if (!bad) printf "layers: %d rooms, %d arrows between them, every one down a rank; no circle\n", n, arrows
+      if (!bad) {
+        printf "layers: %d rooms, %d arrows between them, every one down a rank; no circle\n",
+               n, arrows
+      }
       exit bad
     }'

@@ -34,7 +34,10 @@ plant() {
 }
 
 fresh
-"$check" "$work/src" > /dev/null || { echo "check_layers_test: the tree itself fails" >&2; failed=1; }
+if ! "$check" "$work/src" > /dev/null; then
+  echo "check_layers_test: the tree itself fails" >&2
+  failed=1
+fi
 
 # The packet codec reaching up to the screen: up a rank, but no circle.
 plant "an include up a rank" 'ftn/ (rank 2) must not include "io/output.h"' \

@@ -16,7 +16,7 @@ struct NodeLogState {
   // it; a flush request among them is kept as "~f" or "~fr".
   std::vector<std::string> deferred;
   int dot_counter = 0;                // progress dots, shared with group scrolling
-  bool full = false;                  // the file reached its last record (see node_log.cc)
+  bool full = false;                  // the file reached its last record (see logs/node_log.h)
 
   // Lines NODE.LOG could not take (disk full, write-protected, full with no
   // NODE.nnn name free): stored ahead of the next line that is written.
