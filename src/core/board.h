@@ -3,6 +3,7 @@
 // subsystem's own part of the state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -14,7 +15,6 @@
 #include "core/screen_state.h"
 #include "core/settings.h"
 #include "core/switches.h"
-#include "core/user_record.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -33,6 +33,32 @@ struct Platform {
   platform::Printer& printer;
   platform::FileSystem& files;
   platform::ProcessRunner& runner;  // batch files and the programs they start
+};
+
+// One caller's record in USER.LOG, as the call holds it (users/ writes it,
+// and describes its layout on disk beside its codec).
+struct UserRecord {
+  std::int16_t version = 2;
+  std::int16_t deleted = 0;
+  std::string user_id;
+  std::string first_name;  // the text before the CR
+  std::string last_name;
+  std::string password;
+  std::string calling_from;
+  std::int16_t access_level = 0;
+  std::int16_t security_level = 0;
+  std::int32_t downloads = 0;
+  std::int32_t uploads = 0;
+  std::int16_t screen_length = 23;
+  std::int16_t backspacing = -1;
+  std::int16_t tab_setting = 8;
+  std::string registered_date;
+  std::string registered_time;
+  std::string last_on_date;
+  std::string last_on_time;
+  std::int32_t times_on = 0;
+  std::int16_t minutes_today = 0;
+  std::array<std::uint8_t, 25> reserved{};
 };
 
 // Who is on line and what the log-in established.

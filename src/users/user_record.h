@@ -1,4 +1,4 @@
-// One caller's record in USER.LOG (core/user_record.h): its codec and the
+// One caller's record in USER.LOG (core::UserRecord): its codec and the
 // records the board makes. The 200-byte layout on disk (little-endian,
 // text blank-padded; FirstName, LastName and Password end with a CR):
 //
@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/user_record.h"
+#include "core/board.h"
 
 namespace users {
 
