@@ -63,7 +63,7 @@ bool SelectDoor(core::Board& board, int number, std::string& name, std::string& 
           if (count != number) return true;
           if (!entry.password.empty() && !HasLevel(board, LevelTest::kPlain, kCoSysopLevel) &&
               !rights::PasswordGate(board, "doors_password", entry.name, "door", entry.password,
-                                   board.call.door_password_failures)) {
+                                    board.call.door_password_failures)) {
             return false;
           }
           found = true;
@@ -155,7 +155,7 @@ void DropToDos(core::Board& board) {
   if (!io::YesNo(board, "Drop to DOS")) return;
   const std::string& password = board.settings.sysop_dos_password;
   if (!rights::PasswordGate(board, "sysop_dos_password", "Drop to DOS", "drop to DOS", password,
-                           board.call.dos_password_failures)) {
+                            board.call.dos_password_failures)) {
     return;
   }
   io::Out(board, "");
@@ -169,7 +169,7 @@ void DropToDos(core::Board& board) {
   timer.Stop();
   // Whoever is at the line now must prove to be the SysOp again.
   while (!rights::PasswordGate(board, "sysop_dos_password", "Return from DOS", "return from DOS",
-                              password, board.call.dos_password_failures)) {
+                               password, board.call.dos_password_failures)) {
   }
 }
 

@@ -62,7 +62,7 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
           return true;
         }
         if (!rights::PasswordGate(board, "files_password", at.name, "area", at.password,
-                                 board.library.area_password_failures)) {
+                                  board.library.area_password_failures)) {
           return false;
         }
       }

@@ -124,8 +124,9 @@ void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string
       if (!d.force_read && board.input.abort) break;
       // The modem's escape character would drop it to command mode.
       if (line.find(escape) != std::string::npos) line = text::RemoveChar(line, escape);
-      if (!board.screen.speaker_on && line.find('\a') != std::string::npos)
+      if (!board.screen.speaker_on && line.find('\a') != std::string::npos) {
         line = text::RemoveChar(line, '\a');
+      }
       if (Contains(line, "~")) {
         RunCommand(d, line);
         continue;

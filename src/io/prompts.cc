@@ -37,8 +37,8 @@ std::string OneKeyPrompt(Board& board, std::string_view prompt) {
   console.Write(std::string(width, ' '));
   console.MoveCursor(console.Row(), 1);
   if (board.call.remote) {
-    line::ComWrite(board, std::string(width, '\b') + std::string(width, ' ') +
-                               std::string(width, '\b'));
+    line::ComWrite(board,
+                   std::string(width, '\b') + std::string(width, ' ') + std::string(width, '\b'));
   }
   return board.input.answer;
 }

@@ -23,8 +23,9 @@ constexpr int kNoBackupName = -1;  // full, and NODE.001 ... NODE.999 all exist
 std::string StampedText(Board& board, std::string text, std::string_view code) {
   if (code != "ndc" && code != "ndd") return text;
   const platform::ClockReading now = board.os.clock.Now();
-  if (code == "ndc")
+  if (code == "ndc") {
     return text + " on " + text::LongDate(now.date) + " at " + text::ShortTime(now.time);
+  }
   return text + " on " + now.date + " at " + now.time;
 }
 

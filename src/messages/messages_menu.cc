@@ -89,7 +89,7 @@ bool SelectGroup(Board& board, int selection) {
             if (number != selection) return true;
             if (!entry.password.empty() && board.call.user.security_level < 998 &&
                 !rights::PasswordGate(board, "group_password", entry.name, "group", entry.password,
-                                     board.messages.password_failures)) {
+                                      board.messages.password_failures)) {
               return false;
             }
             std::string name = value.substr(0, 8);

@@ -16,7 +16,7 @@ inline constexpr const char* kToday = "12-23-2026";  // the fake clock's day
 
 // A user with levels, for the editor and the passes.
 inline core::UserRecord Leveled(std::string first, std::string last, int access, int security,
-                          std::string last_on = "06-01-1994") {
+                                std::string last_on = "06-01-1994") {
   core::UserRecord r = User(std::move(first), std::move(last));
   r.access_level = static_cast<std::int16_t>(access);
   r.security_level = static_cast<std::int16_t>(security);

@@ -10,7 +10,7 @@
 namespace users::fixture {
 
 inline core::UserRecord User(std::string first, std::string last, std::string password = "pw",
-                       std::int16_t deleted = 0, std::string id = "") {
+                             std::int16_t deleted = 0, std::string id = "") {
   core::UserRecord r;
   r.first_name = std::move(first);
   r.last_name = std::move(last);
@@ -45,8 +45,9 @@ inline std::vector<core::UserRecord> Records(const std::string& bytes) {
 // "First Last" of each record, in file order.
 inline std::vector<std::string> Names(const std::string& bytes) {
   std::vector<std::string> names;
-  for (const core::UserRecord& r : Records(bytes))
+  for (const core::UserRecord& r : Records(bytes)) {
     names.push_back(r.first_name + " " + r.last_name);
+  }
   return names;
 }
 

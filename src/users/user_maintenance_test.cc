@@ -120,8 +120,9 @@ TEST(UserMaintenanceTest, SortKeepsEqualNamesInTheirOrderAndLogsTheCount) {
   t.console().ClearTranscript();
   SortUserLog(t.board());
   std::vector<std::string> ids;
-  for (const core::UserRecord& r : fixture::Records(t.ReadFile("USER.LOG")))
+  for (const core::UserRecord& r : fixture::Records(t.ReadFile("USER.LOG"))) {
     ids.push_back(r.user_id);
+  }
   // "BO ZED" < "BOB ADAMS" < "BOB RAY" (three of them, in their order).
   EXPECT_THAT(ids, ElementsAre("aID", "B5", "B4", "B1", "B2", "B3"));
   EXPECT_THAT(t.console().transcript(), testing::StartsWith("\nSorting USER.LOG..."));
@@ -149,8 +150,8 @@ TEST(UserMaintenanceTest, RebuildAndSortMatchTheExchangeSortAndLoseNobody) {
   std::vector<core::UserRecord> records;
   for (int i = 0; i < 300; ++i) {
     core::UserRecord r = User(firsts[random() % firsts.size()], lasts[random() % lasts.size()],
-                        "p" + std::to_string(i), random() % 10 == 0 ? -1 : 0,
-                        "ID" + std::to_string(random() % 400));
+                              "p" + std::to_string(i), random() % 10 == 0 ? -1 : 0,
+                              "ID" + std::to_string(random() % 400));
     r.times_on = i;
     records.push_back(r);
   }

@@ -104,9 +104,9 @@ std::string FormUserId(std::string_view first, std::string_view last, std::strin
 }
 
 core::UserRecord NewUserRecord(std::string_view first, std::string_view last,
-                         std::string_view typed_password, std::string_view calling_from,
-                         int access_level, int security_level, std::string_view today,
-                         std::string_view now, std::string_view salt_of) {
+                               std::string_view typed_password, std::string_view calling_from,
+                               int access_level, int security_level, std::string_view today,
+                               std::string_view now, std::string_view salt_of) {
   core::UserRecord r;
   r.version = 2;
   r.deleted = 0;

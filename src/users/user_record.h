@@ -68,9 +68,9 @@ std::string FormUserId(std::string_view first, std::string_view last, std::strin
 // account's hash of the same name, when given), counters 0, screen 23,
 // backspacing on, tabs 8, registered and last-on date today, registered time now.
 core::UserRecord NewUserRecord(std::string_view first, std::string_view last,
-                         std::string_view typed_password, std::string_view calling_from,
-                         int access_level, int security_level, std::string_view today,
-                         std::string_view now, std::string_view salt_of = {});
+                               std::string_view typed_password, std::string_view calling_from,
+                               int access_level, int security_level, std::string_view today,
+                               std::string_view now, std::string_view salt_of = {});
 
 // The unknown caller ("Unregistered user", id "00000000", levels 0). Fields
 // the unknown-caller values do not name keep what the record held.

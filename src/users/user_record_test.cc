@@ -117,7 +117,7 @@ TEST(UserRecordTest, UserIdIsTheInitialsAndNumberMadeFileSafe) {
 
 TEST(UserRecordTest, NewRecordHasTheRegistrationValuesAndAHashedPassword) {
   const core::UserRecord r = NewUserRecord("Mary", "Jones", "Secret", "Boston, MA  ", 60, 10,
-                                     "06-15-1994", "10:20:30");
+                                           "06-15-1994", "10:20:30");
   EXPECT_EQ(r.version, 2);
   EXPECT_EQ(r.deleted, 0);
   EXPECT_EQ(r.first_name, "Mary");
