@@ -23,7 +23,6 @@
 #include "config/system_settings.h"
 #include "core/board.h"
 #include "core/switches.h"
-#include "logs/maintenance.h"
 #include "messages/group_files.h"
 #include "messages/group_fixture.h"
 #include "messages/group_scroll.h"
@@ -34,6 +33,7 @@
 #include "platform/port.h"
 #include "platform/printer.h"
 #include "platform/process_runner.h"
+#include "session/maintenance.h"
 #include "users/user_maintenance.h"
 #include "users/user_record.h"
 
@@ -49,7 +49,7 @@ struct BenchBoard {
   explicit BenchBoard(const fs::path& dir, std::string tail = "/RU")
       : files(dir, dir), board(core::Platform{console, clock, port, printer, files, runner}) {
     board.switches = core::Switches(tail);
-    config::Settings settings;
+    core::Settings settings;
     settings.com_port = 0;
     board.LoadSettings(settings);
   }
@@ -135,7 +135,7 @@ std::string UserLog(int count) {
   std::mt19937 random(1994);
   made.reserve(static_cast<std::size_t>(count) * users::kUserRecordSize);
   for (int i = 0; i < count; ++i) {
-    users::UserRecord r;
+    core::UserRecord r;
     r.first_name = first[random() % 26];
     r.last_name = last[random() % 8] + std::to_string(random() % 1000);
     r.password = "x";
@@ -179,7 +179,7 @@ std::vector<fs::path> BoardPaths(const fs::path& dir) {
 
 void OptimizationRun(const fs::path& dir) {
   BenchBoard b(dir);
-  logs::OptimizeSystem(b.board, 100);
+  session::OptimizeSystem(b.board, 100);
   messages::CloseGroupFiles(b.board);
 }
 

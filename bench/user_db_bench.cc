@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/board.h"
 #include "null_platform.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -26,7 +27,6 @@
 #include "platform/port.h"
 #include "platform/printer.h"
 #include "platform/process_runner.h"
-#include "core/board.h"
 #include "users/password_hash.h"
 #include "users/user_file.h"
 #include "users/user_maintenance.h"
@@ -101,7 +101,7 @@ std::string GenerateUserLog(int count, unsigned seed, bool with_target = true) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(count) * users::kUserRecordSize);
   for (int i = 0; i < count; ++i) {
-    users::UserRecord r;
+    core::UserRecord r;
     if (with_target && i == count / 2) {
       r.first_name = kTargetFirst;
       r.last_name = kTargetLast;
@@ -208,17 +208,17 @@ BenchBoard& TimingBoard(int accounts) {
   std::string bytes = GenerateUserLog(kTimingUsers, 2026);
   // The second account of the name, registered later: at the end, where the
   // search's tail looks, with the salt the log-on gives it (the first's).
-  const users::UserRecord first =
+  const core::UserRecord first =
       users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()) +
                               (kTimingUsers / 2) * users::kUserRecordSize);
   if (accounts == 0) {  // the account from an older USER.LOG: its password in the clear
-    users::UserRecord plain = first;
+    core::UserRecord plain = first;
     plain.password = kTargetPassword;
     users::EncodeUserRecord(plain, reinterpret_cast<unsigned char*>(bytes.data()) +
                                        (kTimingUsers / 2) * users::kUserRecordSize);
   }
   for (int i = 1; i < accounts; ++i) {
-    users::UserRecord again = first;
+    core::UserRecord again = first;
     again.password = users::HashPassword("Another Word", first.password);
     unsigned char raw[users::kUserRecordSize];
     users::EncodeUserRecord(again, raw);

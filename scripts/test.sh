@@ -1,11 +1,13 @@
 #!/bin/sh
 # Builds VEKO with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test: unit, scenario and end-to-end, after the check that no include
-# runs back up the layers.
+# every test: unit, scenario and end-to-end, after the check that every
+# include runs down the rooms' ranks with no circle between folders, and that
+# check's own test.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh" --tests
 "$here/scripts/check_layers.sh"
+"$here/scripts/check_layers_test.sh"
 # The web terminal's packages (web/package-lock.json), for the browser test.
 [ -d "$here/web/node_modules/@xterm/xterm" ] || (cd "$here/web" && command -v npm >/dev/null && npm ci --no-audit --no-fund) ||
   echo "test.sh: no npm packages in web/; the browser test is skipped"

@@ -15,7 +15,7 @@
 
 #include "core/board.h"
 #include "core/run_control.h"
-#include "info/info_screens.h"
+#include "core/version.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/line_port.h"
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
       std::fputs(session::CommandLineHelp().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case Mode::kVersion: {
-      std::string_view version = info::kVersion;
+      std::string_view version = core::kVersion;
       version.remove_prefix(version.find(' ') + 1);
       std::printf("veko (VEKO for Linux) %.*s\nWritten and kept by the VEKO developers.\n",
                   static_cast<int>(version.size()), version.data());

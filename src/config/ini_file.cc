@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "io/error_line.h"
-#include "io/text.h"
+#include "logs/node_log.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace config {
 
@@ -28,10 +29,10 @@ IniLine ParseIniLine(std::string_view line) {
   }
   const std::size_t equals = line.find('=');
   if (equals != std::string_view::npos) {
-    parsed.key = io::Upper(line.substr(0, equals + 1));
-    parsed.value = io::Trim(line.substr(equals + 1));
+    parsed.key = text::Upper(line.substr(0, equals + 1));
+    parsed.value = text::Trim(line.substr(equals + 1));
   }
-  parsed.number = io::ReadNumber(parsed.value);
+  parsed.number = text::ReadNumber(parsed.value);
   return parsed;
 }
 
@@ -39,27 +40,27 @@ std::string TraceText(std::string_view line) {
   const std::size_t equals = line.find('=');
   if (equals != std::string_view::npos) {
     const std::string_view key = line.substr(0, equals + 1);
-    if (EndsWith(io::Upper(key), kPasswordKeyEnd)) return std::string(key);
+    if (EndsWith(text::Upper(key), kPasswordKeyEnd)) return std::string(key);
   }
   return std::string(line);
 }
 
 bool ReadIniList(core::Board& board, std::string_view base, std::string_view terminator,
                  const std::function<bool(const IniLine&)>& line) {
-  const std::string upper = io::Upper(base);
+  const std::string upper = text::Upper(base);
   const std::string list_name = std::string(base) + ".ini";
-  std::string end_key = io::Upper(terminator);
+  std::string end_key = text::Upper(terminator);
   if (!EndsWith(end_key, "=")) end_key += "=";
 
   platform::TextFile file;
   {
     core::ErrorContext unreadable_is_absent(board, 64);
-    if (FileExists(board, list_name)) {
-      file = OpenTextFile(board, list_name, 'i');
-      io::DebugTrace(board, "Opened " + upper + ".INI");
+    if (store::FileExists(board, list_name)) {
+      file = store::OpenTextFile(board, list_name, 'i');
+      logs::DebugTrace(board, "Opened " + upper + ".INI");
     } else {
-      file = OpenTextFile(board, "veko.ini", 'i');
-      io::DebugTrace(board, "Opened VEKO.INI for " + upper + " info");
+      file = store::OpenTextFile(board, "veko.ini", 'i');
+      logs::DebugTrace(board, "Opened VEKO.INI for " + upper + " info");
     }
   }
   if (!board.errors.file_ok || !file.is_open()) return false;
@@ -68,7 +69,7 @@ bool ReadIniList(core::Board& board, std::string_view base, std::string_view ter
   while (file.ReadLine(text)) {
     const IniLine parsed = ParseIniLine(text);
     if (parsed.comment) continue;
-    io::DebugTrace(board, TraceText(text));
+    logs::DebugTrace(board, TraceText(text));
     if (parsed.key == end_key) break;
     if (!line(parsed)) break;
   }

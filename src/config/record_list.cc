@@ -1,7 +1,7 @@
 #include "config/record_list.h"
 
 #include "core/switches.h"
-#include "io/text.h"
+#include "text/text.h"
 
 namespace config {
 
@@ -19,7 +19,7 @@ bool ReadRecordList(core::Board& board, const RecordListKeys& keys, int start_le
   std::string name;
   return ReadIniList(board, keys.base, keys.terminator, [&](const IniLine& line) {
     if (!keys.security.empty() && line.key == keys.security) {
-      level = core::Clamp(io::RoundToInteger(line.number), 0, 999, 0);
+      level = core::Clamp(text::RoundToInteger(line.number), 0, 999, 0);
     } else if (!keys.password.empty() && line.key == keys.password) {
       password = line.value.substr(0, kPasswordLength);
     } else if (line.key == keys.name) {

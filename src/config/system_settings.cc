@@ -3,14 +3,15 @@
 #include <string>
 
 #include "config/ini_file.h"
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/events.h"
 #include "core/switches.h"
 #include "io/error_line.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
+#include "logs/node_log.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace config {
 
@@ -20,14 +21,14 @@ namespace {
 // inside its range; anything else (letters read as 0, too large for 16 bits)
 // gives the out-of-range value.
 int Number(const IniLine& line, int min, int max, int out_of_range) {
-  return core::Clamp(io::RoundToInteger(line.number), min, max, out_of_range);
+  return core::Clamp(text::RoundToInteger(line.number), min, max, out_of_range);
 }
 
 std::string FirstChars(const std::string& value, std::size_t length) {
   return value.substr(0, length);
 }
 
-void Apply(Settings& s, const IniLine& line) {
+void Apply(core::Settings& s, const IniLine& line) {
   const std::string& key = line.key;
   const std::string& value = line.value;
   if (key == "BAUD_RATE=") {
@@ -36,7 +37,7 @@ void Apply(Settings& s, const IniLine& line) {
     s.carrier_detect_timer = Number(line, 1, 60, 10);
   } else if (key == "COM_PORT=") {
     s.com_port = Number(line, 0, 2, 1);
-    s.com_port_text = io::NumStr(s.com_port);
+    s.com_port_text = text::NumStr(s.com_port);
     if (s.com_port != 0) s.modem_status_port = s.com_port;
   } else if (key == "DOWNLOAD_UPLOAD_RATIO=") {
     s.download_upload_ratio = Number(line, 0, 999, 1);
@@ -68,9 +69,10 @@ void Apply(Settings& s, const IniLine& line) {
     s.sysop = FirstChars(value, 50);
   } else if (key == "SYSOP_DOS_PASSWORD=") {
     // An empty password would open the DOS shell to a bare CR: keep it closed.
-    s.sysop_dos_password = value.empty() ? Settings().sysop_dos_password : FirstChars(value, 25);
+    s.sysop_dos_password =
+        value.empty() ? core::Settings().sysop_dos_password : FirstChars(value, 25);
   } else if (key == "UPLOAD_PATH=") {
-    s.upload_path = io::Upper(FirstChars(value, 53));
+    s.upload_path = text::Upper(FirstChars(value, 53));
     if (!s.upload_path.empty()) io::SafeFileName(s.upload_path, "\\");
   } else if (key == "COM1_DEVICE=") {
     s.com1_device = value;
@@ -87,7 +89,7 @@ void Apply(Settings& s, const IniLine& line) {
   } else if (key == "CALLER_CHARSET=") {
     s.caller_charset = platform::ParseCharsetSetting(value).value_or(platform::CharsetSetting::kAuto);
   } else if (key == "SSH_HOST_KEY=") {
-    s.ssh_host_key = value.empty() ? Settings().ssh_host_key : value;
+    s.ssh_host_key = value.empty() ? core::Settings().ssh_host_key : value;
   } else if (key == "LOGIN_TIMER=") {
     s.login_timer = Number(line, 30, 3600, 600);
   }
@@ -96,20 +98,20 @@ void Apply(Settings& s, const IniLine& line) {
 }  // namespace
 
 void LoadSystemSettings(core::Board& board) {
-  if (!FileExists(board, "veko.ini")) {
+  if (!store::FileExists(board, "veko.ini")) {
     io::ShowErrorLine(board, "VEKO.INI file not found", true);
     core::EndRun(board, true, 0);
   }
-  platform::TextFile file = OpenTextFile(board, "veko.ini", 'i');
+  platform::TextFile file = store::OpenTextFile(board, "veko.ini", 'i');
 
   // The modem status port stays the one chosen before, unless a port is named.
-  Settings settings;
+  core::Settings settings;
   settings.modem_status_port = 1;
   std::string text;
   while (file.ReadLine(text)) {
     const IniLine line = ParseIniLine(text);
     if (line.comment) continue;
-    io::DebugTrace(board, TraceText(text));
+    logs::DebugTrace(board, TraceText(text));
     Apply(settings, line);
     if (line.key == "CALLER_CHARSET=" && !platform::ParseCharsetSetting(line.value)) {
       io::ShowErrorLine(board, "CALLER_CHARSET=" + line.value + " is not AUTO, CP437 or UTF-8: AUTO used", true);

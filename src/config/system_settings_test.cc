@@ -22,7 +22,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::TestBoard;
 
-Settings Load(const std::string& ini, const char* tail = "/RU") {
+core::Settings Load(const std::string& ini, const char* tail = "/RU") {
   TestBoard t(tail);
   t.WriteFile("veko.ini", ini);
   LoadSystemSettings(t.board());
@@ -30,7 +30,7 @@ Settings Load(const std::string& ini, const char* tail = "/RU") {
 }
 
 TEST(SystemSettings, AbsentKeysKeepTheirDefaults) {
-  const Settings s = Load("\r\n");
+  const core::Settings s = Load("\r\n");
   EXPECT_EQ(s.baud_rate, "300");
   EXPECT_EQ(s.carrier_detect_timer, 30);
   EXPECT_EQ(s.com_port, 1);
@@ -54,40 +54,42 @@ TEST(SystemSettings, AbsentKeysKeepTheirDefaults) {
 TEST(SystemSettings, NumbersTable) {
   struct Case {
     const char* ini;
-    int Settings::*field;
+    int core::Settings::*field;
     int expected;
   };
   const Case cases[] = {
-      {"CARRIER_DETECT_TIMER=0\r\n", &Settings::carrier_detect_timer, 10},
-      {"CARRIER_DETECT_TIMER=60\r\n", &Settings::carrier_detect_timer, 60},
-      {"CARRIER_DETECT_TIMER=61\r\n", &Settings::carrier_detect_timer, 10},
-      {"LOGIN_TIMER=30\r\n", &Settings::login_timer, 30},
-      {"LOGIN_TIMER=29\r\n", &Settings::login_timer, 600},
-      {"LOGIN_TIMER=3601\r\n", &Settings::login_timer, 600},
-      {"COM_PORT=2\r\n", &Settings::com_port, 2},
-      {"com_port=0\r\n", &Settings::com_port, 0},
-      {"COM_PORT = 2\r\n", &Settings::com_port, 1},       // blanks around "=": no match
-      {"COM_PORT=3\r\n", &Settings::com_port, 1},
-      {"DOWNLOAD_UPLOAD_RATIO=1000\r\n", &Settings::download_upload_ratio, 1},
-      {"MESSAGE_LINES=40.6\r\n", &Settings::message_lines, 41},
-      {"MESSAGE_LINES=lots\r\n", &Settings::message_lines, 25},  // letters read as 0
-      {"MESSAGE_LINES=  99 lines\r\n", &Settings::message_lines, 99},
-      {"MESSAGE_SCROLL_RATE=9999\r\n", &Settings::message_scroll_rate, 9999},
-      {"MESSAGE_SCROLL_RATE=40000\r\n", &Settings::message_scroll_rate, 100},  // beyond 16 bits
-      {"MODEM_TIMER=9.4\r\n", &Settings::modem_timer, 9},
-      {"MODEM_TIMER=9.5\r\n", &Settings::modem_timer, 2},
-      {"NEW_USER_ACCESS=90\r\nNEW_USER_TIME=30\r\n", &Settings::new_user_access, 30},
-      {"NEW_USER_TIME=30\r\nNEW_USER_ACCESS=90\r\n", &Settings::new_user_access, 90},
-      {"NEW_USER_ACCESS=1441\r\n", &Settings::new_user_access, 60},
-      {"NEW_USER_SECURITY=950\r\n", &Settings::new_user_security, 0},
-      {"NEW_USER_SECURITY=899\r\n", &Settings::new_user_security, 899},
-      {"NODE_LOG_BUFFER=-1\r\n", &Settings::node_log_buffer, 0},
-      {"NODE_LOG_BUFFER=50\r\nNODE_LOG_BUFFER=7\r\n", &Settings::node_log_buffer, 7},  // last wins
-      {"SECURITY_TO_READ=10\r\n", &Settings::security_to_read, 10},
-      {"SECURITY_TO_WRITE=20\r\n", &Settings::security_to_write, 20},
-      {"SECURITY_TO_UPLOAD=30\r\n", &Settings::security_to_upload, 30},
-      {"SECURITY_TO_DOWNLOAD=40\r\n", &Settings::security_to_download, 40},
-      {"SECURITY_TO_OPEN_DOORS=1000\r\n", &Settings::security_to_open_doors, 0},
+      {"CARRIER_DETECT_TIMER=0\r\n", &core::Settings::carrier_detect_timer, 10},
+      {"CARRIER_DETECT_TIMER=60\r\n", &core::Settings::carrier_detect_timer, 60},
+      {"CARRIER_DETECT_TIMER=61\r\n", &core::Settings::carrier_detect_timer, 10},
+      {"LOGIN_TIMER=30\r\n", &core::Settings::login_timer, 30},
+      {"LOGIN_TIMER=29\r\n", &core::Settings::login_timer, 600},
+      {"LOGIN_TIMER=3601\r\n", &core::Settings::login_timer, 600},
+      {"COM_PORT=2\r\n", &core::Settings::com_port, 2},
+      {"com_port=0\r\n", &core::Settings::com_port, 0},
+      {"COM_PORT = 2\r\n", &core::Settings::com_port, 1},  // blanks around "=": no match
+      {"COM_PORT=3\r\n", &core::Settings::com_port, 1},
+      {"DOWNLOAD_UPLOAD_RATIO=1000\r\n", &core::Settings::download_upload_ratio, 1},
+      {"MESSAGE_LINES=40.6\r\n", &core::Settings::message_lines, 41},
+      {"MESSAGE_LINES=lots\r\n", &core::Settings::message_lines, 25},  // letters read as 0
+      {"MESSAGE_LINES=  99 lines\r\n", &core::Settings::message_lines, 99},
+      {"MESSAGE_SCROLL_RATE=9999\r\n", &core::Settings::message_scroll_rate, 9999},
+      {"MESSAGE_SCROLL_RATE=40000\r\n", &core::Settings::message_scroll_rate,
+       100},  // beyond 16 bits
+      {"MODEM_TIMER=9.4\r\n", &core::Settings::modem_timer, 9},
+      {"MODEM_TIMER=9.5\r\n", &core::Settings::modem_timer, 2},
+      {"NEW_USER_ACCESS=90\r\nNEW_USER_TIME=30\r\n", &core::Settings::new_user_access, 30},
+      {"NEW_USER_TIME=30\r\nNEW_USER_ACCESS=90\r\n", &core::Settings::new_user_access, 90},
+      {"NEW_USER_ACCESS=1441\r\n", &core::Settings::new_user_access, 60},
+      {"NEW_USER_SECURITY=950\r\n", &core::Settings::new_user_security, 0},
+      {"NEW_USER_SECURITY=899\r\n", &core::Settings::new_user_security, 899},
+      {"NODE_LOG_BUFFER=-1\r\n", &core::Settings::node_log_buffer, 0},
+      {"NODE_LOG_BUFFER=50\r\nNODE_LOG_BUFFER=7\r\n", &core::Settings::node_log_buffer,
+       7},  // last wins
+      {"SECURITY_TO_READ=10\r\n", &core::Settings::security_to_read, 10},
+      {"SECURITY_TO_WRITE=20\r\n", &core::Settings::security_to_write, 20},
+      {"SECURITY_TO_UPLOAD=30\r\n", &core::Settings::security_to_upload, 30},
+      {"SECURITY_TO_DOWNLOAD=40\r\n", &core::Settings::security_to_download, 40},
+      {"SECURITY_TO_OPEN_DOORS=1000\r\n", &core::Settings::security_to_open_doors, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.ini).*c.field, c.expected) << c.ini;
 }
@@ -97,30 +99,30 @@ TEST(SystemSettings, TextsTable) {
   const std::string long_modem(45, 'a');
   struct Case {
     std::string ini;
-    std::string Settings::*field;
+    std::string core::Settings::*field;
     std::string expected;
   };
   const Case cases[] = {
-      {"BAUD_RATE=2400\r\n", &Settings::baud_rate, "2400"},
-      {"MODEM_INI=atz~ hang up first\r\n", &Settings::modem_ini, "ate0f1m0q0v1x1s0=1"},
-      {"MODEM_INI=" + long_modem + "\r\n", &Settings::modem_ini, std::string(40, 'a')},
-      {"SYSOP=" + sixty + "\r\n", &Settings::sysop, std::string(50, 'S')},
-      {"SYSOP_DOS_PASSWORD=" + std::string(30, 'p') + "\r\n", &Settings::sysop_dos_password,
+      {"BAUD_RATE=2400\r\n", &core::Settings::baud_rate, "2400"},
+      {"MODEM_INI=atz~ hang up first\r\n", &core::Settings::modem_ini, "ate0f1m0q0v1x1s0=1"},
+      {"MODEM_INI=" + long_modem + "\r\n", &core::Settings::modem_ini, std::string(40, 'a')},
+      {"SYSOP=" + sixty + "\r\n", &core::Settings::sysop, std::string(50, 'S')},
+      {"SYSOP_DOS_PASSWORD=" + std::string(30, 'p') + "\r\n", &core::Settings::sysop_dos_password,
        std::string(25, 'p')},
-      {"SYSOP_DOS_PASSWORD=\r\n", &Settings::sysop_dos_password, "\n"},  // empty stays closed
-      {"UPLOAD_PATH=c:\\up\r\n", &Settings::upload_path, "C:\\UP\\"},
-      {"UPLOAD_PATH=C:\\UP\\\r\n", &Settings::upload_path, "C:\\UP\\"},
-      {"UPLOAD_PATH=\r\n", &Settings::upload_path, ""},
-      {"COM_PORT=2\r\n", &Settings::com_port_text, "2"},
-      {"COM_PORT=0\r\n", &Settings::com_port_text, "0"},
-      {"COM1_DEVICE=telnet:2323\r\n", &Settings::com1_device, "telnet:2323"},
-      {"COM2_DEVICE=/dev/ttyUSB0\r\n", &Settings::com2_device, "/dev/ttyUSB0"},
-      {"PRINTER=lpt.txt\r\n", &Settings::printer, "lpt.txt"},
-      {"TELNET_SPEED=57600\r\n", &Settings::telnet_speed, "57600"},
-      {"NETWORK_TRANSFER_SPEED=1000000\r\n", &Settings::network_transfer_speed, "1000000"},
-      {"COM_CARRIER_FILE=carrier.flag\r\n", &Settings::carrier_file, "carrier.flag"},
-      {"SSH_HOST_KEY=keys/host_key\r\n", &Settings::ssh_host_key, "keys/host_key"},
-      {"SSH_HOST_KEY=\r\n", &Settings::ssh_host_key, "ssh_host_ed25519_key"},
+      {"SYSOP_DOS_PASSWORD=\r\n", &core::Settings::sysop_dos_password, "\n"},  // empty stays closed
+      {"UPLOAD_PATH=c:\\up\r\n", &core::Settings::upload_path, "C:\\UP\\"},
+      {"UPLOAD_PATH=C:\\UP\\\r\n", &core::Settings::upload_path, "C:\\UP\\"},
+      {"UPLOAD_PATH=\r\n", &core::Settings::upload_path, ""},
+      {"COM_PORT=2\r\n", &core::Settings::com_port_text, "2"},
+      {"COM_PORT=0\r\n", &core::Settings::com_port_text, "0"},
+      {"COM1_DEVICE=telnet:2323\r\n", &core::Settings::com1_device, "telnet:2323"},
+      {"COM2_DEVICE=/dev/ttyUSB0\r\n", &core::Settings::com2_device, "/dev/ttyUSB0"},
+      {"PRINTER=lpt.txt\r\n", &core::Settings::printer, "lpt.txt"},
+      {"TELNET_SPEED=57600\r\n", &core::Settings::telnet_speed, "57600"},
+      {"NETWORK_TRANSFER_SPEED=1000000\r\n", &core::Settings::network_transfer_speed, "1000000"},
+      {"COM_CARRIER_FILE=carrier.flag\r\n", &core::Settings::carrier_file, "carrier.flag"},
+      {"SSH_HOST_KEY=keys/host_key\r\n", &core::Settings::ssh_host_key, "keys/host_key"},
+      {"SSH_HOST_KEY=\r\n", &core::Settings::ssh_host_key, "ssh_host_ed25519_key"},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.ini).*c.field, c.expected) << c.ini;
 }
@@ -146,7 +148,7 @@ TEST(SystemSettings, PortChoosesTheModemStatusPort) {
 }
 
 TEST(SystemSettings, RecordListsInVekoIniAreIgnored) {
-  const Settings s = Load(
+  const core::Settings s = Load(
       "SYSOP=Jane\r\nGROUP_NAME=main\r\nGROUP_SECURITY=10\r\nEND_OF_GROUPS=\r\nMESSAGE_LINES=50\r\n");
   EXPECT_EQ(s.sysop, "Jane");
   EXPECT_EQ(s.message_lines, 50);  // reading goes on past a list's terminator

@@ -3,24 +3,24 @@
 // subsystem's own part of the state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 
-#include "config/system_settings.h"
+#include "core/input_state.h"
+#include "core/library_state.h"
+#include "core/message_state.h"
+#include "core/node_log_state.h"
+#include "core/screen_state.h"
+#include "core/settings.h"
 #include "core/switches.h"
-#include "files/library_state.h"
-#include "io/input_state.h"
-#include "io/screen_state.h"
-#include "logs/node_log_state.h"
-#include "messages/message_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/port.h"
 #include "platform/printer.h"
 #include "platform/process_runner.h"
-#include "users/user_record.h"
 
 namespace core {
 
@@ -35,6 +35,32 @@ struct Platform {
   platform::ProcessRunner& runner;  // batch files and the programs they start
 };
 
+// One caller's record in USER.LOG, as the call holds it (users/ writes it,
+// and describes its layout on disk beside its codec).
+struct UserRecord {
+  std::int16_t version = 2;
+  std::int16_t deleted = 0;
+  std::string user_id;
+  std::string first_name;  // the text before the CR
+  std::string last_name;
+  std::string password;
+  std::string calling_from;
+  std::int16_t access_level = 0;
+  std::int16_t security_level = 0;
+  std::int32_t downloads = 0;
+  std::int32_t uploads = 0;
+  std::int16_t screen_length = 23;
+  std::int16_t backspacing = -1;
+  std::int16_t tab_setting = 8;
+  std::string registered_date;
+  std::string registered_time;
+  std::string last_on_date;
+  std::string last_on_time;
+  std::int32_t times_on = 0;
+  std::int16_t minutes_today = 0;
+  std::array<std::uint8_t, 25> reserved{};
+};
+
 // Who is on line and what the log-in established.
 struct CallState {
   bool remote = false;      // a caller is connected through the line
@@ -44,7 +70,7 @@ struct CallState {
   std::string line_speed = "300";     // BAUD_RATE at start-up, the connect speed once answered
   std::string last_on;      // empty before log-on, then "Today" or the previous LastOnDate
   std::string first_name, last_name, password, calling_from;  // as entered at log-in
-  users::UserRecord user;   // the current user record
+  UserRecord user;   // the current user record
   int user_number = 0;      // its record number, 0 = not in USER.LOG
   double logon_time = 0;    // seconds since midnight, taken after the log-on update
   bool logon_recorded = false;  // the log-on update wrote the record and took the log-on time
@@ -95,25 +121,25 @@ struct Board {
   Switches switches;
   // The VEKO.INI settings: read once at start-up (LoadSettings), then fixed
   // for the run.
-  const config::Settings& settings = settings_;
-  io::ScreenState screen;
-  io::InputState input;
-  logs::NodeLogState node_log;
+  const Settings& settings = settings_;
+  ScreenState screen;
+  InputState input;
+  NodeLogState node_log;
   CallState call;
   EventState events;
   ErrorState errors;
-  messages::MessageState messages;
-  files::LibraryState library;
+  MessageState messages;
+  LibraryState library;
   // The session's side of the board, installed before the run starts.
   SessionHooks* hooks = nullptr;
 
   // Today's date and the time now, as the clock gives them.
   std::string Today() { return os.clock.Now().date; }
   bool Has(std::string_view s) const { return switches.Has(s); }
-  void LoadSettings(const config::Settings& settings) { settings_ = settings; }
+  void LoadSettings(const Settings& settings) { settings_ = settings; }
 
  private:
-  config::Settings settings_;
+  Settings settings_;
 };
 
 }  // namespace core

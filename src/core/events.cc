@@ -39,6 +39,27 @@ void EndRun(Board& board, bool farewell, int exit_code) {
   throw RunEnded{exit_code};
 }
 
+void CarrierLost(Board& board) {
+  if (board.hooks != nullptr) board.hooks->CarrierLost();
+  throw RunEnded{0};
+}
+
+bool AskRetryLocked(Board& board, std::string_view question) {
+  return board.hooks != nullptr && board.hooks->AskRetryLocked(question);
+}
+
+void NodeLogFlushBegins(Board& board) {
+  if (board.hooks != nullptr) board.hooks->NodeLogFlushBegins();
+}
+
+void NodeLogFlushEnds(Board& board, int lines) {
+  if (board.hooks != nullptr) board.hooks->NodeLogFlushEnds(lines);
+}
+
+void NodeLogRefused(Board& board, std::string_view reason) {
+  if (board.hooks != nullptr) board.hooks->NodeLogRefused(reason);
+}
+
 void StartSessionTimer(Board& board, int amount, bool in_minutes) {
   double seconds = in_minutes ? amount * 60.0 : amount;
   if (seconds < 1) seconds = 5;

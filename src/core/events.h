@@ -1,6 +1,7 @@
 // The session timer's arming, the idle pass of every wait loop, and the
-// lower layers' door to the session hooks (see session_hooks.h): the event
-// service and the end of the run.
+// lower rooms' door to the session hooks (see session_hooks.h): the event
+// service, the lock retry's question, what NODE.LOG shows, the carrier loss
+// and the end of the run.
 #pragma once
 
 #include <string_view>
@@ -22,6 +23,16 @@ void WaitForInput(Board& board);
 // Ends the run through the session (ProgramEnd); without hooks it unwinds
 // straight to the caller of the run with the exit code.
 [[noreturn]] void EndRun(Board& board, bool farewell, int exit_code);
+// The caller's carrier is gone: the session says so and ends the run;
+// without hooks the run unwinds at once, as EndRun's does.
+[[noreturn]] void CarrierLost(Board& board);
+// The lock retry's question under /SH, asked by the session: true to try
+// again (without hooks: false, the open gives up).
+bool AskRetryLocked(Board& board, std::string_view question);
+// What NODE.LOG has to show, shown by the session (nothing without hooks).
+void NodeLogFlushBegins(Board& board);
+void NodeLogFlushEnds(Board& board, int lines);
+void NodeLogRefused(Board& board, std::string_view reason);
 
 // While one lives, the function keys and the session timer wait: a write of
 // several records (a message's text and its header) is never cut between its

@@ -1,6 +1,6 @@
-// How the lower layers (caller I/O, configuration, NODE.LOG, the line) reach
-// the session without naming it: the session implements these hooks and
-// installs them on the board before the run starts.
+// How the rooms below the session (the NODE.LOG writer, the files, the line,
+// caller I/O) reach it without naming it: the session implements these hooks
+// and installs them on the board before the run starts.
 #pragma once
 
 #include <string_view>
@@ -20,6 +20,14 @@ class SessionHooks {
   virtual void Questionnaire(std::string_view poll, int lines) = 0;
   // The lock retry's question under /SH: true to try again.
   virtual bool AskRetryLocked(std::string_view question) = 0;
+  // What NODE.LOG shows of itself: the start of its buffer's flush, the end
+  // after `lines` lines were written (the progress dots), and the error line
+  // when it refuses lines.
+  virtual void NodeLogFlushBegins() = 0;
+  virtual void NodeLogFlushEnds(int lines) = 0;
+  virtual void NodeLogRefused(std::string_view reason) = 0;
+  // The caller's carrier is gone: "DROPPED CARRIER", then the end of the run.
+  [[noreturn]] virtual void CarrierLost() = 0;
   // The one way out of a run (ProgramEnd): never returns.
   [[noreturn]] virtual void EndRun(bool farewell, int exit_code) = 0;
 };

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "io/text.h"
+#include "text/text.h"
 
 namespace core {
 
@@ -12,12 +12,12 @@ namespace core {
 
 Switches::Switches(std::string_view tail) {
   const auto first = tail.find_first_not_of(' ');
-  tail_ = first == std::string_view::npos ? std::string() : io::Upper(tail.substr(first));
+  tail_ = first == std::string_view::npos ? std::string() : text::Upper(tail.substr(first));
 }
 
 bool Switches::Has(std::string_view text) const {
   if (text.empty()) return false;
-  return tail_.find(io::Upper(text)) != std::string::npos;
+  return tail_.find(text::Upper(text)) != std::string::npos;
 }
 
 namespace {
@@ -25,7 +25,7 @@ namespace {
 // The decimal number at the start of the text (leading blanks dropped),
 // rounded; 0 when there is none.
 int NumberAtStart(std::string_view text) {
-  const long long value = io::RoundToInteger(io::ReadNumber(io::Trim(text)));
+  const long long value = text::RoundToInteger(text::ReadNumber(text::Trim(text)));
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
@@ -34,7 +34,7 @@ int NumberAtStart(std::string_view text) {
 }  // namespace
 
 int Switches::Value(std::string_view name, char separator) const {
-  const auto at = tail_.find(io::Upper(name));
+  const auto at = tail_.find(text::Upper(name));
   if (name.empty() || at == std::string::npos) return 0;
   const auto mark = tail_.find(separator, at);
   // Without a separator the whole tail is read; it begins with "/", so 0.

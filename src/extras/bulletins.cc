@@ -2,14 +2,14 @@
 // numbers.
 #include <string>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "extras/extras_menus.h"
 #include "io/display_file.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace extras {
 
@@ -22,7 +22,7 @@ void ShowBulletin(core::Board& board, std::string_view name) {
 }  // namespace
 
 void BulletinsMenu(core::Board& board) {
-  if (!config::FileExists(board, "menu.blt")) {
+  if (!store::FileExists(board, "menu.blt")) {
     io::Out(board, "");
     io::Out(board, "BULLETINS have not been posted today~n");
     return;

@@ -2,33 +2,33 @@
 
 #include <string>
 
+#include "batch/batch_runner.h"
 #include "config/record_list.h"
 #include "core/board.h"
 #include "core/switches.h"
 #include "extras/drop_files.h"
 #include "extras/extras_menus.h"
-#include "files/batch_runner.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
-#include "users/logon.h"
+#include "rights/access.h"
+#include "text/text.h"
 
 namespace extras {
 
 namespace {
 
-using users::HasLevel;
-using users::LevelTest;
+using rights::HasLevel;
+using rights::LevelTest;
 
 constexpr int kCoSysopLevel = 998;
 constexpr int kSysopLevel = 999;
 
 // The list's numbers: right-aligned in 3 columns, the sign position included.
 std::string DoorNumber(int count) {
-  const std::string text = "   " + io::BlankNum(count);
+  const std::string text = "   " + text::BlankNum(count);
   return text.substr(text.size() - 3);
 }
 
@@ -62,8 +62,8 @@ bool SelectDoor(core::Board& board, int number, std::string& name, std::string& 
           count = count >= 999 ? 1 : count + 1;
           if (count != number) return true;
           if (!entry.password.empty() && !HasLevel(board, LevelTest::kPlain, kCoSysopLevel) &&
-              !users::PasswordGate(board, "doors_password", entry.name, "door", entry.password,
-                                   board.call.door_password_failures)) {
+              !rights::PasswordGate(board, "doors_password", entry.name, "door", entry.password,
+                                    board.call.door_password_failures)) {
             return false;
           }
           found = true;
@@ -87,35 +87,36 @@ bool SelectDoor(core::Board& board, int number, std::string& name, std::string& 
   }
   if (!found) {
     io::Out(board, "");
-    io::Out(board, "DOOR [" + io::BlankNum(number) + " ] is not available~n");
+    io::Out(board, "DOOR [" + text::BlankNum(number) + " ] is not available~n");
     return false;
   }
-  logs::WriteNodeLog(board, "Selected " + io::Upper(name) + " door");
+  logs::WriteNodeLog(board, "Selected " + text::Upper(name) + " door");
   return true;
 }
 
 std::string DoorsCommandLine(core::Board& board, std::string_view code) {
   const core::CallState& call = board.call;
   return "doors.bat " + std::string(code) + " " + board.settings.com_port_text + " " +
-         call.line_speed + io::BlankNum(call.user_number) + " " + call.first_name + " " +
-         call.last_name + io::BlankNum(call.user.access_level) +
-         io::BlankNum(call.user.security_level) + io::BlankNum(users::MinutesLeft(board)) + " " +
-         io::BlankNum(call.local_mode ? -1 : 0) + " " + io::BlankNum(call.remote ? -1 : 0);
+         call.line_speed + text::BlankNum(call.user_number) + " " + call.first_name + " " +
+         call.last_name + text::BlankNum(call.user.access_level) +
+         text::BlankNum(call.user.security_level) + text::BlankNum(rights::MinutesLeft(board)) +
+         " " + text::BlankNum(call.local_mode ? -1 : 0) + " " +
+         text::BlankNum(call.remote ? -1 : 0);
 }
 
 void OpenDoor(core::Board& board, std::string_view code) {
-  if (users::MinutesLeft(board) <= 5 && !HasLevel(board, LevelTest::kPlain, kCoSysopLevel)) {
+  if (rights::MinutesLeft(board) <= 5 && !HasLevel(board, LevelTest::kPlain, kCoSysopLevel)) {
     io::Out(board, "");
     io::Out(board, "INSUFFICIENT TIME REMAINING~n");
     return;
   }
   io::Out(board, "");
   io::Out(board, "Opening DOOR~ndd");
-  files::TransferTimer timer(board);
+  batch::TransferTimer timer(board);
   {
     const std::string command_line = DoorsCommandLine(board, code);
     DropFiles drop_files(board);
-    files::RunBatch(board, command_line, true);
+    batch::RunBatch(board, command_line, true);
   }
   io::Out(board, "");
   io::Out(board, "Closed DOOR~ndd");
@@ -153,22 +154,22 @@ void DropToDos(core::Board& board) {
   }
   if (!io::YesNo(board, "Drop to DOS")) return;
   const std::string& password = board.settings.sysop_dos_password;
-  if (!users::PasswordGate(board, "sysop_dos_password", "Drop to DOS", "drop to DOS", password,
-                           board.call.dos_password_failures)) {
+  if (!rights::PasswordGate(board, "sysop_dos_password", "Drop to DOS", "drop to DOS", password,
+                            board.call.dos_password_failures)) {
     return;
   }
   io::Out(board, "");
   io::Out(board, "Dropping to DOS - Type EXIT to return to VEKO");
   logs::WriteNodeLog(board, "Dropped to DOS~ndc");
-  files::TransferTimer timer(board);
-  files::RunBatch(board, "dos.bat", true);
+  batch::TransferTimer timer(board);
+  batch::RunBatch(board, "dos.bat", true);
   io::Out(board, "");
   io::Out(board, "Returned from DOS");
   logs::WriteNodeLog(board, "Returned from DOS~ndc");
   timer.Stop();
   // Whoever is at the line now must prove to be the SysOp again.
-  while (!users::PasswordGate(board, "sysop_dos_password", "Return from DOS", "return from DOS",
-                              password, board.call.dos_password_failures)) {
+  while (!rights::PasswordGate(board, "sysop_dos_password", "Return from DOS", "return from DOS",
+                               password, board.call.dos_password_failures)) {
   }
 }
 
@@ -179,11 +180,11 @@ void HoldSystem(core::Board& board) {
     if (reply.Is("q") || reply.abort) return;
     const int minutes = core::Clamp(reply.value, 0, 99, 9);
     const std::string text =
-        minutes == 0 ? "indefinately" : "for" + io::BlankNum(minutes) + " minute(s)";
+        minutes == 0 ? "indefinately" : "for" + text::BlankNum(minutes) + " minute(s)";
     io::Out(board, "");
     io::Out(board, "On HOLD " + text + " - Press ESC to Quit");
     logs::WriteNodeLog(board, "Put system on HOLD~ndc");
-    files::TransferTimer timer(board);
+    batch::TransferTimer timer(board);
     if (minutes > 0) {
       io::Pause(board, minutes * 60.0, true);  // any key ends it early
     } else {
@@ -200,7 +201,7 @@ void HoldSystem(core::Board& board) {
 void RunDailyBatch(core::Board& board) {
   io::Out(board, "");
   io::Out(board, "Running DAILY.BAT... ~;");
-  files::RunBatch(board, "daily.bat", false);
+  batch::RunBatch(board, "daily.bat", false);
   io::Out(board, "");
   logs::WriteNodeLog(board, "Ran DAILY.BAT");
 }

@@ -1,6 +1,6 @@
 // Doors, the SysOp's DOS shell, the hold and the daily batch: the board hands
 // the caller or the SysOp to outside programs through DOORS.BAT, DOS.BAT and
-// DAILY.BAT (run with files::RunBatch, the line lent to the program).
+// DAILY.BAT (run with batch::RunBatch, the line lent to the program).
 #pragma once
 
 #include <string>

@@ -194,7 +194,7 @@ TEST(Doors, Refusals) {
   {
     TestBoard t;
     CallerOfTheExample(t);
-    t.ChangeSettings([](config::Settings& s) { s.security_to_open_doors = 11; });
+    t.ChangeSettings([](core::Settings& s) { s.security_to_open_doors = 11; });
     EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
     EXPECT_EQ(t.console().transcript(), "\nCan't open DOORS - Your security level isn't high enough\n");
     EXPECT_THAT(t.NodeLog(), ElementsAre("Can't open DOORS - Your security level isn't high enough"));
@@ -246,7 +246,7 @@ TEST(Doors, ACallerLostInTheDoorEndsTheCallAndLeavesNoDropFile) {
 void SysopOnLine(TestBoard& t) {
   t.LogOnForTest(false);
   t.board().call.user.security_level = 999;
-  t.ChangeSettings([](config::Settings& s) { s.sysop_dos_password = "SHELL"; });
+  t.ChangeSettings([](core::Settings& s) { s.sysop_dos_password = "SHELL"; });
   t.WriteFile("dos.bat", "exit 0\n");
 }
 

@@ -1,10 +1,10 @@
 #include "extras/drop_files.h"
 
-#include "config/text_file.h"
 #include "core/board.h"
-#include "info/info_screens.h"
-#include "io/text.h"
-#include "users/logon.h"
+#include "core/version.h"
+#include "rights/access.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace extras {
 
@@ -33,7 +33,7 @@ std::string BoardDirectory(core::Board& board) {
 }
 
 void WriteLines(core::Board& board, std::string_view name, const std::vector<std::string>& lines) {
-  platform::TextFile file = config::OpenTextFile(board, name, 'o');
+  platform::TextFile file = store::OpenTextFile(board, name, 'o');
   if (!board.errors.file_ok || !file.is_open()) return;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -48,8 +48,8 @@ void WriteLines(core::Board& board, std::string_view name, const std::vector<std
 // empty value; the password is never written.
 std::vector<std::string> DoorSysLines(core::Board& board) {
   const core::CallState& call = board.call;
-  const users::UserRecord& user = call.user;
-  const int left = users::MinutesLeft(board);
+  const core::UserRecord& user = call.user;
+  const int left = rights::MinutesLeft(board);
   const bool on_line = call.remote;
   const std::string speed = on_line ? call.line_speed : "0";
   return {
@@ -67,21 +67,21 @@ std::vector<std::string> DoorSysLines(core::Board& board) {
       "",                                                            // 12 home phone
       "",                                                            // 13 data phone
       "",                                                            // 14 password: never given out
-      io::NumStr(user.security_level),                               // 15
-      io::NumStr(user.times_on),                                     // 16
+      text::NumStr(user.security_level),                               // 15
+      text::NumStr(user.times_on),                                     // 16
       ShortDate(user.last_on_date),                                  // 17 last call MM/DD/YY
-      io::NumStr(static_cast<long long>(left) * 60),                 // 18 seconds left
-      io::NumStr(left),                                              // 19 minutes left
+      text::NumStr(static_cast<long long>(left) * 60),                 // 18 seconds left
+      text::NumStr(left),                                              // 19 minutes left
       "GR",                                                          // 20 ANSI graphics
-      io::NumStr(user.screen_length),                                // 21
+      text::NumStr(user.screen_length),                                // 21
       "N",                                                           // 22 expert mode
       "",                                                            // 23 conferences
       "0",                                                           // 24 conference
       "00/00/00",                                                    // 25 expiry: none
-      io::NumStr(call.user_number),                                  // 26 USER.LOG record, 0 none
+      text::NumStr(call.user_number),                                  // 26 USER.LOG record, 0 none
       "X",                                                           // 27 protocol
-      io::NumStr(user.uploads),                                      // 28
-      io::NumStr(user.downloads),                                    // 29
+      text::NumStr(user.uploads),                                      // 28
+      text::NumStr(user.downloads),                                    // 29
       "0",                                                           // 30 KB down today
       "0",                                                           // 31 KB a day: no limit
       "00/00/00",                                                    // 32 birth date
@@ -117,12 +117,12 @@ std::vector<std::string> Door32SysLines(core::Board& board) {
       call.remote ? "1" : "0",                        // 1 0 local, 1 a line on standard input
       "0",                                            // 2 handle: standard input
       call.remote ? call.line_speed : "0",            // 3 connection speed
-      "VEKO " + std::string(info::kVersion),          // 4 board software
-      io::NumStr(call.user_number),                   // 5 USER.LOG record, 0 none
+      "VEKO " + std::string(core::kVersion),          // 4 board software
+      text::NumStr(call.user_number),                   // 5 USER.LOG record, 0 none
       FullName(call),                                 // 6
       FullName(call),                                 // 7 alias
-      io::NumStr(call.user.security_level),           // 8
-      io::NumStr(users::MinutesLeft(board)),          // 9 minutes left
+      text::NumStr(call.user.security_level),           // 8
+      text::NumStr(rights::MinutesLeft(board)),          // 9 minutes left
       "1",                                            // 10 ANSI
       "1",                                            // 11 node
   };

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "extras/extras_menus.h"
 #include "extras/questionnaire.h"
@@ -11,8 +10,9 @@
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace extras {
 
@@ -35,7 +35,7 @@ void ShowPollFile(core::Board& board, std::string_view name) {
 void SaveResponses(core::Board& board, const std::string& base, const PollVisit& visit) {
   io::Out(board, "");
   io::Out(board, "Saving responses...~;");
-  platform::TextFile file = config::OpenTextFile(board, base + ".rsp", 'a');
+  platform::TextFile file = store::OpenTextFile(board, base + ".rsp", 'a');
   if (!board.errors.file_ok || !file.is_open()) return;
   const platform::ClockReading now = board.os.clock.Now();
   const core::CallState& call = board.call;
@@ -73,15 +73,15 @@ void AnswerPoll(core::Board& board, const io::Reply& reply) {
     return;
   }
   SaveResponses(board, base, *visit);
-  logs::WriteNodeLog(board, (visit->quit ? "Quit " + io::Upper(name) + " before completing"
-                                         : "Answered " + io::Upper(name)));
+  logs::WriteNodeLog(board, (visit->quit ? "Quit " + text::Upper(name) + " before completing"
+                                         : "Answered " + text::Upper(name)));
   io::Out(board, "");
 }
 
 }  // namespace
 
 void PollsMenu(core::Board& board) {
-  if (!config::FileExists(board, "menu.pol")) {
+  if (!store::FileExists(board, "menu.pol")) {
     io::Out(board, "");
     io::Out(board, "POLLS are not available today~n");
     return;

@@ -5,7 +5,7 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
+#include "text/text.h"
 
 namespace extras {
 
@@ -23,7 +23,7 @@ OpenVisit open_visit;
 void ShowAnswerPrompt(core::Board& board, int lines_left) {
   io::PollKey(board, true);
   io::Out(board, "");
-  io::Out(board, "Enter your response (" + io::NumStr(lines_left) + " line" +
+  io::Out(board, "Enter your response (" + text::NumStr(lines_left) + " line" +
                      (lines_left == 1 ? "" : "s") + " provided), Skip lines (CR), Quit (ESC)");
 }
 
@@ -44,7 +44,7 @@ void QuestionnaireInput(core::Board& board, std::string_view name, int lines) {
     const bool nothing_yet = visit.entries[1] == std::string(1, PollVisit::kEndMarker);
     const int entry = nothing_yet ? 1 : visit.last + 1;
     if (entry >= PollVisit::kEntries) {
-      io::ShowErrorLine(board, "Too many response lines allocated in [ " + io::Upper(name) + " ]",
+      io::ShowErrorLine(board, "Too many response lines allocated in [ " + text::Upper(name) + " ]",
                         true);
       board.input.abort = true;
       visit.quit = true;

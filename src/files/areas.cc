@@ -1,7 +1,6 @@
 #include "files/areas.h"
 
 #include "config/record_list.h"
-#include "config/text_file.h"
 #include "core/board.h"
 #include "io/error_line.h"
 #include "io/menu.h"
@@ -9,9 +8,10 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
-#include "users/logon.h"
+#include "rights/access.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace files {
 
@@ -37,13 +37,13 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
 
   if (listing && !name.empty()) {
     io::Out(board, "");
-    io::Out(board, "Current AREA is " + io::Upper(name));
+    io::Out(board, "Current AREA is " + text::Upper(name));
   }
   config::ReadRecordList(board, kFilesIni, start_level, [&](const config::ListLine& at) {
     io::PollKey(board, false);
     if (board.input.abort) return false;
     const std::string& key = at.line.key;
-    const bool admitted = users::HasLevel(board, users::LevelTest::kMenu, at.level);
+    const bool admitted = rights::HasLevel(board, rights::LevelTest::kMenu, at.level);
     if (key == "FILES_TEXT=" && listing && admitted) {
       io::Out(board, at.line.value.substr(0, kTextShown));
       io::MorePrompt(board, line_counter, false);
@@ -51,24 +51,24 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
       count = NextCount(count);
       if (!listed) io::Out(board, "");
       listed = true;
-      io::Out(board, io::RightJustify(io::BlankNum(count), 3) + ".  " + at.name);
+      io::Out(board, text::RightJustify(text::BlankNum(count), 3) + ".  " + at.name);
       io::MorePrompt(board, line_counter, false);
     } else if (key == "FILES_PATH=" && !listing && admitted) {
       count = NextCount(count);
       if (count != wanted) return true;
-      if (!at.password.empty() && !users::HasLevel(board, users::LevelTest::kPlain, 998)) {
+      if (!at.password.empty() && !rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
         if (quiet) {
           wanted = NextCount(wanted);
           return true;
         }
-        if (!users::PasswordGate(board, "files_password", at.name, "area", at.password,
-                                 board.library.area_password_failures)) {
+        if (!rights::PasswordGate(board, "files_password", at.name, "area", at.password,
+                                  board.library.area_password_failures)) {
           return false;
         }
       }
-      std::string new_path = io::Upper(at.line.value.substr(0, kPathKept));
+      std::string new_path = text::Upper(at.line.value.substr(0, kPathKept));
       io::SafeFileName(new_path, "\\");
-      if (!config::ProbeDirectory(board, new_path)) {
+      if (!store::ProbeDirectory(board, new_path)) {
         io::ShowErrorLine(board, "Bad FILES_PATH in VEKO.INI or FILES.INI", true);
         logs::WriteNodeLog(board, "(FILES_PATH=" + new_path + ")");
         return false;
@@ -100,13 +100,13 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
   }
   if (!quiet) io::Out(board, "");
   if (!found) {
-    if (!quiet) io::Out(board, "AREA [" + io::BlankNum(number) + " ] is not available~n");
+    if (!quiet) io::Out(board, "AREA [" + text::BlankNum(number) + " ] is not available~n");
     number = 0;
     return;
   }
   number = -1;
-  if (quiet && log_current) logs::WriteNodeLog(board, "Current AREA is " + io::Upper(name));
-  if (!quiet) io::Out(board, "AREA changed to " + io::Upper(name) + "~n");
+  if (quiet && log_current) logs::WriteNodeLog(board, "Current AREA is " + text::Upper(name));
+  if (!quiet) io::Out(board, "AREA changed to " + text::Upper(name) + "~n");
 }
 
 void AreasMenu(core::Board& board, int number, int start_level, std::string& name,

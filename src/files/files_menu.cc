@@ -10,8 +10,8 @@
 namespace files {
 
 void FilesMenu(core::Board& board) {
-  const config::Settings& s = board.settings;
-  LibraryState& library = board.library;
+  const core::Settings& s = board.settings;
+  core::LibraryState& library = board.library;
   const int start_level = s.new_user_security;
   if (!library.menu_entered) {
     library.menu_entered = true;

@@ -70,7 +70,7 @@ TEST(FilesMenu, WithoutAnUploadPathUploadsGoToTheCurrentArea) {
   TestBoard t;
   t.LogOnForTest(false);
   WriteLibrary(t);
-  t.ChangeSettings([](config::Settings& s) { s.upload_path.clear(); });
+  t.ChangeSettings([](core::Settings& s) { s.upload_path.clear(); });
   t.dialogue()
       .Expect(kFiles)
       .Type("u\r")

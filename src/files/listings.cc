@@ -5,18 +5,18 @@
 #include <optional>
 #include <set>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "files/areas.h"
 #include "io/date_check.h"
-#include "io/dates.h"
 #include "io/display_file.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
+#include "text/dates.h"
+#include "text/text.h"
 #include "users/user_record.h"
 
 namespace files {
@@ -42,10 +42,10 @@ void SearchAreas(core::Board& board, int start_level, const std::string& name,
     if (total == 0) line_counter = 1;
     line_counter += 3;
     io::Out(board, "");
-    io::Out(board, "Searching " + io::Upper(area.name));
+    io::Out(board, "Searching " + text::Upper(area.name));
     const std::string listing = area.path + "files.lst";
-    if (config::FileExists(board, listing)) {
-      platform::TextFile file = config::OpenTextFile(board, listing, 'i');
+    if (store::FileExists(board, listing)) {
+      platform::TextFile file = store::OpenTextFile(board, listing, 'i');
       int in_area = 0;
       std::string line;
       while (file.is_open() && file.ReadLine(line)) {
@@ -72,24 +72,24 @@ void SearchAreas(core::Board& board, int start_level, const std::string& name,
     io::MorePrompt(board, line_counter, false);
   }
   io::Out(board, "");
-  io::Out(board, io::NumStr(total) + " match(s) found~n");
+  io::Out(board, text::NumStr(total) + " match(s) found~n");
 }
 
 }  // namespace
 
 std::vector<std::string> ListingHeader() {
   return {"", std::string(kListingWidth, '='),
-          io::LeftJustify("Filename.Ext      Size     Date  Description", kListingWidth),
+          text::LeftJustify("Filename.Ext      Size     Date  Description", kListingWidth),
           std::string(kListingWidth, '=')};
 }
 
 std::string EntryLine(std::string_view file_name, std::int64_t size, std::string_view date,
                       std::string_view description) {
   // Ten digits or more no longer leave the sign blank; none is ever cut off.
-  std::string size_text = io::BlankNum(size);
-  if (size_text.size() > kSizeWidth) size_text = io::NumStr(size);
-  if (size_text.size() < kSizeWidth) size_text = io::RightJustify(size_text, kSizeWidth);
-  return io::LeftJustify(file_name, 12) + size_text + " " + std::string(date) + "  " +
+  std::string size_text = text::BlankNum(size);
+  if (size_text.size() > kSizeWidth) size_text = text::NumStr(size);
+  if (size_text.size() < kSizeWidth) size_text = text::RightJustify(size_text, kSizeWidth);
+  return text::LeftJustify(file_name, 12) + size_text + " " + std::string(date) + "  " +
          std::string(description);
 }
 
@@ -100,13 +100,13 @@ void ListFiles(core::Board& board, std::string_view title, std::string_view path
     return;
   }
   const std::string listing = std::string(path) + "files.lst";
-  if (!config::FileExists(board, listing)) {
+  if (!store::FileExists(board, listing)) {
     io::Out(board, "");
     io::Out(board, "No files available to LIST in this area - Why not UPLOAD one?");
     return;
   }
   io::Out(board, "");
-  io::Out(board, "Listing " + io::Upper(title) + "~n");
+  io::Out(board, "Listing " + text::Upper(title) + "~n");
   io::ShowDisplayFile(board, "", listing, true, 5);
 }
 
@@ -133,9 +133,9 @@ void SearchForText(core::Board& board, int start_level, const std::string& name,
                    const std::string& path, std::string_view text) {
   io::Out(board, "");
   io::Out(board, "Searching for [ " + std::string(text) + " ]~n");
-  const std::string wanted = io::Upper(text);
+  const std::string wanted = text::Upper(text);
   SearchAreas(board, start_level, name, path,
-              [&](std::string_view line) { return Contains(io::Upper(line), wanted); });
+              [&](std::string_view line) { return Contains(text::Upper(line), wanted); });
 }
 
 bool UploadedOnOrAfter(std::string_view line, std::string_view start_date) {
@@ -144,7 +144,7 @@ bool UploadedOnOrAfter(std::string_view line, std::string_view start_date) {
   date.erase(0, std::min(date.find_first_not_of(' '), date.size()));
   if (date.size() < 8) date = "0" + date;
   if (date.size() < 6 || date[2] != '-' || date[5] != '-') return false;
-  return io::DateOnOrAfter(date, start_date);
+  return text::DateOnOrAfter(date, start_date);
 }
 
 void NewFiles(core::Board& board, int start_level, const std::string& name,
@@ -183,12 +183,12 @@ void NewFiles(core::Board& board, int start_level, const std::string& name,
 }
 
 void FileStatistics(core::Board& board, bool log_it, int system_ratio) {
-  const users::UserRecord& user = board.call.user;
+  const core::UserRecord& user = board.call.user;
   io::Out(board, "");
-  io::Out(board, "   Total downloads: " + io::BlankNum(user.downloads));
-  io::Out(board, "     Total uploads: " + io::BlankNum(user.uploads));
-  io::Out(board, "System DL/UL ratio: " + io::BlankNum(system_ratio) + ":1");
-  io::Out(board, "  Your DL/UL ratio: " + io::BlankNum(users::UserRatio(user)) + ":1");
+  io::Out(board, "   Total downloads: " + text::BlankNum(user.downloads));
+  io::Out(board, "     Total uploads: " + text::BlankNum(user.uploads));
+  io::Out(board, "System DL/UL ratio: " + text::BlankNum(system_ratio) + ":1");
+  io::Out(board, "  Your DL/UL ratio: " + text::BlankNum(users::UserRatio(user)) + ":1");
   if (log_it) logs::WriteNodeLog(board, "Displayed FILE STATISTICS");
 }
 

@@ -1,14 +1,14 @@
 #include "files/protocols.h"
 
 #include "config/record_list.h"
-#include "config/text_file.h"
 #include "core/board.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace files {
 
@@ -39,7 +39,7 @@ void SelectProtocol(core::Board& board, std::string_view direction, std::string_
     } else if (key == "PROTOCOL_NAME=" && listing) {
       count = NextCount(count);
       if (count == 1) io::Out(board, "");
-      io::Out(board, io::RightJustify(io::BlankNum(count), 3) + ".  " + at.name);
+      io::Out(board, text::RightJustify(text::BlankNum(count), 3) + ".  " + at.name);
       io::MorePrompt(board, line_counter, false);
     } else if (key == "PROTOCOL_CODE=" && !listing) {
       count = NextCount(count);
@@ -60,28 +60,28 @@ void SelectProtocol(core::Board& board, std::string_view direction, std::string_
     logs::WriteNodeLog(board, "Displayed PROTOCOL list");
     io::Out(board, "");
     if (direction == "up") {
-      const auto free = static_cast<long long>(config::FreeDiskSpace(board, file_path));
-      io::Out(board, "Upload disk has" + io::BlankNum(free) + " bytes free~n");
+      const auto free = static_cast<long long>(store::FreeDiskSpace(board, file_path));
+      io::Out(board, "Upload disk has" + text::BlankNum(free) + " bytes free~n");
     } else {
       io::Out(board,
-              "File size is" + io::BlankNum(config::FileSize(board, file_path)) + " bytes~n");
+              "File size is" + text::BlankNum(store::FileSize(board, file_path)) + " bytes~n");
     }
     return;
   }
   if (!found) {
     io::Out(board, "");
-    io::Out(board, "PROTOCOL [" + io::BlankNum(number) + " ] is not available~n");
+    io::Out(board, "PROTOCOL [" + text::BlankNum(number) + " ] is not available~n");
     number = 0;
     return;
   }
   number = -1;
-  logs::WriteNodeLog(board, "Selected " + io::Upper(protocol.name) + " protocol");
+  logs::WriteNodeLog(board, "Selected " + text::Upper(protocol.name) + " protocol");
 }
 
 bool ChooseProtocol(core::Board& board, std::string_view direction, std::string_view file_path,
                     Protocol& protocol) {
   io::Out(board, "");
-  io::Out(board, "Choose your " + io::Upper(direction) + "LOAD PROTOCOL");
+  io::Out(board, "Choose your " + text::Upper(direction) + "LOAD PROTOCOL");
   for (;;) {
     int list = 0;
     SelectProtocol(board, direction, file_path, list, protocol);

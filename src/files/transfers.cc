@@ -4,10 +4,9 @@
 #include <optional>
 #include <set>
 
-#include "config/text_file.h"
+#include "batch/batch_runner.h"
 #include "core/board.h"
 #include "files/areas.h"
-#include "files/batch_runner.h"
 #include "files/listings.h"
 #include "files/protocols.h"
 #include "files/upload_description.h"
@@ -18,9 +17,10 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
-#include "users/logon.h"
+#include "rights/access.h"
+#include "store/text_file.h"
+#include "text/text.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 
@@ -39,13 +39,13 @@ void Say(core::Board& board, std::string_view text) {
 }
 
 bool HasLevel(core::Board& board, int level) {
-  return users::HasLevel(board, users::LevelTest::kPlain, level);
+  return rights::HasLevel(board, rights::LevelTest::kPlain, level);
 }
 
 // A number right-aligned with its sign position; a wider one keeps its digits.
 std::string Column(long long n, int width) {
-  const std::string text = io::BlankNum(n);
-  return static_cast<int>(text.size()) >= width ? text : io::RightJustify(text, width);
+  const std::string text = text::BlankNum(n);
+  return static_cast<int>(text.size()) >= width ? text : text::RightJustify(text, width);
 }
 
 // The file name as the board uses it: upper case and made safe.
@@ -68,7 +68,7 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
   const bool download = direction == 'd';
   std::int64_t size = 0;
   if (download) {
-    size = config::FileSize(board, path + file_name);
+    size = store::FileSize(board, path + file_name);
     if (size == 0) {
       io::ShowErrorLine(board, "File contains 0 bytes", true);
       return false;
@@ -76,23 +76,23 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
   }
   io::Out(board, "");
   io::Out(board, "File name:  " + file_name);
-  if (download) io::Out(board, "File size: " + io::BlankNum(size) + " bytes");
-  io::Out(board, " Protocol:  " + io::Upper(protocol_name));
+  if (download) io::Out(board, "File size: " + text::BlankNum(size) + " bytes");
+  io::Out(board, " Protocol:  " + text::Upper(protocol_name));
   if (!download) return true;
 
   // A speed below 10 would make the rate 0: no estimate, no time check.
   const Line line = board.os.port.ModemAnswersAtOnce() ? Line::kNetwork : Line::kSerial;
   const std::string& speed =
       line == Line::kNetwork ? board.settings.network_transfer_speed : board.call.line_speed;
-  const auto cps = static_cast<std::int64_t>(io::ReadNumber(speed)) / 10;
+  const auto cps = static_cast<std::int64_t>(text::ReadNumber(speed)) / 10;
   if (cps <= 0) return true;
   const Estimate estimate = EstimateTransfer(size, cps, line);
   io::Out(board, "");
   io::Out(board, " Number of 128-byte blocks:" + Column(estimate.blocks_128, 7));
   io::Out(board, "Number of 1024-byte blocks:" + Column(estimate.blocks_1024, 7));
   io::Out(board, "");
-  io::Out(board, "Estimated transmission time: " + io::ElapsedText(estimate.seconds) + "~n");
-  if (estimate.seconds < 60LL * users::MinutesLeft(board)) return true;
+  io::Out(board, "Estimated transmission time: " + text::ElapsedText(estimate.seconds) + "~n");
+  if (estimate.seconds < 60LL * rights::MinutesLeft(board)) return true;
   Say(board, "INSUFFICIENT TIME REMAINING~n");
   return false;
 }
@@ -101,8 +101,8 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
 // transferred nothing, so the marker goes too.
 void RunTransfer(core::Board& board, char direction, const Protocol& protocol,
                  const std::string& board_file_name) {
-  const BatchResult result =
-      RunBatch(board, FtxCommandLine(board, direction, protocol.code, board_file_name), true, true);
+  const batch::BatchResult result = batch::RunBatch(
+      board, FtxCommandLine(board, direction, protocol.code, board_file_name), true, true);
   if (result.failed) board.os.files.Remove(kMarker);
 }
 
@@ -113,11 +113,11 @@ void Catalogue(core::Board& board, const std::string& directory, const std::stri
   const std::string today = board.Today();
   const std::string date = today.substr(0, 6) + today.substr(today.size() - 2);
   const std::string entry =
-      EntryLine(file_name, config::FileSize(board, directory + file_name), date, description);
+      EntryLine(file_name, store::FileSize(board, directory + file_name), date, description);
   const std::string listing = directory + "files.lst";
-  const bool existed = config::FileExists(board, listing);
+  const bool existed = store::FileExists(board, listing);
   {
-    platform::TextFile file = config::OpenTextFile(board, listing, 'a');
+    platform::TextFile file = store::OpenTextFile(board, listing, 'a');
     if (board.errors.file_ok) {
       std::vector<std::string> lines;
       if (!existed) lines = ListingHeader();
@@ -200,16 +200,16 @@ std::string FtxCommandLine(core::Board& board, char direction, std::string_view 
     const bool inside = !relative.empty() && *relative.begin() != "..";
     path = inside ? relative.string() : host->string();
   }
-  return "ftx.bat " + io::NumStr(board.settings.com_port) + " " + board.call.line_speed + " " +
+  return "ftx.bat " + text::NumStr(board.settings.com_port) + " " + board.call.line_speed + " " +
          std::string(1, direction) + " " + std::string(code) + " " + path;
 }
 
 void LoadComplete(core::Board& board, std::string_view direction, int system_ratio) {
   io::Out(board, "");
-  io::Out(board, io::Upper(direction) + "LOAD COMPLETE~n");
+  io::Out(board, text::Upper(direction) + "LOAD COMPLETE~n");
   FileStatistics(board, false, system_ratio);
-  logs::WriteNodeLog(board,
-                     "New DL/UL ratio: " + io::BlankNum(users::UserRatio(board.call.user)) + ":1");
+  logs::WriteNodeLog(
+      board, "New DL/UL ratio: " + text::BlankNum(users::UserRatio(board.call.user)) + ":1");
   board.os.files.Remove(kMarker);
   users::SaveCurrentUser(board, false);
 }
@@ -224,7 +224,7 @@ void Download(core::Board& board, int security, const std::string& area_name,
     Say(board, "Can't DOWNLOAD - Your security level isn't high enough~n");
     return;
   }
-  const users::UserRecord& user = board.call.user;
+  const core::UserRecord& user = board.call.user;
   if (system_ratio != 0 && users::UserRatio(user) > system_ratio && !board.Has("/RA") &&
       user.security_level < 900) {
     Say(board, "Can't DOWNLOAD - Your DL/UL ratio is out of balance~n");
@@ -235,7 +235,7 @@ void Download(core::Board& board, int security, const std::string& area_name,
     Say(board, "Can't DOWNLOAD - Please select an AREA first");
     return;
   }
-  if (!config::FileExists(board, area_path + "files.lst")) {
+  if (!store::FileExists(board, area_path + "files.lst")) {
     Say(board, "No files available to DOWNLOAD in this AREA - Why not UPLOAD one?");
     return;
   }
@@ -265,9 +265,9 @@ void Download(core::Board& board, int security, const std::string& area_name,
     Protocol protocol;
     if (!ChooseProtocol(board, "down", found_path + file_name, protocol)) continue;
     const bool allowed = ShowTransferEstimate(board, 'd', found_path, file_name, protocol.name);
-    std::optional<TransferTimer> timer;
+    std::optional<batch::TransferTimer> timer;
     if (allowed) {
-      config::ProbeDirectory(board, "");
+      store::ProbeDirectory(board, "");
       Say(board, "DOWNLOAD IN PROGRESS - Press ^X to Cancel");
       logs::WriteNodeLog(board, "DOWNLOAD of [ " + file_name + " ] IN PROGRESS");
       timer.emplace(board);
@@ -334,10 +334,10 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
     Protocol protocol;
     if (!ChooseProtocol(board, "up", upload_path + file_name, protocol)) continue;
     ShowTransferEstimate(board, 'u', "", file_name, protocol.name);
-    config::ProbeDirectory(board, "");
+    store::ProbeDirectory(board, "");
     Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
-    TransferTimer timer(board);
+    batch::TransferTimer timer(board);
     const bool test_mode = DateSwitch(board);
     const std::string target = upload_path + file_name;
     RunTransfer(board, 'r', protocol, target);

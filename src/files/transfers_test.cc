@@ -80,7 +80,7 @@ void CallerOnLine(TestBoard& t) {
   users::OpenUserLog(t.board()).Write(1, t.board().call.user);
 }
 
-users::UserRecord StoredUser(TestBoard& t) { return users::OpenUserLog(t.board()).Read(1); }
+core::UserRecord StoredUser(TestBoard& t) { return users::OpenUserLog(t.board()).Read(1); }
 
 void RunDownload(TestBoard& t) {
   t.RunStep([&] {
@@ -258,7 +258,7 @@ TEST(Download, TheEstimateFollowsTheLineTheCallerIsOn) {
     t.board().library = {"General", "FILES\\GENERAL\\"};
     t.board().call.line_speed = "38400";
     t.port().answers_at_once = c.network_modem;
-    t.ChangeSettings([&](config::Settings& s) { s.network_transfer_speed = c.network_speed; });
+    t.ChangeSettings([&](core::Settings& s) { s.network_transfer_speed = c.network_speed; });
     t.WriteFile("files/general/BIG.BIN", std::string(5 << 20, 'b'));
     t.WriteFile("ftx.bat", "exit 0\n");
     t.dialogue().Expect(kDownloadPrompt).Type("big.bin\r").Expect(kProtocolPrompt).Type("2\r");

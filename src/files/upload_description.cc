@@ -6,8 +6,8 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "platform/archive_reader.h"
+#include "text/text.h"
 
 namespace files {
 
@@ -46,8 +46,8 @@ std::string DizDescription(std::string_view diz) {
         line += raw[i];
       }
     }
-    line = io::Trim(line);
-    if (!line.empty()) return io::RightTrim(line.substr(0, kDescriptionLength));
+    line = text::Trim(line);
+    if (!line.empty()) return text::RightTrim(line.substr(0, kDescriptionLength));
     start = end + 1;
   }
   return {};
@@ -79,7 +79,7 @@ std::string AskDescription(core::Board& board, const std::string& file_name, boo
       io::Out(board, prompt + "~;");
       const io::Reply reply = io::PromptInput(board, kDescriptionLength);
       if (reply.abort) continue;
-      description = reply.cr ? offered : io::Trim(reply.typed);
+      description = reply.cr ? offered : text::Trim(reply.typed);
     }
     io::Out(board, "");
     io::Out(board, std::string(private_file ? "PRIVATE file" : "File") + " description = [ " +

@@ -4,16 +4,17 @@
 #include <cctype>
 
 #include "core/board.h"
-#include "io/dates.h"
+#include "core/version.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/status_line.h"
-#include "io/text.h"
+#include "io/version_banner.h"
+#include "line/com_port.h"
 #include "logs/node_log.h"
-#include "modem/com_port.h"
-#include "users/logon.h"
+#include "rights/access.h"
+#include "text/dates.h"
+#include "text/text.h"
 
 #ifndef VEKO_BUILD_DATE
 #define VEKO_BUILD_DATE ""
@@ -71,7 +72,7 @@ void InfoMenu(core::Board& board) {
                           {"Help", [&](auto&) { ShowKeysHelp(board); }, Role::kDefault},
                           {"Program", [&](auto&) { ShowProgramInfo(board); }},
                           {"Description", [&](auto&) { ShowDescription(board); }},
-                          {"Version", [&](auto&) { ShowVersionBanner(board, true, true); }},
+                          {"Version", [&](auto&) { io::ShowVersionBanner(board, true, true); }},
                           {"Copyright", [&](auto&) { ShowCopyright(board, false); }},
                           {"Quit", {}, Role::kQuit},
                       }};
@@ -99,7 +100,7 @@ void ShowKeysHelp(core::Board& board) {
   // tilde goes out by hand and the writer only ends the line.
   constexpr std::string_view kTilde = "    ~";
   board.os.console.Write(kTilde);
-  if (board.call.remote) modem::ComWrite(board, kTilde);
+  if (board.call.remote) line::ComWrite(board, kTilde);
   io::Out(board, " = Emulates the ESC key");
   ShowLines(board, {
       "    @ = Displays the day, date and current time",
@@ -114,9 +115,9 @@ void ShowKeysHelp(core::Board& board) {
       "- Entering a CR will execute the default menu command",
   });
   io::PressAnyKey(board);
-  if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {
+  if (rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
     io::Out(board, "");
-    io::Out(board, std::string(users::SysopTitle(board)) +
+    io::Out(board, std::string(rights::SysopTitle(board)) +
                        ":  Use /INCLUDE:filename[.INC] to load text files into messages");
   }
   // Whatever was typed meanwhile must not reach the prompt the caller came from.
@@ -127,7 +128,7 @@ void ShowKeysHelp(core::Board& board) {
 void ShowCopyright(core::Board& board, bool pause) {
   ShowLines(board, {
       "",
-      kProduct + " " + std::string(kVersion),
+      kProduct + " " + std::string(core::kVersion),
       "Copyright (C) the VEKO developers.  All rights reserved.",
       "The program, its documentation and the files that come with it are the",
       "work of the VEKO developers and are protected by copyright.",
@@ -146,7 +147,7 @@ void ShowCopyright(core::Board& board, bool pause) {
 void ShowDescription(core::Board& board) {
   ShowLines(board, {
       "",
-      kProduct + " " + std::string(kVersion) + " is a single-line bulletin board system that",
+      kProduct + " " + std::string(core::kVersion) + " is a single-line bulletin board system that",
       "serves one caller at a time, through a Hayes-compatible modem or its own",
       "telnet modem.  Callers read and write messages in message groups, send",
       "private mail, list, search, upload and download files, read bulletins,",
@@ -158,9 +159,9 @@ void ShowDescription(core::Board& board) {
 }
 
 void ShowProgramInfo(core::Board& board) {
-  const std::string built = io::LongDate(BuildDate(VEKO_BUILD_DATE, __DATE__));
+  const std::string built = text::LongDate(BuildDate(VEKO_BUILD_DATE, __DATE__));
   const std::pair<std::string_view, std::string> facts[] = {
-      {"Program", kProduct + " " + std::string(kVersion)},
+      {"Program", kProduct + " " + std::string(core::kVersion)},
       {"Built", built},
       {"Function", "Electronic bulletin board system"},
       {"Class", "Communications software for one line and the local console"},
@@ -169,69 +170,9 @@ void ShowProgramInfo(core::Board& board) {
   };
   io::Out(board, "");
   for (const auto& [label, value] : facts) {
-    io::Out(board, io::RightJustify(label, 9) + ":  " + value);
+    io::Out(board, text::RightJustify(label, 9) + ":  " + value);
   }
   logs::WriteNodeLog(board, "Displayed VEKO PROGRAM INFO");
-}
-
-void ShowLevelsHelp(core::Board& board, std::string_view kind) {
-  if (kind == "a") {
-    ShowLines(board, {
-        "",
-        "=============",
-        "ACCESS LEVELS",
-        "=============",
-        "",
-        "Session time limits from 0 to 1440 minutes per day",
-        "   Any number from 0 through 1440 is acceptable",
-        "",
-        "Examples:",
-        "",
-        "   0 = Locks out user",
-        "  15 = 15 minutes",
-        "  30 = 30 minutes",
-        "  60 = 60 minutes",
-        "1440 = 1440 minutes (24 Hours - Generally granted to SysOps and CoSysOps)",
-    });
-  } else if (kind == "s") {
-    ShowLines(board, {
-        "",
-        "===============",
-        "SECURITY LEVELS",
-        "===============",
-        "",
-        "  0-899 = Normal users (Normal privileges)",
-        "900-994 = Ratio-free users (No DL/UL ratio imposed)",
-        "    995 = Visiting SysOp (No DL/UL ratio imposed)",
-        "    996 = Preferred user (No DL/UL ratio imposed)",
-        "    997 = Super user (No DL/UL ratio imposed, can read private messages)",
-        "    998 = CoSysOp (All SysOp privileges except User Editor and DOS access)",
-        "    999 = SysOp (Not subject to security level restrictions, not subject to",
-        "          GROUP or AREA password protection, can read/delete/undelete all",
-        "          messages, can access the Users Editor, can drop to DOS)",
-    });
-  }
-}
-
-void ShowVersionBanner(core::Board& board, bool to_caller, bool to_log) {
-  platform::Console& console = board.os.console;
-  // White on blue, or on black for a monochrome screen or /MO, whatever the
-  // screen switch says, so the line is always readable.
-  const int background = console.HasColourAdapter() && !board.Has("/MO") ? 1 : 0;
-  auto banner_colour = [&] { console.SetColour(7, background); };
-  banner_colour();
-  io::ClearStatus(board);
-  banner_colour();  // the status line is drawn in the screen's own colours
-  const std::string banner = "VEKO " + std::string(kVersion);
-  if (to_caller) {
-    io::Out(board, "");
-    io::Out(board, banner);
-  } else {
-    console.NewLine();
-    console.Write(banner);
-    console.NewLine();
-  }
-  if (to_log) logs::WriteNodeLog(board, banner);
 }
 
 }  // namespace info

@@ -1,5 +1,5 @@
 // The fixed screens: the INFO menu, the HELP keys screen, copyright,
-// description, program information, the level help screens, the version line.
+// description and program information.
 #pragma once
 
 #include <string>
@@ -9,15 +9,11 @@ namespace core { struct Board; }
 
 namespace info {
 
-inline constexpr std::string_view kVersion = "Version 2.47.C";
-
 void InfoMenu(core::Board& board);
 void ShowKeysHelp(core::Board& board);
 void ShowCopyright(core::Board& board, bool pause);
 void ShowDescription(core::Board& board);
 void ShowProgramInfo(core::Board& board);
-void ShowLevelsHelp(core::Board& board, std::string_view kind);
-void ShowVersionBanner(core::Board& board, bool to_caller, bool to_log);
 
 // The build date as MM-DD-YYYY: the build's own date when it was given
 // (MM-DD-YYYY or YYYY-MM-DD), else the compiler's "Mmm dd yyyy".

@@ -1,5 +1,4 @@
-// The INFO menu, the HELP screen with its tilde line, the level help screens
-// and the version line.
+// The INFO menu and the HELP screen with its tilde line.
 #include "info/info_screens.h"
 
 #include <algorithm>
@@ -150,50 +149,6 @@ TEST(Description, TitleWithVersionOnTheFirstLine) {
   EXPECT_EQ(shown.rfind("\nVEKO for Linux Version 2.47.C ", 0), 0u);
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 8);
   EXPECT_THAT(t.NodeLog(), ElementsAre("Displayed VEKO DESCRIPTION INFO"));
-}
-
-TEST(LevelsHelp, AccessSecurityAndNothingElse) {
-  const struct {
-    const char* kind;
-    const char* contains;
-    long lines;
-  } cases[] = {{"a", "\n=============\nACCESS LEVELS\n=============\n", 15},
-               {"s", "    999 = SysOp (Not subject to security level restrictions, not subject to\n", 14},
-               {"x", "", 0},
-               {"A", "", 0}};
-  for (const auto& c : cases) {
-    TestBoard t;
-    ShowLevelsHelp(t.board(), c.kind);
-    const std::string& shown = t.console().transcript();
-    EXPECT_THAT(shown, HasSubstr(c.contains)) << c.kind;
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), c.lines) << c.kind;
-    EXPECT_TRUE(t.NodeLog().empty()) << c.kind;
-  }
-}
-
-TEST(VersionBanner, ColoursWhereItGoesAndTheLog) {
-  const struct {
-    bool colour_adapter;
-    const char* tail;
-    int background;
-  } colours[] = {{true, "/RU", 1}, {true, "/MO", 0}, {true, "/CO /MO", 0}, {false, "/RU", 0},
-                 {false, "/CO", 0}};
-  for (const auto& c : colours) {
-    TestBoard t(c.tail);
-    t.console().colour_adapter = c.colour_adapter;
-    ShowVersionBanner(t.board(), false, false);
-    EXPECT_EQ(t.console().foreground, 7) << c.tail;
-    EXPECT_EQ(t.console().background, c.background) << c.tail << " adapter " << c.colour_adapter;
-  }
-
-  TestBoard t;
-  PutCallerOnLine(t);
-  ShowVersionBanner(t.board(), false, true);  // local only, logged
-  EXPECT_THAT(t.console().transcript(), HasSubstr("\nVEKO Version 2.47.C\n"));
-  EXPECT_THAT(t.port().sent(), Not(HasSubstr("VEKO")));
-  ShowVersionBanner(t.board(), true, false);  // to the caller too, not logged
-  EXPECT_THAT(t.port().sent(), HasSubstr("\r\nVEKO Version 2.47.C\r\n"));
-  EXPECT_THAT(t.NodeLog(), ElementsAre("VEKO Version 2.47.C"));
 }
 
 }  // namespace

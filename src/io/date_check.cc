@@ -1,7 +1,7 @@
 #include "io/date_check.h"
 
 #include "io/output.h"
-#include "io/text.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -13,7 +13,9 @@ std::optional<std::string> CheckDate(core::Board& board, std::string_view text) 
     Out(board, "Invalid date format - Please use MM-DD-YY format");
     return std::nullopt;
   }
-  auto field = [&](std::size_t at) { return RoundToInteger(ReadNumber(date.substr(at, 2))); };
+  auto field = [&](std::size_t at) {
+    return text::RoundToInteger(text::ReadNumber(date.substr(at, 2)));
+  };
   const long long month = field(0), day = field(3), year = field(6);
   if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0 || year > 99) {
     Out(board, "");

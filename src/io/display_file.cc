@@ -1,16 +1,16 @@
 #include "io/display_file.h"
 
-#include "config/text_file.h"
-#include "core/session_hooks.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/events.h"
+#include "core/session_hooks.h"
 #include "core/switches.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -28,7 +28,7 @@ bool EndsWith(std::string_view text, std::string_view end) {
 // characters, so the command must open its line for its number to count.
 int CommandNumber(std::string_view line, int max) {
   const std::string_view rest = line.size() > 2 ? line.substr(2) : std::string_view();
-  return core::Clamp(RoundToInteger(ReadNumber(rest)), 1, max, 1);
+  return core::Clamp(text::RoundToInteger(text::ReadNumber(rest)), 1, max, 1);
 }
 
 struct Display {
@@ -43,7 +43,7 @@ struct Display {
 // Runs the command of a line holding "~". The first test that matches wins.
 void RunCommand(Display& d, std::string_view line) {
   core::Board& board = d.board;
-  const std::string lower = Lower(line);
+  const std::string lower = text::Lower(line);
   if (Contains(lower, "~f")) {
     d.force_read = !d.force_read;
   } else if (Contains(lower, "~n") || Contains(lower, "~!")) {
@@ -65,7 +65,7 @@ void RunCommand(Display& d, std::string_view line) {
 
 void ShowLine(Display& d, std::string_view raw) {
   core::Board& board = d.board;
-  const std::string line = RightTrim(raw);
+  const std::string line = text::RightTrim(raw);
   // Once a line with an ANSI sequence has come, the rest of the file goes to
   // the local screen through the console as well, so that colour and cursor
   // state set by one line carry on into the next. (The console takes ANSI
@@ -83,7 +83,7 @@ void ShowLine(Display& d, std::string_view raw) {
 }
 
 void LogDisplayed(core::Board& board, std::string_view name) {
-  const std::string upper = Upper(name);
+  const std::string upper = text::Upper(name);
   if (upper.size() > 70) {
     logs::WriteNodeLog(board, "Displayed:");
     logs::WriteNodeLog(board, upper);
@@ -101,14 +101,14 @@ void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string
 
   // The kind of file is told by its name without regard to case, so a
   // listing named in upper case in FILES.INI pages like one in lower case.
-  const std::string lower_name = Lower(name);
+  const std::string lower_name = text::Lower(name);
   const bool poll_file = Contains(lower_name, ".pol");
 
   platform::TextFile file;
   {
     // A missing, misnamed or unreachable display file simply is not there.
     core::ErrorContext context(board, 64);
-    file = config::OpenTextFile(board, name, 'i');
+    file = store::OpenTextFile(board, name, 'i');
   }
   if (board.errors.file_ok && file.is_open()) {
     Display d{board, name, poll_file && !Contains(lower_name, "menu.pol")};
@@ -123,8 +123,10 @@ void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string
       PollKey(board, false);
       if (!d.force_read && board.input.abort) break;
       // The modem's escape character would drop it to command mode.
-      if (line.find(escape) != std::string::npos) line = RemoveChar(line, escape);
-      if (!board.screen.speaker_on && line.find('\a') != std::string::npos) line = RemoveChar(line, '\a');
+      if (line.find(escape) != std::string::npos) line = text::RemoveChar(line, escape);
+      if (!board.screen.speaker_on && line.find('\a') != std::string::npos) {
+        line = text::RemoveChar(line, '\a');
+      }
       if (Contains(line, "~")) {
         RunCommand(d, line);
         continue;

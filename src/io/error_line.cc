@@ -2,7 +2,6 @@
 
 #include "core/board.h"
 #include "io/output.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 
 namespace io {
@@ -21,11 +20,6 @@ void ShowErrorLine(core::Board& board, std::string_view text, bool shown) {
     board.os.printer.PrintLine(now.date + " " + now.time);
     board.os.printer.PrintLine(line);
   }
-}
-
-void DebugTrace(core::Board& board, std::string_view text) {
-  if (!board.Has("/DE")) return;
-  logs::WriteNodeLog(board, "DEBUG:  " + RemoveChar(text, '\n'));
 }
 
 }  // namespace io

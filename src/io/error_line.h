@@ -1,5 +1,5 @@
 // The error line that other operations show ("ERROR:  " + text, with a bell,
-// logged and printed with /ER) and the debug trace of /DE.
+// logged and printed with /ER).
 #pragma once
 
 #include <string_view>
@@ -10,7 +10,5 @@ namespace io {
 
 // "ERROR:  " + text: shown with a bell and logged, or (shown false) logged only.
 void ShowErrorLine(core::Board& board, std::string_view text, bool shown);
-// /DE only: "DEBUG:  " + text to NODE.LOG.
-void DebugTrace(core::Board& board, std::string_view text);
 
 }  // namespace io

@@ -2,7 +2,7 @@
 
 #include "io/output.h"
 #include "io/prompt_input.h"
-#include "io/text.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -10,7 +10,7 @@ namespace {
 
 std::string Keys(const Command& command) {
   if (!command.keys.empty()) return command.keys;
-  return command.word.empty() ? std::string() : Lower(command.word.substr(0, 1));
+  return command.word.empty() ? std::string() : text::Lower(command.word.substr(0, 1));
 }
 
 bool Chooses(const Menu& menu, const Command& command, const Reply& reply) {

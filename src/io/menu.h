@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/input_state.h"
+#include "io/reply.h"
 
 namespace core { struct Board; }
 

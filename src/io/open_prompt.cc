@@ -9,7 +9,7 @@ namespace io {
 
 PromptOpen::PromptOpen(core::Board& board, const std::string& typed)
     : input_(board.input), outer_(board.input.open_prompt) {
-  const ScreenState& screen = board.screen;
+  const core::ScreenState& screen = board.screen;
   // What stands on the line before the cursor; anything the output writer
   // did not write there (a pause erased by backspaces) is not the prompt's.
   std::string text = screen.open_line;
@@ -22,7 +22,7 @@ PromptOpen::PromptOpen(core::Board& board, const std::string& typed)
 PromptOpen::~PromptOpen() { input_.open_prompt = outer_; }
 
 void ShowPromptAgain(core::Board& board) {
-  const OpenPrompt open = board.input.open_prompt;
+  const core::OpenPrompt open = board.input.open_prompt;
   if (open.typed == nullptr) return;
   if (board.os.console.Column() > 1) Out(board, "");
   if (!open.menu_line.empty()) {

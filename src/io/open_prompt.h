@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "io/input_state.h"
+#include "core/input_state.h"
 
 namespace core { struct Board; }
 
@@ -23,8 +23,8 @@ class PromptOpen {
   PromptOpen& operator=(const PromptOpen&) = delete;
 
  private:
-  InputState& input_;
-  OpenPrompt outer_;
+  core::InputState& input_;
+  core::OpenPrompt outer_;
 };
 
 // The open prompt again, on a line of its own: a menu's prompt line and its

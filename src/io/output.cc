@@ -2,8 +2,8 @@
 
 #include "core/board.h"
 #include "io/status_line.h"
+#include "line/com_port.h"
 #include "logs/node_log.h"
-#include "modem/com_port.h"
 
 namespace io {
 
@@ -45,7 +45,7 @@ void Out(Board& board, std::string_view text) {
   platform::Console& console = board.os.console;
   if (code == ";") {
     console.Write(visible);
-    if (board.call.remote) modem::ComWrite(board, visible);
+    if (board.call.remote) line::ComWrite(board, visible);
     KeepOpenLine(board.screen.open_line, visible);
     return;
   }
@@ -54,8 +54,8 @@ void Out(Board& board, std::string_view text) {
     console.NewLine();
   }
   if (board.call.remote) {
-    modem::ComWrite(board, visible);
-    modem::ComWrite(board, "\r");
+    line::ComWrite(board, visible);
+    line::ComWrite(board, "\r");
   }
   board.screen.open_line.clear();
   if (code == ":") {
@@ -100,7 +100,7 @@ void Bell(Board& board) {
   if (board.screen.speaker_on) {
     Out(board, "\a~;");
   } else if (board.call.remote) {
-    modem::ComWrite(board, "\a");
+    line::ComWrite(board, "\a");
   }
 }
 

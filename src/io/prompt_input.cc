@@ -8,8 +8,8 @@
 #include "core/session_hooks.h"
 #include "io/open_prompt.h"
 #include "io/output.h"
-#include "io/text.h"
-#include "modem/com_port.h"
+#include "line/com_port.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -26,7 +26,7 @@ bool IsAbortKey(unsigned char c) { return c == 11 || c == 24 || c == 27 || c == 
 // at the line (LocalKeyFlag false).
 std::string GetInput(Board& board) {
   core::ServiceEvents(board);
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   while (!in.local_keys.empty()) {
     unsigned char key = in.local_keys.front();
     in.local_keys.pop_front();
@@ -35,7 +35,7 @@ std::string GetInput(Board& board) {
     return std::string(1, static_cast<char>(key));
   }
   in.local_key = false;
-  return modem::ReadComInput(board);
+  return line::ReadComInput(board);
 }
 
 char CursorCharacter(Board& board) {
@@ -50,9 +50,9 @@ char CursorCharacter(Board& board) {
 // character and a blank, the console cursor left on the cursor character so
 // that the next echo overwrites it. Drawn again only when something moved it.
 void DrawCursor(Board& board, bool buffer_empty) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   platform::Console& console = board.os.console;
-  const Colours& colours = board.screen.colours;
+  const core::Colours& colours = board.screen.colours;
   int colour = (buffer_empty || board.Has("/FL")) ? colours.cursor : colours.normal;
   if (board.Has("/SO")) colour = colours.normal;
   if (in.cursor_drawn && console.Column() == in.cursor_column) return;
@@ -76,7 +76,7 @@ void RunHotKey(Board& board, const Reply& reply) {
   board.hooks->HotKey(reply.typed[0]);
 }
 
-void Publish(InputState& in, const Reply& reply) {
+void Publish(core::InputState& in, const Reply& reply) {
   in.answer = reply.answer;
   in.answer_upper = reply.upper;
   in.answer_value = reply.value;
@@ -88,7 +88,7 @@ void Publish(InputState& in, const Reply& reply) {
 }
 
 // What Publish left in the input results, as a reply again.
-Reply Published(const InputState& in) {
+Reply Published(const core::InputState& in) {
   Reply reply;
   reply.answer = in.answer;
   reply.upper = in.answer_upper;
@@ -125,7 +125,7 @@ std::string ReplaceChar(std::string_view text, char c, std::string_view replacem
 }
 
 void RemoveInputCursor(Board& board) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   NormalColour(board);
   if (!in.cursor_drawn) return;
   in.cursor_drawn = false;
@@ -139,7 +139,7 @@ Reply PromptInput(Board& board, int max_length) {
 }
 
 Reply PromptInput(Board& board, int max_length, bool& wrap) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   platform::Console& console = board.os.console;
   if (max_length < 1) max_length = 1;
   if (max_length > kMaxLine) max_length = kMaxLine;
@@ -174,7 +174,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
     DrawCursor(board, buffer.empty());
     std::string input = GetInput(board);
     reply.local_key = in.local_key;
-    if (board.Has("/S2")) input = RemoveChar(input, escape);
+    if (board.Has("/S2")) input = text::RemoveChar(input, escape);
     input = ReplaceChar(input, '\t', tab);
     in.type_ahead.append(input, 0, kTypeAheadLimit - std::min(in.type_ahead.size(), kTypeAheadLimit));
 
@@ -201,7 +201,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
         if (last_blank > static_cast<int>(buffer.size())) last_blank = 0;
         console.MoveCursor(console.Row(), std::max(1, console.Column() - 1));
         in.cursor_drawn = false;
-        if (board.call.remote) modem::ComWrite(board, "\b");
+        if (board.call.remote) line::ComWrite(board, "\b");
       }
       continue;
     }
@@ -257,16 +257,16 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
     console.NewLine();
     in.cursor_drawn = false;
     if (board.call.remote) {
-      modem::ComWrite(board, std::string(n, '\b') + std::string(n, ' ') + "\r");
+      line::ComWrite(board, std::string(n, '\b') + std::string(n, ' ') + "\r");
     }
   } else {
     RemoveInputCursor(board);
   }
 
   reply.typed = line;
-  reply.answer = Lower(line);
-  reply.upper = Upper(line);
-  reply.value = static_cast<std::int32_t>(RoundToInteger(ReadNumber(line)));
+  reply.answer = text::Lower(line);
+  reply.upper = text::Upper(line);
+  reply.value = static_cast<std::int32_t>(text::RoundToInteger(text::ReadNumber(line)));
   if (line == " ") {
     reply.nonstop = true;
   } else if (line.empty() && !reply.abort) {
@@ -279,7 +279,7 @@ Reply PromptInput(Board& board, int max_length, bool& wrap) {
 }
 
 std::string PollKey(Board& board, bool reset_flags) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   in.cr = false;
   if (reset_flags) in.abort = in.nonstop = false;
   std::string key = GetInput(board);

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "io/input_state.h"
+#include "core/input_state.h"
+#include "io/reply.h"
 
 namespace core { struct Board; }
 
@@ -42,7 +43,7 @@ class ResultsKept {
   ResultsKept& operator=(const ResultsKept&) = delete;
 
  private:
-  InputState& input_;
+  core::InputState& input_;
   Reply saved_;
   std::string carry_;
 };

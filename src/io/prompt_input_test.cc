@@ -41,7 +41,7 @@ TEST(PromptInput, AnswersAndFlags) {
     t.LogOnForTest();
     t.console().Type(c.keys);
     t.RunStep([&] { PromptInput(t.board(), c.max); });
-    const InputState& in = t.board().input;
+    const core::InputState& in = t.board().input;
     EXPECT_EQ(in.answer, c.answer) << c.keys;
     EXPECT_EQ(in.cr, c.cr) << c.keys;
     EXPECT_EQ(in.abort, c.abort) << c.keys;
@@ -87,7 +87,7 @@ TEST(PromptInput, AnswerValueAndUpperCase) {
 TEST(PromptInput, TabsFromTheCallerBecomeBlanks) {
   TestBoard t;
   t.LogOnForTest(false);
-  t.ChangeSettings([](config::Settings& s) { s.com_port = 1; });
+  t.ChangeSettings([](core::Settings& s) { s.com_port = 1; });
   t.board().call.port_open = true;
   t.port().carrier = true;
   t.port().Receive("a\tb\r");
@@ -109,7 +109,7 @@ TEST(PromptInput, TabsFromTheCallerBecomeBlanks) {
 TEST(PromptInput, EchoToTheCallerAndMaskedEcho) {
   TestBoard t;
   t.LogOnForTest(false);
-  t.ChangeSettings([](config::Settings& s) { s.com_port = 1; });
+  t.ChangeSettings([](core::Settings& s) { s.com_port = 1; });
   t.board().call.port_open = true;
   t.port().carrier = true;
   t.board().input.echo_mask = true;
@@ -306,7 +306,7 @@ TEST(PromptInput, AHotKeyIsTheAnswerEvenAfterItsDialogueReadAKey) {
 TEST(PromptInput, AForcedChatMidLineKeepsTheWrapCarry) {
   TestBoard t;
   t.LogOnForTest(false);
-  t.ChangeSettings([](config::Settings& s) { s.com_port = 1; });
+  t.ChangeSettings([](core::Settings& s) { s.com_port = 1; });
   t.board().call.port_open = true;
   t.port().carrier = true;
   t.board().events.keys_enabled = true;

@@ -7,8 +7,8 @@
 #include "io/open_prompt.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
-#include "io/text.h"
-#include "modem/com_port.h"
+#include "line/com_port.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -25,7 +25,7 @@ std::string OneKeyPrompt(Board& board, std::string_view prompt) {
     if (!key.empty() || board.os.clock.Monotonic() > deadline) break;
     core::WaitForInput(board);
   }
-  board.input.answer = Lower(key);
+  board.input.answer = text::Lower(key);
   if (board.call.user.backspacing == 0) {
     Out(board, "");
     return board.input.answer;
@@ -37,14 +37,14 @@ std::string OneKeyPrompt(Board& board, std::string_view prompt) {
   console.Write(std::string(width, ' '));
   console.MoveCursor(console.Row(), 1);
   if (board.call.remote) {
-    modem::ComWrite(board, std::string(width, '\b') + std::string(width, ' ') +
-                               std::string(width, '\b'));
+    line::ComWrite(board,
+                   std::string(width, '\b') + std::string(width, ' ') + std::string(width, '\b'));
   }
   return board.input.answer;
 }
 
 void MorePrompt(Board& board, int& line_counter, bool force_read) {
-  InputState& in = board.input;
+  core::InputState& in = board.input;
   if (in.nonstop) return;
   const int screen_length = board.call.user.screen_length;
   if (in.cr) {
@@ -107,7 +107,7 @@ void AddOnLast(int index, int last, int& counter, int extra) {
 namespace io {
 
 void Pause(core::Board& board, double seconds, bool interruptible) {
-  modem::FlushComOutput(board);  // what came before the pause is seen during it
+  line::FlushComOutput(board);  // what came before the pause is seen during it
   const double target = board.os.clock.Monotonic() + seconds;
   while (board.os.clock.Monotonic() < target) {
     if (interruptible) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "io/text.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -18,7 +18,7 @@ constexpr std::string_view kBadInFileName = " *+,/:;<=>?[\\]|";
 constexpr std::string_view kBadInBaseName = " *+,./:;<=>?[\\]|";
 
 bool IsDevice(std::string_view base) {
-  const std::string upper = Upper(base);
+  const std::string upper = text::Upper(base);
   for (std::string_view device : kDeviceNames) {
     if (upper == device) return true;
   }

@@ -1,11 +1,11 @@
 #include "io/status_file.h"
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "io/output.h"
 #include "io/status_line.h"
-#include "io/text.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace io {
 
@@ -17,14 +17,14 @@ bool ReadStatusFile(Board& board, std::string_view name) {
   {
     // A status file that cannot be read counts as missing.
     core::ErrorContext expect_missing(board, 64);
-    platform::TextFile file = config::OpenTextFile(board, name, 'i');
+    platform::TextFile file = store::OpenTextFile(board, name, 'i');
     found = board.errors.file_ok && file.ReadLine(line);
   }
   if (!found) {
     WriteStatusFile(board, name, true);
     return true;
   }
-  return RoundToInteger(ReadNumber(line)) != 0;
+  return text::RoundToInteger(text::ReadNumber(line)) != 0;
 }
 
 void WriteStatusFile(Board& board, std::string_view name, bool state) {
@@ -36,14 +36,14 @@ void WriteStatusFile(Board& board, std::string_view name, bool state) {
     ~Done() { busy = false; }
   } done{busy};
   core::ErrorContext unwritable_is_harmless(board, 64);
-  platform::TextFile file = config::OpenTextFile(board, name, 'o');
+  platform::TextFile file = store::OpenTextFile(board, name, 'o');
   if (board.errors.file_ok) file.WriteLine(state ? "-1" : "0");
 }
 
 void ApplyScreenColours(Board& board) {
-  Colours& c = board.screen.colours;
+  core::Colours& c = board.screen.colours;
   if (!board.screen.screen_on) {
-    c = Colours{0, 0, 0, 0, 0, 0};
+    c = core::Colours{0, 0, 0, 0, 0, 0};
     return;
   }
   int background;
@@ -54,7 +54,7 @@ void ApplyScreenColours(Board& board) {
   } else {
     background = board.os.console.HasColourAdapter() ? 1 : 0;
   }
-  c = Colours{7, background, background, 23, 15, 31};
+  c = core::Colours{7, background, background, 23, 15, 31};
 }
 
 std::string SwitchScreen(Board& board, bool state) {

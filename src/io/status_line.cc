@@ -12,7 +12,7 @@ namespace {
 
 void DrawStatus(Board& board, std::string_view text, bool with_text) {
   platform::Console& console = board.os.console;
-  const Colours& colours = board.screen.colours;
+  const core::Colours& colours = board.screen.colours;
   const int row = console.Row(), column = console.Column();
   console.MoveCursor(platform::kStatusRow, 1);
   console.SetColour(colours.normal, colours.background);

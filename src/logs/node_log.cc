@@ -6,11 +6,10 @@
 
 #include "core/board.h"
 #include "core/error_context.h"
-#include "io/dates.h"
-#include "io/error_line.h"
-#include "io/output.h"
-#include "io/text.h"
+#include "core/events.h"
 #include "platform/file_system.h"
+#include "text/dates.h"
+#include "text/text.h"
 
 namespace logs {
 
@@ -18,19 +17,20 @@ using core::Board;
 
 namespace {
 
-constexpr int kDotEvery = 25;
 constexpr int kBackupNames = 999;
 constexpr int kNoBackupName = -1;  // full, and NODE.001 ... NODE.999 all exist
 
 std::string StampedText(Board& board, std::string text, std::string_view code) {
   if (code != "ndc" && code != "ndd") return text;
   const platform::ClockReading now = board.os.clock.Now();
-  if (code == "ndc") return text + " on " + io::LongDate(now.date) + " at " + io::ShortTime(now.time);
+  if (code == "ndc") {
+    return text + " on " + text::LongDate(now.date) + " at " + text::ShortTime(now.time);
+  }
   return text + " on " + now.date + " at " + now.time;
 }
 
 std::string BackupName(int n) {
-  std::string digits = io::NumStr(n);
+  std::string digits = text::NumStr(n);
   return "node." + std::string(3 - digits.size(), '0') + digits;
 }
 
@@ -79,7 +79,7 @@ class LogFile {
       }
       if (int error = Open(); error != 0) return error;
       board_.node_log.full = false;
-      return WriteRecord("NODE.LOG full - earlier records saved in " + io::Upper(backup));
+      return WriteRecord("NODE.LOG full - earlier records saved in " + text::Upper(backup));
     }
     board_.node_log.full = true;
     return kNoBackupName;
@@ -94,7 +94,7 @@ class LogFile {
 // store): on the printer with /LP, else as the next records of NODE.LOG.
 // Never throws; what could not be written is kept for the next time.
 void StoreLines(Board& board, std::vector<std::string> lines) {
-  NodeLogState& state = board.node_log;
+  core::NodeLogState& state = board.node_log;
   if (board.Has("/LP")) {
     for (const std::string& line : lines) board.os.printer.PrintLine(line);
     return;
@@ -115,34 +115,34 @@ void StoreLines(Board& board, std::vector<std::string> lines) {
   if (error == 0) state.error_shown = false;
 }
 
-// Tells the SysOp once that NODE.LOG refuses lines. The error line itself
-// is logged too, so it waits with the others.
+// Tells the SysOp once that NODE.LOG refuses lines (through the session, as
+// an error line). The error line itself is logged too, so it waits with the
+// others.
 void ShowWriteFailure(Board& board) {
-  NodeLogState& state = board.node_log;
+  core::NodeLogState& state = board.node_log;
   if (state.write_error == 0 || state.error_shown || state.flushing) return;
   state.error_shown = true;
   if (state.write_error == kNoBackupName) {
-    io::ShowErrorLine(board, "NODE.LOG full - NODE.001 to NODE.999 all in use", true);
+    core::NodeLogRefused(board, "NODE.LOG full - NODE.001 to NODE.999 all in use");
   } else {
-    io::ShowErrorLine(board, "NODE.LOG not written - " + core::ErrorText(state.write_error),
-                           true);
+    core::NodeLogRefused(board, "NODE.LOG not written - " + core::ErrorText(state.write_error));
   }
 }
 
 void Accept(Board& board, const std::string& text, std::string_view code);
 
-// Writes the pending lines and the flush's own status lines. Nothing is
-// shown between taking the buffer and writing it, so no event handler can
+// Writes the pending lines and the flush's own status lines (shown through
+// the session: the flush begins, and ends with its dots). Nothing is shown
+// between taking the buffer and writing it, so no event handler can
 // run in between; a line that arrives during the flush all the same waits
 // in the deferred list and is stored right after it.
 void Flush(Board& board, bool final) {
-  NodeLogState& state = board.node_log;
+  core::NodeLogState& state = board.node_log;
   state.flushing = true;
   state.kept_capacity = state.capacity;
   state.capacity = 0;
   try {
-    io::Out(board, "");
-    io::Out(board, "Flushing NODE.LOG buffer...~;");
+    core::NodeLogFlushBegins(board);
   } catch (...) {
     state.capacity = state.kept_capacity;
     state.flushing = false;
@@ -153,7 +153,7 @@ void Flush(Board& board, bool final) {
   lines.swap(state.pending);  // the buffer's storage is given back with `lines`
   const int written = static_cast<int>(lines.size());
   lines.push_back("Flushed NODE.LOG buffer");
-  lines.push_back(io::NumStr(written) + " line(s) flushed");
+  lines.push_back(text::NumStr(written) + " line(s) flushed");
   if (!final) lines.push_back("Re-enabled NODE.LOG buffer");
   StoreLines(board, std::move(lines));
   if (!final) state.capacity = state.kept_capacity;
@@ -169,18 +169,12 @@ void Flush(Board& board, bool final) {
     }
   }
 
-  for (int i = 0; i < written; ++i) {
-    if (++state.dot_counter >= kDotEvery) {
-      state.dot_counter = 0;
-      io::Out(board, ".~;");
-    }
-  }
-  io::Out(board, "");
+  core::NodeLogFlushEnds(board, written);
 }
 
 // One finished line (stamp applied) or a flush request.
 void Accept(Board& board, const std::string& text, std::string_view code) {
-  NodeLogState& state = board.node_log;
+  core::NodeLogState& state = board.node_log;
   const bool flush_request = code.starts_with("f");
   if (state.flushing) {
     state.deferred.push_back(flush_request ? "~" + std::string(code) : text);
@@ -211,6 +205,11 @@ void WriteNodeLog(Board& board, std::string_view line) {
   const std::string text = StampedText(board, std::string(line.substr(0, tilde)), code);
   Accept(board, text, code);
   ShowWriteFailure(board);
+}
+
+void DebugTrace(Board& board, std::string_view text) {
+  if (!board.Has("/DE")) return;
+  WriteNodeLog(board, "DEBUG:  " + text::RemoveChar(text, '\n'));
 }
 
 void SetNodeLogBuffer(Board& board, int lines) {

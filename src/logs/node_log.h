@@ -1,5 +1,5 @@
 // NODE.LOG: the board's activity log of 80-byte records, its time stamps,
-// and the optional buffer of NODE_LOG_BUFFER lines.
+// the optional buffer of NODE_LOG_BUFFER lines, and the debug trace of /DE.
 //
 // NODE.LOG record layout: no header, no line ends; record n (from 1) lies at
 // byte (n - 1) * 80 and holds 80 bytes of text, the line left-justified and
@@ -19,6 +19,9 @@
 // Lines NODE.LOG refuses for another reason (disk full, no write access) wait
 // in memory the same way, are written ahead of the next line that succeeds,
 // and the first failure of a run of them is shown once as an error line.
+//
+// The writer shows nothing itself: the flush's lines and that error line
+// reach the screen through the session hooks (io/node_log_screens.h).
 #pragma once
 
 #include <string_view>
@@ -35,6 +38,8 @@ inline constexpr int kNodeLogMaxRecords = 32767;
 // /NO stores nothing; /LP prints every line instead of writing NODE.LOG.
 // A line handed in while a flush is writing waits and is stored right after it.
 void WriteNodeLog(core::Board& board, std::string_view line);
+// /DE only: "DEBUG:  " + text (its line feeds dropped) as a line of NODE.LOG.
+void DebugTrace(core::Board& board, std::string_view text);
 // Buffers up to `lines` lines from now on (NODE_LOG_BUFFER); 0 writes each at once.
 void SetNodeLogBuffer(core::Board& board, int lines);
 // Writes out the buffer; `final` leaves buffering off for the rest of the run.

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "messages/reading.h"
 #include "messages/sending.h"
-#include "users/logon.h"
+#include "rights/access.h"
+#include "store/text_file.h"
+#include "text/text.h"
 
 namespace messages {
 
@@ -30,7 +30,7 @@ void Say(Board& board, std::string_view text) {
 }
 
 void RangeMessage(Board& board, int first, int last) {
-  Say(board, "Lines range from" + io::BlankNum(first) + " to" + io::BlankNum(last));
+  Say(board, "Lines range from" + text::BlankNum(first) + " to" + text::BlankNum(last));
 }
 
 // A name that would reach outside the board directory.
@@ -42,21 +42,21 @@ bool LeavesBoardDirectory(std::string_view name) {
 
 // The "/INCLUDE:" line of a SysOp or CoSysOp, typed as the last line.
 void IncludeFile(Board& board, Draft& draft, const std::string& typed) {
-  std::string shown_name = io::Trim(typed.substr(typed.find(':') + 1));
+  std::string shown_name = text::Trim(typed.substr(typed.find(':') + 1));
   const bool outside = LeavesBoardDirectory(shown_name);
   std::string name = shown_name;
   io::SafeFileName(name, ".");
-  if (io::Lower(name).find(".inc") == std::string::npos) {
+  if (text::Lower(name).find(".inc") == std::string::npos) {
     name += ".INC";
     shown_name += ".INC";
   }
-  if (outside || !config::FileExists(board, name)) {
+  if (outside || !store::FileExists(board, name)) {
     Say(board, "INCLUDE file [ " + Shown(shown_name) + " ] is not available~n");
     draft.lines.back().clear();
     return;
   }
   Say(board, "Loading file...~;");
-  platform::TextFile file = config::OpenTextFile(board, name, 'i');
+  platform::TextFile file = store::OpenTextFile(board, name, 'i');
   draft.lines.pop_back();
   int included = 0;
   std::string line;
@@ -69,7 +69,7 @@ void IncludeFile(Board& board, Draft& draft, const std::string& typed) {
   file.Close();
   io::Out(board, "");
   io::Out(board, "");
-  io::Out(board, io::NumStr(included) + " line(s) included");
+  io::Out(board, text::NumStr(included) + " line(s) included");
   logs::WriteNodeLog(board, "INCLUDE file [ " + name + " ] loaded");
 }
 
@@ -114,7 +114,7 @@ std::string Ruler(int tab_setting) {
 }
 
 bool WriteMessage(Board& board, Draft draft) {
-  if (!users::HasLevel(board, users::LevelTest::kPlain, board.settings.security_to_write)) {
+  if (!rights::HasLevel(board, rights::LevelTest::kPlain, board.settings.security_to_write)) {
     Say(board, "Can't WRITE message - Your security level isn't high enough~n");
     return false;
   }
@@ -139,7 +139,8 @@ void EnterLines(Board& board, Draft& draft) {
                    ":  Use /INCLUDE:filename[.INC] to load text files");
   }
   if (!draft.lines.empty()) {
-    Say(board, "Available message space: " + io::NumStr(draft.max_lines - Count(draft)) + " line(s)");
+    Say(board,
+        "Available message space: " + text::NumStr(draft.max_lines - Count(draft)) + " line(s)");
   }
   Say(board, Ruler(board.call.user.tab_setting));
   io::Out(board, "");
@@ -196,8 +197,9 @@ void ListLines(Board& board, const Draft& draft, int first, int last, bool numbe
       io::PollKey(board, false);
       if (board.input.abort) break;
       const std::string& line = draft.lines[static_cast<std::size_t>(i - 1)];
-      io::Out(board, numbered ? io::RightJustify(io::NumStr(i), 3) + ":  " + Shown(line.substr(0, 74))
-                              : Shown(line));
+      io::Out(board,
+              numbered ? text::RightJustify(text::NumStr(i), 3) + ":  " + Shown(line.substr(0, 74))
+                       : Shown(line));
       io::AddOnLast(i, last, counter, 4);
       io::MorePrompt(board, counter, false);
       if (board.input.abort) break;
@@ -226,7 +228,7 @@ void InsertLines(Board& board, Draft& draft) {
     const int added = Count(draft) - old_count;
     auto at = draft.lines.begin() + (reply.value - 1);
     std::rotate(at, draft.lines.begin() + old_count, draft.lines.end());
-    Say(board, io::NumStr(added) + " line(s) inserted");
+    Say(board, text::NumStr(added) + " line(s) inserted");
   } while (!draft.lines.empty() && Count(draft) < draft.max_lines);
 }
 
@@ -259,7 +261,7 @@ void DeleteLines(Board& board, Draft& draft) {
     ListLines(board, draft, first, last, true, false);
     if (io::YesNo(board, "Delete this")) {
       draft.lines.erase(draft.lines.begin() + (first - 1), draft.lines.begin() + last);
-      Say(board, io::NumStr(last - first + 1) + " line(s) deleted");
+      Say(board, text::NumStr(last - first + 1) + " line(s) deleted");
     } else {
       Say(board, "Deletion cancelled");
     }
@@ -294,7 +296,7 @@ void EditLines(Board& board, Draft& draft) {
     if (back_to_search) continue;
     const bool case_sensitive = io::YesNo(board, "Make search case sensitive");
     const std::string& wanted = search.typed;
-    auto fold = [&](const std::string& text) { return case_sensitive ? text : io::Upper(text); };
+    auto fold = [&](const std::string& text) { return case_sensitive ? text : text::Upper(text); };
     int found = 0, replaced = 0;
     bool stopped = false;
     for (int i = 1; i <= Count(draft) && !stopped; ++i) {
@@ -305,7 +307,7 @@ void EditLines(Board& board, Draft& draft) {
         if (at == std::string::npos) break;
         ++found;
         column = at + 1;
-        Say(board, "Match found in line" + io::BlankNum(i) + ":");
+        Say(board, "Match found in line" + text::BlankNum(i) + ":");
         io::Out(board, "");
         io::Out(board, Shown(line));
         io::Out(board, std::string(at, ' ') + "~;");
@@ -325,13 +327,13 @@ void EditLines(Board& board, Draft& draft) {
         ++replaced;
       }
     }
-    Say(board, io::NumStr(found) + " string(s) found");
-    io::Out(board, io::NumStr(replaced) + " string(s) replaced");
+    Say(board, text::NumStr(found) + " string(s) found");
+    io::Out(board, text::NumStr(replaced) + " string(s) replaced");
   }
 }
 
 void WriteMenu(Board& board, Draft& draft) {
-  logs::WriteNodeLog(board, "Composed message to " + io::Upper(Shown(draft.to_name)));
+  logs::WriteNodeLog(board, "Composed message to " + text::Upper(Shown(draft.to_name)));
   using Role = io::Command::Role;
   bool leave = false;
   while (!leave) {

@@ -2,26 +2,26 @@
 
 #include <algorithm>
 
-#include "config/record_fields.h"
 #include "core/board.h"
 #include "core/events.h"
 #include "io/error_line.h"
 #include "io/output.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "messages/group_scroll.h"
 #include "platform/file_system.h"
+#include "store/record_fields.h"
+#include "text/text.h"
 
 namespace messages {
 
-using config::GetFlag;
-using config::GetInt16;
-using config::GetInt32;
-using config::GetText;
-using config::PutFlag;
-using config::PutInt16;
-using config::PutInt32;
-using config::PutText;
+using store::GetFlag;
+using store::GetInt16;
+using store::GetInt32;
+using store::GetText;
+using store::PutFlag;
+using store::PutInt16;
+using store::PutInt32;
+using store::PutText;
 using core::Board;
 
 void HeaderCodec::Encode(const MessageHeader& h, unsigned char* out) {
@@ -93,13 +93,13 @@ GroupFiles& Files(Board& board) {
   return *board.messages.files;
 }
 
-std::string CallerId(Board& board) { return io::Trim(board.call.user.user_id); }
+std::string CallerId(Board& board) { return text::Trim(board.call.user.user_id); }
 
 // "ERROR:  Damaged <NAME>.<EXTENSION> file - <what>", shown and logged.
 void SayDamaged(Board& board, std::string_view name, std::string_view extension,
                 std::string_view what) {
   io::ShowErrorLine(board,
-                    "Damaged " + io::Upper(std::string(name) + "." + std::string(extension)) +
+                    "Damaged " + text::Upper(std::string(name) + "." + std::string(extension)) +
                         " file - " + std::string(what),
                     true);
 }
@@ -231,14 +231,14 @@ std::int32_t AppendMessage(Board& board, const NewMessage& message,
 int VisitPointers(Board& board, std::string_view group, char mode, std::int32_t& last_read) {
   PointerLog log = PointerLog::Open(HostPath(board, std::string(group) + ".ptr"), true);
   const int participants = std::min(log.count(), kMaxRecords);
-  PointerPosition& working = board.messages.pointer;
+  core::PointerPosition& working = board.messages.pointer;
   const std::string id = CallerId(board);
   if (mode == 'i' || mode == 'p') {
-    working = PointerPosition{};
+    working = core::PointerPosition{};
     while (working.position < participants) {
       ++working.position;
       const PointerRecord record = log.Read(working.position);
-      if (io::Trim(record.user_id) == id) {
+      if (text::Trim(record.user_id) == id) {
         working.found = true;
         working.visit_date = record.visit_date;
         working.last_read = record.last_read;
@@ -268,28 +268,28 @@ int VisitPointers(Board& board, std::string_view group, char mode, std::int32_t&
 
 void ShowGroupStatistics(Board& board, int mode, std::string_view group, int participants) {
   const GroupSpan span = GetGroupSpan(board);
-  const PointerPosition& working = board.messages.pointer;
+  const core::PointerPosition& working = board.messages.pointer;
   const bool full = mode == 1 || mode == 2;
   if (full) {
     const std::string prefix = participants != 0 ? "    " : "";
     io::Out(board, "");
-    io::Out(board, prefix + "   Message base:  " + io::Upper(group));
-    if (participants != 0) io::Out(board, "Active participants: " + io::BlankNum(participants));
-    io::Out(board, prefix + "Messages posted: " + io::BlankNum(span.count));
+    io::Out(board, prefix + "   Message base:  " + text::Upper(group));
+    if (participants != 0) io::Out(board, "Active participants: " + text::BlankNum(participants));
+    io::Out(board, prefix + "Messages posted: " + text::BlankNum(span.count));
     if (working.last_read != 0) io::Out(board, prefix + "   Last visited:  " + working.visit_date);
   }
   if (span.count > 0) {
     const std::string prefix = working.last_read != 0 ? "       " : "";
     io::Out(board, "");
-    io::Out(board, prefix + " Lowest message is #" + io::BlankNum(span.lowest));
-    io::Out(board, prefix + "Highest message is #" + io::BlankNum(span.highest));
+    io::Out(board, prefix + " Lowest message is #" + text::BlankNum(span.lowest));
+    io::Out(board, prefix + "Highest message is #" + text::BlankNum(span.highest));
     if (working.last_read != 0) {
-      io::Out(board, "Last message you read was #" + io::BlankNum(working.last_read));
+      io::Out(board, "Last message you read was #" + text::BlankNum(working.last_read));
     }
   }
   if (full && working.last_read >= span.lowest) {
     io::Out(board, "");
-    io::Out(board, io::NumStr(span.highest - working.last_read) + " new message(s) posted");
+    io::Out(board, text::NumStr(span.highest - working.last_read) + " new message(s) posted");
   }
   if (mode == 1) io::PressAnyKey(board);
 }
@@ -317,7 +317,7 @@ FormatCheck CheckHeaderFormat(Board& board, std::string_view file_name) {
   file.Close();
   if (error != 0) return FormatCheck::kFileError;
   if (GetInt16(bytes) != 2) {
-    io::ShowErrorLine(board, "Bad or outdated " + io::Upper(name) + " file", true);
+    io::ShowErrorLine(board, "Bad or outdated " + text::Upper(name) + " file", true);
     core::EndRun(board, true, 0);
   }
   return FormatCheck::kGood;

@@ -57,7 +57,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/record_log.h"
+#include "store/record_log.h"
 
 namespace core { struct Board; }
 
@@ -118,9 +118,9 @@ struct PointerCodec {
   static PointerRecord Decode(const unsigned char* in);
 };
 
-using HeaderLog = config::RecordLog<HeaderCodec>;
-using TextLog = config::RecordLog<TextCodec>;
-using PointerLog = config::RecordLog<PointerCodec>;
+using HeaderLog = store::RecordLog<HeaderCodec>;
+using TextLog = store::RecordLog<TextCodec>;
+using PointerLog = store::RecordLog<PointerCodec>;
 
 struct GroupSpan {
   int count = 0;              // header records

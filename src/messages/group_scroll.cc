@@ -6,16 +6,16 @@
 #include <system_error>
 #include <vector>
 
-#include "config/record_fields.h"
 #include "config/record_list.h"
 #include "core/board.h"
 #include "core/run_control.h"
 #include "io/output.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "messages/group_files.h"
 #include "platform/file_system.h"
+#include "store/record_fields.h"
+#include "text/text.h"
 
 namespace messages {
 
@@ -176,15 +176,16 @@ int ScrollGroupFiles(Board& board, std::string_view group) {
 
   // Headers q .. count, each FirstLine moved up by the same amount.
   unsigned char* first_kept = headers.data() + static_cast<std::size_t>(q - 1) * kHeaderSize;
-  const std::int32_t first_number = config::GetInt32(first_kept + kNumberOffset);
+  const std::int32_t first_number = store::GetInt32(first_kept + kNumberOffset);
   std::vector<unsigned char> text = ReadWhole(PathOf(board, group, ".msg"), kTextSize);
   const int text_count = static_cast<int>(text.size() / kTextSize);
   // A damaged FirstLine outside the text is taken as the nearest end of it.
-  const int first_line = std::clamp<int>(config::GetInt16(first_kept + kFirstLineOffset), 1, text_count + 1);
+  const int first_line =
+      std::clamp<int>(store::GetInt16(first_kept + kFirstLineOffset), 1, text_count + 1);
   const int delta = first_line - 1;
   for (int i = 0; i < kept; ++i) {
     unsigned char* field = first_kept + static_cast<std::size_t>(i) * kHeaderSize + kFirstLineOffset;
-    config::PutInt16(field, static_cast<std::int16_t>(config::GetInt16(field) - delta));
+    store::PutInt16(field, static_cast<std::int16_t>(store::GetInt16(field) - delta));
   }
 
   // Text records first_line .. the last.
@@ -196,7 +197,7 @@ int ScrollGroupFiles(Board& board, std::string_view group) {
   std::vector<unsigned char> new_pointers;
   new_pointers.reserve(pointers.size());
   for (std::size_t at = 0; at < pointers.size(); at += kPointerSize) {
-    if (config::GetInt32(pointers.data() + at + kLastReadOffset) >= first_number) {
+    if (store::GetInt32(pointers.data() + at + kLastReadOffset) >= first_number) {
       new_pointers.insert(new_pointers.end(), pointers.begin() + static_cast<std::ptrdiff_t>(at),
                           pointers.begin() + static_cast<std::ptrdiff_t>(at + kPointerSize));
     }
@@ -226,7 +227,7 @@ void ScrollGroups(Board& board, int limit) {
     if (!EnterGroup(board, name)) break;
     if (first) io::Out(board, "");
     first = false;
-    const std::string shown = io::Upper(name);
+    const std::string shown = text::Upper(name);
     if (limit > GetGroupSpan(board).count) {
       io::Out(board, shown + " checks OK~n");
       continue;
@@ -240,7 +241,7 @@ void ScrollGroups(Board& board, int limit) {
     io::Out(board, "");
   }
   io::Out(board, "");
-  io::Out(board, io::NumStr(scrolled) + " group(s) scrolled~n");
+  io::Out(board, text::NumStr(scrolled) + " group(s) scrolled~n");
 }
 
 void SetGroupScrollStepHook(std::function<void()> hook) { StepHook() = std::move(hook); }

@@ -146,7 +146,7 @@ TEST_F(CommandsTest, ANumberAtTheMessagesMenuTriesThatGroupThenTheGroupsMenu) {
 }
 
 TEST_F(CommandsTest, ReadingNeedsTheLevel) {
-  t.ChangeSettings([](config::Settings& s) { s.security_to_read = 20; s.security_to_write = 20; });
+  t.ChangeSettings([](core::Settings& s) { s.security_to_read = 20; s.security_to_write = 20; });
   Run([&] { ReadCommand(t.board()); });
   Run([&] { WriteMessage(t.board(), Draft{}); });
   EXPECT_EQ(Shown(),

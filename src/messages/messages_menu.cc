@@ -8,12 +8,12 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "messages/editor.h"
 #include "messages/group_files.h"
 #include "messages/reading.h"
-#include "users/logon.h"
+#include "rights/access.h"
+#include "text/text.h"
 
 namespace messages {
 
@@ -60,7 +60,7 @@ bool SelectGroup(Board& board, int selection) {
   bool found = false;
   if (listing) {
     io::Out(board, "");
-    io::Out(board, "Current GROUP is " + io::Upper(board.messages.group));
+    io::Out(board, "Current GROUP is " + text::Upper(board.messages.group));
     io::Out(board, "");
     io::Out(board, "  1.  MAIN Group");
   }
@@ -74,7 +74,7 @@ bool SelectGroup(Board& board, int selection) {
         board, kGroupKeys, board.settings.new_user_security, [&](const config::ListLine& entry) {
           io::PollKey(board, false);
           if (board.input.abort) return false;
-          const bool admitted = users::HasLevel(board, users::LevelTest::kMenu, entry.level);
+          const bool admitted = rights::HasLevel(board, rights::LevelTest::kMenu, entry.level);
           const std::string& key = entry.line.key;
           const std::string& value = entry.line.value;
           if (key == "GROUP_TEXT=" && listing && admitted) {
@@ -82,14 +82,14 @@ bool SelectGroup(Board& board, int selection) {
             io::MorePrompt(board, counter, false);
           } else if (key == "GROUP_NAME=" && listing && admitted) {
             number = NextGroupNumber(number);
-            io::Out(board, io::RightJustify(io::NumStr(number), 3) + ".  " + entry.name);
+            io::Out(board, text::RightJustify(text::NumStr(number), 3) + ".  " + entry.name);
             io::MorePrompt(board, counter, false);
           } else if (key == "GROUP_FILENAME=" && !listing && admitted) {
             number = NextGroupNumber(number);
             if (number != selection) return true;
             if (!entry.password.empty() && board.call.user.security_level < 998 &&
-                !users::PasswordGate(board, "group_password", entry.name, "group", entry.password,
-                                     board.messages.password_failures)) {
+                !rights::PasswordGate(board, "group_password", entry.name, "group", entry.password,
+                                      board.messages.password_failures)) {
               return false;
             }
             std::string name = value.substr(0, 8);
@@ -109,11 +109,11 @@ bool SelectGroup(Board& board, int selection) {
   }
   io::Out(board, "");
   if (!found) {
-    io::Out(board, "GROUP [" + io::BlankNum(selection) + " ] is not available~n");
+    io::Out(board, "GROUP [" + text::BlankNum(selection) + " ] is not available~n");
     return false;
   }
   if (selection == 1) OpenGroup(board, chosen);  // a scanned group's files are open already
-  io::Out(board, "GROUP changed to " + io::Upper(chosen) + "~n");
+  io::Out(board, "GROUP changed to " + text::Upper(chosen) + "~n");
   return true;
 }
 
@@ -129,14 +129,15 @@ void GroupsMenu(Board& board, int selection) {
 void PointersCommand(Board& board) {
   std::int32_t last_read = 0;
   VisitPointers(board, board.messages.group, 'p', last_read);
-  logs::WriteNodeLog(board, "Displayed " + io::Upper(board.messages.group) + " message group POINTERS");
+  logs::WriteNodeLog(board,
+                     "Displayed " + text::Upper(board.messages.group) + " message group POINTERS");
 }
 
 void MessagesMenu(Board& board) {
   if (!board.messages.menu_entered) {
     board.messages.menu_entered = true;
     io::ShowDisplayFile(board, board.call.last_on, "messages.blt", true, 0);
-    logs::WriteNodeLog(board, "Current GROUP is " + io::Upper(board.messages.group));
+    logs::WriteNodeLog(board, "Current GROUP is " + text::Upper(board.messages.group));
   }
   using Role = io::Command::Role;
   const io::Menu menu{

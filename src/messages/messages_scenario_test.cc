@@ -72,7 +72,7 @@ constexpr Caller kCarol{"Carol", "Cole", "CCTT3333", 10};
 struct MessagesTest : ::testing::Test {
   MessagesTest() {
     t.LogOnForTest();
-    std::vector<users::UserRecord> records;
+    std::vector<core::UserRecord> records;
     for (const Caller& c : {kTest, kBob, kCarol}) records.push_back(users::fixture::User(c.first, c.last, "pw", 0, c.id));
     t.WriteFile("USER.LOG", users::fixture::Bytes(records));
     std::filesystem::create_directory(t.dir() / "waiting");

@@ -3,17 +3,17 @@
 #include <string>
 
 #include "core/board.h"
-#include "io/dates.h"
 #include "io/display_file.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "messages/editor.h"
 #include "messages/group_files.h"
-#include "users/logon.h"
+#include "rights/access.h"
+#include "text/dates.h"
+#include "text/text.h"
 
 namespace messages {
 
@@ -23,7 +23,7 @@ using Role = io::Command::Role;
 namespace {
 
 int Level(Board& board) { return board.call.user.security_level; }
-std::string CallerId(Board& board) { return io::Trim(board.call.user.user_id); }
+std::string CallerId(Board& board) { return text::Trim(board.call.user.user_id); }
 
 // Passed by the sender, the addressee and callers of level 997 and up.
 bool PassesPrivateTest(Board& board, const MessageHeader& h) {
@@ -89,7 +89,7 @@ void ShowMessage(Board& board, std::int32_t& number, bool no_skip, bool& nonstop
     }
     if (hidden != nullptr) {
       io::Out(board, "");
-      io::Out(board, "Message #" + io::BlankNum(number) + "~;");
+      io::Out(board, "Message #" + text::BlankNum(number) + "~;");
       PositionSuffix(board, number, span);
       io::Out(board, hidden);
     } else {
@@ -97,8 +97,9 @@ void ShowMessage(Board& board, std::int32_t& number, bool no_skip, bool& nonstop
       if (h.to_name != h.from_name) io::Out(board, "  To:  " + Shown(h.to_name));
       io::Out(board, "From:  " + Shown(h.from_name));
       if (!h.subject.empty()) io::Out(board, "  Re:  " + Shown(h.subject));
-      io::Out(board, "Date:  " + io::LongDate(h.post_date) + " (" + io::WeekdayName(h.post_date) + ", " +
-                         io::ShortTime(h.post_time) + ")~;");
+      io::Out(board, "Date:  " + text::LongDate(h.post_date) + " (" +
+                         text::WeekdayName(h.post_date) + ", " + text::ShortTime(h.post_time) +
+                         ")~;");
       if (h.Received() && h.to_name != h.from_name) {
         io::Out(board, " (Received)");
       } else {
@@ -113,12 +114,12 @@ void ShowMessage(Board& board, std::int32_t& number, bool no_skip, bool& nonstop
       ShowText(board, h, nonstop);
       io::Out(board, "");
       io::Out(board, h.is_private ? "PRIVATE message #~;" : "Message #~;");
-      io::Out(board, io::BlankNum(number) + "~;");
+      io::Out(board, text::BlankNum(number) + "~;");
       PositionSuffix(board, number, span);
       if (h.deleted) io::Out(board, " (Deleted)~;");
-      io::Out(board, ": " + io::BlankNum(h.replies) + "~;");
+      io::Out(board, ": " + text::BlankNum(h.replies) + "~;");
       io::Out(board, h.replies == 1 ? " reply" : " replies");
-      if (h.reply_to > 0) io::Out(board, " A reply to message #" + io::BlankNum(h.reply_to));
+      if (h.reply_to > 0) io::Out(board, " A reply to message #" + text::BlankNum(h.reply_to));
     }
     if (nonstop && number < span.highest) {
       ++number;
@@ -153,20 +154,21 @@ void ToggleDeleted(Board& board, std::int32_t number) {
   }
   h.deleted = !h.deleted;
   WriteHeader(board, h);
-  io::Out(board, std::string(h.deleted ? "D" : "UND") + "ELETED message #" + io::BlankNum(number) + "~n");
+  io::Out(board, std::string(h.deleted ? "D" : "UND") + "ELETED message #" +
+                     text::BlankNum(number) + "~n");
   if (h.deleted) Say(board, "Note:  SysOps and CoSysOps can read and undelete deleted messages");
 }
 
 void ReplyToMessage(Board& board, std::int32_t number) {
   const MessageHeader h = ReadHeader(board, number);
-  if (!users::HasLevel(board, users::LevelTest::kPlain, board.settings.security_to_write)) {
+  if (!rights::HasLevel(board, rights::LevelTest::kPlain, board.settings.security_to_write)) {
     return Say(board, "Can't REPLY to message - Your security level isn't high enough~n");
   }
   if (h.deleted && Level(board) < 998) return Say(board, "Can't REPLY to DELETED messages~n");
   if (h.is_private && !PassesPrivateTest(board, h)) {
     return Say(board, "Can't REPLY to PRIVATE messages unless they are TO or FROM you~n");
   }
-  Say(board, "Replying to " + io::Upper(Shown(h.from_name)));
+  Say(board, "Replying to " + text::Upper(Shown(h.from_name)));
   if (h.from_id == CallerId(board) && !io::YesNo(board, "Send a reply to yourself")) return;
   Draft draft;
   draft.is_private = h.is_private;
@@ -354,7 +356,7 @@ void ThreadMenu(Board& board, std::int32_t& number) {
 void ReadCommand(Board& board) {
   const std::string& group = board.messages.group;
   const GroupSpan span = GetGroupSpan(board);
-  if (!users::HasLevel(board, users::LevelTest::kPlain, board.settings.security_to_read)) {
+  if (!rights::HasLevel(board, rights::LevelTest::kPlain, board.settings.security_to_read)) {
     return Say(board, "Can't READ messages - Your security level isn't high enough~n");
   }
   if (span.count == 0) return Say(board, "Can't READ messages - None have been posted!  Why not WRITE one?");
@@ -363,7 +365,7 @@ void ReadCommand(Board& board) {
   VisitPointers(board, group, 'i', number);
   if (board.input.abort) return;
   io::ShowDisplayFile(board, board.messages.pointer.visit_date, group + ".blt", true, 0);
-  logs::WriteNodeLog(board, "READ messages in " + io::Upper(group) + " group");
+  logs::WriteNodeLog(board, "READ messages in " + text::Upper(group) + " group");
   bool nonstop = false;
   ShowMessage(board, number, false, nonstop);
   bool leave = false;
@@ -400,7 +402,7 @@ void ReadCommand(Board& board) {
     if (leave) break;
   }
   VisitPointers(board, group, 'o', number);
-  logs::WriteNodeLog(board, "Quit " + io::Upper(group) + " group");
+  logs::WriteNodeLog(board, "Quit " + text::Upper(group) + " group");
 }
 
 }  // namespace messages

@@ -1,16 +1,16 @@
 #include "messages/sending.h"
 
-#include "config/text_file.h"
 #include "core/board.h"
-#include "io/dates.h"
 #include "io/display_file.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "messages/messages_menu.h"
+#include "store/text_file.h"
+#include "text/dates.h"
+#include "text/text.h"
 #include "users/user_file.h"
 #include "users/user_index.h"
 
@@ -20,7 +20,7 @@ using core::Board;
 
 namespace {
 
-std::string CallerId(Board& board) { return io::Trim(board.call.user.user_id); }
+std::string CallerId(Board& board) { return text::Trim(board.call.user.user_id); }
 
 // The first and second text line, each only when present and not empty.
 std::vector<std::string> OpeningLines(const Draft& draft) {
@@ -32,15 +32,15 @@ std::vector<std::string> OpeningLines(const Draft& draft) {
 }
 
 void AppendMailBlock(Board& board, const Draft& draft, std::int32_t number) {
-  platform::TextFile file = config::OpenTextFile(board, MailFileName(draft.to_id), 'a');
+  platform::TextFile file = store::OpenTextFile(board, MailFileName(draft.to_id), 'a');
   if (!board.errors.file_ok || !file.is_open()) return;
   const std::string from = board.call.first_name + " " + board.call.last_name;
   std::vector<std::string> block = {"",
-                                    "Group:  " + io::Upper(board.messages.group),
-                                    "   No: " + io::BlankNum(number),
+                                    "Group:  " + text::Upper(board.messages.group),
+                                    "   No: " + text::BlankNum(number),
                                     " From:  " + Shown(from)};
   if (!draft.subject.empty()) block.push_back("   Re:  " + Shown(draft.subject));
-  block.push_back(" Date:  " + io::LongDate(board.Today()));
+  block.push_back(" Date:  " + text::LongDate(board.Today()));
   block.push_back("");
   for (const std::string& line : OpeningLines(draft)) block.push_back(line);
   std::string text;
@@ -51,7 +51,7 @@ void AppendMailBlock(Board& board, const Draft& draft, std::int32_t number) {
 }  // namespace
 
 std::string MailFileName(std::string_view user_id) {
-  std::string id = io::Trim(user_id);
+  std::string id = text::Trim(user_id);
   io::SafeFileName(id, "");
   return "waiting\\" + id + ".wtg";
 }
@@ -83,7 +83,7 @@ bool ToPrompt(Board& board, Draft& draft) {
 bool FindAddressee(Board& board, Draft& draft, std::string_view name) {
   io::Out(board, "");
   io::Out(board, "Searching users...~;");
-  const std::string wanted = io::Upper(name);
+  const std::string wanted = text::Upper(name);
   {
     const users::UserLog log = users::OpenUserLog(board);
     const int n = log.count();
@@ -102,10 +102,10 @@ bool FindAddressee(Board& board, Draft& draft, std::string_view name) {
         p = range.tail;
       }
       if (p > n || p < 1) break;
-      const users::UserRecord record = log.Read(p);
+      const core::UserRecord record = log.Read(p);
       if (record.deleted != 0 || record.access_level == 0) continue;
       const std::string full = record.first_name + " " + record.last_name;
-      if (io::Upper(full).find(wanted) == std::string::npos) continue;
+      if (text::Upper(full).find(wanted) == std::string::npos) continue;
       io::Out(board, "");
       io::Out(board, "");
       io::Out(board, "Send to:  " + Shown(full));
@@ -113,7 +113,7 @@ bool FindAddressee(Board& board, Draft& draft, std::string_view name) {
       io::Out(board, "Last on:  " + record.last_on_date);
       if (io::YesNo(board, "Correct")) {
         draft.to_name = full;
-        draft.to_id = io::Trim(record.user_id);
+        draft.to_id = text::Trim(record.user_id);
         return true;
       }
       io::Out(board, "");
@@ -146,7 +146,7 @@ void TogglePrivate(Board& board, Draft& draft) {
   } else if (draft.to_id == kNoUserId) {
     // A name sent to anyway (or a reply to such a sender) has no mailbox
     // either; saying "ALL" there would tell the caller something untrue.
-    const bool to_all = io::Upper(io::Trim(draft.to_name)) == "ALL";
+    const bool to_all = text::Upper(text::Trim(draft.to_name)) == "ALL";
     io::Out(board, to_all ? "Messages to ALL cannot be PRIVATE"
                           : "Messages to unregistered users cannot be PRIVATE");
   } else if (draft.is_private) {
@@ -167,9 +167,9 @@ void SendMessage(Board& board, Draft& draft) {
     return;
   }
   const std::string word = draft.is_private ? " PRIVATE " : " ";
-  const std::string to = io::Upper(io::RightTrim(draft.to_name));
+  const std::string to = text::Upper(text::RightTrim(draft.to_name));
   if (!io::YesNo(board, "Send" + word + "message to " + Shown(to))) return;
-  const std::string group = io::Upper(board.messages.group);
+  const std::string group = text::Upper(board.messages.group);
   const GroupSpan span = GetGroupSpan(board);
   if (span.count + 1 > kMaxRecords ||
       span.text_records + static_cast<int>(draft.lines.size()) + 1 > kMaxRecords ||
@@ -198,13 +198,14 @@ void SendMessage(Board& board, Draft& draft) {
 
   logs::WriteNodeLog(board, "*** Posted" + word + "message ***");
   logs::WriteNodeLog(board, "Group:  " + group);
-  logs::WriteNodeLog(board, "   No: " + io::BlankNum(number));
+  logs::WriteNodeLog(board, "   No: " + text::BlankNum(number));
   logs::WriteNodeLog(board, "   To:  " + Shown(draft.to_name));
   if (!draft.subject.empty()) logs::WriteNodeLog(board, "   Re:  " + Shown(draft.subject));
   for (const std::string& line : OpeningLines(draft)) logs::WriteNodeLog(board, line);
-  logs::WriteNodeLog(board, io::NumStr(static_cast<long long>(draft.lines.size())) + " line(s) posted");
+  logs::WriteNodeLog(board,
+                     text::NumStr(static_cast<long long>(draft.lines.size())) + " line(s) posted");
   io::Out(board, "");
-  io::Out(board, "Message #" + io::BlankNum(number) + " sent");
+  io::Out(board, "Message #" + text::BlankNum(number) + " sent");
   draft.sent = true;
 }
 

@@ -1,6 +1,8 @@
 #include "modem/modem_control.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/board.h"
@@ -10,16 +12,28 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
-#include "logs/call_log.h"
+#include "line/com_port.h"
 #include "logs/node_log.h"
-#include "modem/com_port.h"
+#include "modem/call_log.h"
+#include "text/text.h"
 
 namespace modem {
 
 using core::Board;
 
 namespace {
+
+platform::LineSettings CurrentLineSettings(Board& board) {
+  platform::LineSettings line;
+  line.speed = board.call.line_speed;
+  line.even_seven = board.Has("/E7");
+  line.receive_buffer = core::Clamp(board.switches.Value("/RX", ':'), 1, 9999, 1024);
+  const long long speed = text::RoundToInteger(text::ReadNumber(board.call.line_speed));
+  const int tenth = static_cast<int>(speed / 10);
+  line.transmit_buffer = core::Clamp(board.switches.Value("/TX", ':'), 1, tenth, tenth);
+  line.stalled_caller_seconds = board.settings.carrier_detect_timer;
+  return line;
+}
 
 // How long the program end waits for the carrier to drop after the modem
 // was told to hang up; a modem that keeps it longer is logged and left.
@@ -34,7 +48,7 @@ std::string ConnectSpeed(const std::string& message, std::size_t connect_at) {
   while (at < message.size() && std::isdigit(static_cast<unsigned char>(message[at]))) {
     digits += message[at++];
   }
-  if (digits.empty() || io::RoundToInteger(io::ReadNumber(digits)) == 0) return "300";
+  if (digits.empty() || text::RoundToInteger(text::ReadNumber(digits)) == 0) return "300";
   return digits;
 }
 
@@ -60,44 +74,71 @@ bool EndsWithResult(const std::string& text) {
 std::string ReadModemAnswer(Board& board, double seconds) {
   if (!board.os.port.ModemAnswersAtOnce()) {
     io::Pause(board, seconds, false);
-    return ReadComInput(board);
+    return line::ReadComInput(board);
   }
   const double give_up = board.os.clock.Monotonic() + seconds;
-  std::string answer = ReadComInput(board);
+  std::string answer = line::ReadComInput(board);
   while (!EndsWithResult(answer) && board.os.clock.Monotonic() < give_up) {
     core::ServiceEvents(board);
     core::WaitForInput(board, give_up);
-    answer += ReadComInput(board);
+    answer += line::ReadComInput(board);
   }
   return answer;
 }
 
 }  // namespace
 
+void OpenComPort(Board& board, bool connected) {
+  if (board.settings.com_port == 0) return;
+  platform::Port& port = board.os.port;
+  const core::Settings& s = board.settings;
+  port.Choose({s.com_port == 2 ? s.com2_device : s.com1_device, s.telnet_speed, s.carrier_file,
+               s.caller_charset, s.ssh_host_key});
+  port.Close();
+  board.call.port_open = false;
+  // Not waiting for a call until the READY menu (see CallAwaited).
+  if (!connected) port.AwaitCall(false);
+  if (!port.Open(CurrentLineSettings(board))) {
+    // Says on which device and why, before the error report that follows:
+    // in NODE.LOG, and to the SysOp at the console (never to a caller).
+    const std::string reason =
+        port.OpenError().empty()
+            ? "COM" + s.com_port_text + " (" + (s.com_port == 2 ? s.com2_device : s.com1_device) +
+                  "): " + std::strerror(errno)
+            : "COM" + s.com_port_text + ": " + port.OpenError();
+    logs::WriteNodeLog(board, reason);
+    io::LocalNotice(board, reason, false);
+    throw core::BoardError(68, "COM" + s.com_port_text, 0);
+  }
+  board.call.port_open = true;
+  board.call.remote = connected;
+  line::FlushComInput(board);
+}
+
 void ModemCommand(Board& board, std::string_view text) {
-  const std::string command = io::Upper(text);
+  const std::string command = text::Upper(text);
   if (board.Has("/NU") || board.settings.com_port == 0) return;
-  io::DebugTrace(board, "Modem command = " + command);
+  logs::DebugTrace(board, "Modem command = " + command);
   const char escape = static_cast<char>(board.switches.EscapeCharacter());
   bool ok = false;
   for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
     if (command.find(escape) != std::string::npos) {
-      if (!CarrierPresent(board)) return;  // nothing to escape from
+      if (!line::CarrierPresent(board)) return;  // nothing to escape from
       if (board.os.port.ModemAnswersAtOnce()) {
-        ComWriteEscape(board, command);
+        line::ComWriteEscape(board, command);
       } else {
         io::Pause(board, 1, false);
-        ComWrite(board, command);
+        line::ComWrite(board, command);
       }
     } else {
-      ComWrite(board, command + "\r");
+      line::ComWrite(board, command + "\r");
     }
     const std::string response = ReadModemAnswer(board, board.settings.modem_timer);
-    io::DebugTrace(board, "Modem response = " + response);
+    logs::DebugTrace(board, "Modem response = " + response);
     ok = response.find("OK") != std::string::npos;
   }
   if (!ok) io::ShowErrorLine(board, "[ " + command + " ] command failed", false);
-  FlushComInput(board);
+  line::FlushComInput(board);
 }
 
 void ModemInit(Board& board, bool full) {
@@ -105,7 +146,7 @@ void ModemInit(Board& board, bool full) {
   ModemCommand(board, "ath0");
   ModemCommand(board, board.settings.modem_ini);
   if (full) {
-    ModemCommand(board, "ats2=" + io::NumStr(board.switches.EscapeCharacter()) + "s12=50");
+    ModemCommand(board, "ats2=" + text::NumStr(board.switches.EscapeCharacter()) + "s12=50");
   }
 }
 
@@ -116,9 +157,9 @@ void GoOffHook(Board& board) {
 }
 
 void AnswerCall(Board& board) {
-  if (CarrierLine(board)) throw core::BoardError(255);
+  if (line::CarrierLine(board)) throw core::BoardError(255);
   if (board.call.local_mode) return;
-  logs::CallLogFile(board, 'o');
+  CallLogFile(board, 'o');
   io::Out(board, "");
   io::Out(board, "RING:  Waiting for CARRIER~ndc");
   if (board.screen.speaker_on) {
@@ -127,9 +168,9 @@ void AnswerCall(Board& board) {
       for (int tone : {4000, 3000, 2000, 1000}) board.os.console.Tone(tone, 2);
     }
   }
-  FlushComInput(board);
+  line::FlushComInput(board);
   core::StartSessionTimer(board, board.settings.carrier_detect_timer, false);
-  while (!CarrierPresent(board)) core::IdleWait(board);  // the timer ends it as NO CARRIER
+  while (!line::CarrierPresent(board)) core::IdleWait(board);  // the timer ends it as NO CARRIER
   core::StopSessionTimer(board);
 
   if (board.Has("/NU")) {
@@ -137,10 +178,10 @@ void AnswerCall(Board& board) {
     io::Out(board, "CONNECT " + board.call.line_speed + " (Null modem)~n");
   } else {
     const std::string message = ReadModemAnswer(board, board.settings.modem_timer);
-    io::DebugTrace(board, message);
+    logs::DebugTrace(board, message);
     const std::size_t connect = message.find("CONNECT");
     if (connect == std::string::npos) {
-      if (CarrierLine(board)) throw core::BoardError(255);
+      if (line::CarrierLine(board)) throw core::BoardError(255);
       NoCarrier(board);
     }
     const std::string suffix = message.find("REL") != std::string::npos ? " RELIABLE" : "";
@@ -151,8 +192,8 @@ void AnswerCall(Board& board) {
   // A network call: how and from where the caller came.
   if (const std::string origin = board.os.port.CallOrigin(); !origin.empty()) logs::WriteNodeLog(board, origin);
   OpenComPort(board, true);
-  FlushComInput(board);
-  ComWrite(board, "\r");
+  line::FlushComInput(board);
+  line::ComWrite(board, "\r");
 }
 
 void NoCarrier(Board& board) {
@@ -175,12 +216,12 @@ void ReleaseModem(Board& board) {
   io::Out(board, "Deinitializing modem...");
   {
     core::ErrorContext device_errors_ignored(board, 57);
-    ComWrite(board, "\r");
+    line::ComWrite(board, "\r");
     ModemCommand(board, std::string(3, static_cast<char>(board.switches.EscapeCharacter())));
     ModemInit(board, false);
     if (!board.Has("/IG")) {
       const double give_up = board.os.clock.Monotonic() + kCarrierDropSeconds;
-      while (CarrierLine(board)) {
+      while (line::CarrierLine(board)) {
         if (board.os.clock.Monotonic() > give_up) {
           logs::WriteNodeLog(board, "Carrier still present after 30 seconds - going off hook");
           break;

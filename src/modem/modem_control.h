@@ -1,5 +1,6 @@
-// Modem control: commands with their three tries, set-up, going off hook,
-// answering a call, and releasing the modem at the end of a call.
+// Modem control: opening the port with the line settings, commands with
+// their three tries, set-up, going off hook, answering a call, and releasing
+// the modem at the end of a call.
 #pragma once
 
 #include <string_view>
@@ -8,6 +9,10 @@ namespace core { struct Board; }
 
 namespace modem {
 
+// Closes and reopens the port with the current line settings; sets the
+// remote flag to `connected`. Does nothing when COM_PORT is 0. A port that
+// will not open is said (why, on which device) and reported as error 68.
+void OpenComPort(core::Board& board, bool connected);
 void ModemCommand(core::Board& board, std::string_view text);
 void ModemInit(core::Board& board, bool full);
 void GoOffHook(core::Board& board);

@@ -1,5 +1,6 @@
-// The board's side of the modem on a scripted line: commands and their
-// tries, answering a call, the connect speed, carrier loss and release.
+// The board's side of the modem on a scripted line: opening the port (and
+// why it will not open), commands and their tries, answering a call, the
+// connect speed, carrier loss and release.
 #include "modem/modem_control.h"
 
 #include <gmock/gmock.h>
@@ -7,7 +8,7 @@
 
 #include "core/run_control.h"
 #include "io/prompt_input.h"
-#include "modem/com_port.h"
+#include "line/com_port.h"
 #include "testing/test_board.h"
 
 namespace modem {
@@ -19,7 +20,7 @@ using ::testing::Not;
 using testing_support::TestBoard;
 
 void UseLine(TestBoard& t) {
-  t.ChangeSettings([](config::Settings& s) {
+  t.ChangeSettings([](core::Settings& s) {
     s.com_port = 1;
     s.modem_timer = 2;
   });
@@ -65,14 +66,14 @@ TEST(ModemCommand, NullModemAndNoPortSendNothing) {
   nu.RunStep([&] { ModemInit(nu.board(), true); });
   EXPECT_EQ(nu.port().sent(), "");
   TestBoard none;
-  none.ChangeSettings([](config::Settings& s) { s.com_port = 0; });
+  none.ChangeSettings([](core::Settings& s) { s.com_port = 0; });
   none.RunStep([&] { ModemInit(none.board(), true); });
   EXPECT_EQ(none.port().sent(), "");
 }
 
 TEST(OpenComPort, TheNamedPortIsWhatVekoIniSaysAtItsSpeed) {
   TestBoard t;
-  t.ChangeSettings([](config::Settings& s) {
+  t.ChangeSettings([](core::Settings& s) {
     s.com_port = 2;
     s.com2_device = "telnet:2323";
     s.telnet_speed = "57600";
@@ -83,6 +84,31 @@ TEST(OpenComPort, TheNamedPortIsWhatVekoIniSaysAtItsSpeed) {
   EXPECT_EQ(t.port().choice.telnet_speed, "57600");
   EXPECT_EQ(t.port().settings.speed, "2400");
   EXPECT_FALSE(t.board().call.remote);
+}
+
+TEST(OpenComPort, AFailedOpenSaysWhyOnTheConsoleBesideTheReport) {
+  const struct {
+    const char* device;
+    const char* open_error;
+    const char* reason;
+  } cases[] = {
+      {"telnet:2323,ssh:2222", "SSH host key ssh_host_ed25519_key cannot be read as a private key",
+       "COM1: SSH host key ssh_host_ed25519_key cannot be read as a private key"},
+      {"/dev/ttyS9", "", "COM1 (/dev/ttyS9): No such device"},
+  };
+  for (const auto& c : cases) {
+    TestBoard t;
+    t.WriteFile("VEKO.INI", std::string("COM_PORT=1\r\nCOM1_DEVICE=") + c.device + "\r\n");
+    t.port().fail_open = true;
+    t.port().open_error = c.open_error;
+    EXPECT_EQ(t.Run(), 0);
+    const std::string& console = t.console().transcript();
+    EXPECT_THAT(console, HasSubstr(std::string(c.reason) + "\n\nERROR:  Device unavailable\n"))
+        << console;
+    EXPECT_THAT(t.NodeLog(), Contains(c.reason));
+    EXPECT_THAT(t.NodeLog(), Contains("ERROR:  Device unavailable"));
+    EXPECT_THAT(t.NodeLog(), Contains(HasSubstr("(Error 68 at line number")));
+  }
 }
 
 TEST(ModemInit, FullSetUpSequence) {
@@ -133,7 +159,7 @@ TEST(AnswerCall, ConnectSpeeds) {
 TEST(AnswerCall, NoCarrierWithinTheTimer) {
   TestBoard t;
   UseLine(t);
-  t.ChangeSettings([](config::Settings& s) { s.carrier_detect_timer = 10; });
+  t.ChangeSettings([](core::Settings& s) { s.carrier_detect_timer = 10; });
   t.WriteFile("call.log", "41\r\n");
   t.board().call.call_number = 41;
   const double start = t.clock().Monotonic();
@@ -252,7 +278,7 @@ TEST(ComWrite, WaitsForASlowReaderServingTheConsole) {
   t.port().carrier = true;
   t.port().backlogged_turns = 50;
   t.console().Type("k");
-  t.RunStep([&] { ComWrite(t.board(), "text\r"); });
+  t.RunStep([&] { line::ComWrite(t.board(), "text\r"); });
   EXPECT_EQ(t.port().backlogged_turns, 0);
   EXPECT_EQ(t.port().sent(), "text\r\n");
   ASSERT_EQ(t.board().input.local_keys.size(), 1u);
@@ -260,7 +286,7 @@ TEST(ComWrite, WaitsForASlowReaderServingTheConsole) {
 
   t.port().backlogged_turns = 1000000;
   t.port().carrier = false;
-  t.RunStep([&] { ComWrite(t.board(), "more"); });
+  t.RunStep([&] { line::ComWrite(t.board(), "more"); });
   EXPECT_GT(t.port().backlogged_turns, 999990);
 }
 

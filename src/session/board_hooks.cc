@@ -2,14 +2,17 @@
 
 #include "extras/questionnaire.h"
 #include "info/info_screens.h"
-#include "io/dates.h"
+#include "io/error_line.h"
+#include "io/node_log_screens.h"
 #include "io/output.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "messages/messages_menu.h"
+#include "modem/modem_control.h"
+#include "rights/access.h"
 #include "session/events.h"
 #include "session/program_end.h"
-#include "users/logon.h"
+#include "text/dates.h"
+#include "text/text.h"
 
 namespace session {
 
@@ -25,14 +28,14 @@ void BoardHooks::HotKey(char key) {
   switch (key) {
     case '@':
       io::Out(board_, "");
-      io::Out(board_, io::DateTimeText(board_) + "~n");
+      io::Out(board_, text::DateTimeText(board_.os.clock.Now()) + "~n");
       break;
     case '$':
       messages::ShowMailWaiting(board_);
       break;
     case '%':
       io::Out(board_, "");
-      io::Out(board_, io::NumStr(users::MinutesLeft(board_)) + " minute(s) left~n");
+      io::Out(board_, text::NumStr(rights::MinutesLeft(board_)) + " minute(s) left~n");
       break;
     case '?':
       info::ShowKeysHelp(board_);
@@ -47,6 +50,16 @@ void BoardHooks::Questionnaire(std::string_view poll, int lines) {
 }
 
 bool BoardHooks::AskRetryLocked(std::string_view question) { return io::YesNo(board_, question); }
+
+void BoardHooks::NodeLogFlushBegins() { io::ShowNodeLogFlushBegins(board_); }
+
+void BoardHooks::NodeLogFlushEnds(int lines) { io::ShowNodeLogFlushEnds(board_, lines); }
+
+void BoardHooks::NodeLogRefused(std::string_view reason) {
+  io::ShowErrorLine(board_, reason, true);
+}
+
+void BoardHooks::CarrierLost() { modem::DroppedCarrier(board_); }
 
 void BoardHooks::EndRun(bool farewell, int exit_code) { ProgramEnd(board_, farewell, exit_code); }
 

@@ -6,11 +6,11 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/status_line.h"
+#include "line/com_port.h"
 #include "logs/node_log.h"
-#include "modem/com_port.h"
+#include "rights/access.h"
 #include "session/console_keys.h"
 #include "session/events.h"
-#include "users/logon.h"
 
 namespace session {
 
@@ -52,7 +52,7 @@ PageEnd TakePageKeys(Board& board) {
 
 // The second after each bell, the keyboards watched all through it.
 PageEnd WaitWatchingKeys(Board& board, double seconds) {
-  modem::FlushComOutput(board);  // the dot and the bell reach the caller now
+  line::FlushComOutput(board);  // the dot and the bell reach the caller now
   const double until = board.os.clock.Monotonic() + seconds;
   for (;;) {
     const PageEnd end = TakePageKeys(board);
@@ -100,11 +100,11 @@ void Chat(Board& board, bool forced) {
   ConsoleNote(board, "SysOp:  Press ESC to end CHAT", true);
   io::Out(board, "");
 
-  io::InputState& in = board.input;
+  core::InputState& in = board.input;
   const bool echo_mask = in.echo_mask;
   in.echo_mask = false;
   {
-    users::SessionTimerStopped timer(board);
+    rights::SessionTimerStopped timer(board);
     logs::WriteNodeLog(board, "CHAT STARTED~ndc");
     do {
       bool wrap = true;

@@ -20,7 +20,7 @@ using testing_support::TestBoard;
 
 void CallerOnLine(TestBoard& t) {
   t.LogOnForTest(false);
-  t.ChangeSettings([](config::Settings& s) { s.com_port = 1; });
+  t.ChangeSettings([](core::Settings& s) { s.com_port = 1; });
   t.board().call.port_open = true;
   t.port().carrier = true;
   t.board().events.keys_enabled = true;

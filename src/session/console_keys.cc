@@ -2,22 +2,23 @@
 
 #include <string>
 
-#include "io/dates.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/status_file.h"
 #include "io/status_line.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
 #include "session/chat.h"
 #include "session/program_end.h"
-#include "users/logon.h"
+#include "text/dates.h"
+#include "text/text.h"
+#include "users/user_record.h"
 
 namespace session {
 
 namespace {
 
-using io::BlankNum;
+using text::BlankNum;
 
 constexpr const char* kHelpLines[10] = {
     "F1:  Cycles through list of F key assignments",
@@ -34,7 +35,7 @@ constexpr const char* kHelpLines[10] = {
 
 std::string CallerLine(Board& board, int position) {
   const core::CallState& call = board.call;
-  const users::UserRecord& user = call.user;
+  const core::UserRecord& user = call.user;
   switch (position) {
     case 1:
       return "Caller number: " + BlankNum(call.call_number) + "  Baud rate:  " + call.line_speed;
@@ -51,10 +52,10 @@ std::string CallerLine(Board& board, int position) {
     case 6:
       return "Times on: " + BlankNum(user.times_on);
     case 7:
-      return "Time in:  " + io::ShortTime(user.last_on_time) + "  Time used: " +
-             BlankNum(users::SessionMinutes(board)) + " minute(s)";
+      return "Time in:  " + text::ShortTime(user.last_on_time) + "  Time used: " +
+             BlankNum(rights::SessionMinutes(board)) + " minute(s)";
     default:
-      return "Time remaining: " + BlankNum(users::MinutesLeft(board)) + " minute(s)";
+      return "Time remaining: " + BlankNum(rights::MinutesLeft(board)) + " minute(s)";
   }
 }
 
@@ -133,7 +134,7 @@ void HandleFunctionKey(Board& board, int key) {
       io::RemoveInputCursor(board);
       ProgramEnd(board, false, 0);
     case 9:
-      io::ShowStatus(board, io::DateTimeText(board));
+      io::ShowStatus(board, text::DateTimeText(board.os.clock.Now()));
       break;
     case 10:
       if (events.disconnect_count > 0 || events.chat_armed || events.reservation) {

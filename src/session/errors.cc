@@ -3,18 +3,18 @@
 #include "io/error_line.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "session/program_end.h"
+#include "text/text.h"
 
 namespace session {
 
 std::string ErrorDetail(Board& board, int number, int line, int device_code,
                         std::string_view device, std::string_view unit) {
-  std::string detail = "(Error" + io::BlankNum(number) + " at line number" + io::BlankNum(line) +
-                       " in " + io::Upper(unit) + " module";
+  std::string detail = "(Error" + text::BlankNum(number) + " at line number" +
+                       text::BlankNum(line) + " in " + text::Upper(unit) + " module";
   if (!device.empty() && board.Has("/DE")) {
-    detail += " - Device code" + io::BlankNum(device_code) + " via " + io::Upper(device);
+    detail += " - Device code" + text::BlankNum(device_code) + " via " + text::Upper(device);
   }
   return detail + ")";
 }

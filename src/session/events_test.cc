@@ -181,7 +181,7 @@ TEST(FunctionKeys, StatusLineNeverReachesTheCaller) {
   TestBoard t;
   t.board().events.keys_enabled = true;
   t.LogOnForTest(false);
-  t.ChangeSettings([](config::Settings& s) { s.com_port = 1; });
+  t.ChangeSettings([](core::Settings& s) { s.com_port = 1; });
   t.board().call.port_open = true;
   t.port().carrier = true;
   StatusAfter(t, {1, 2, 4, 9});

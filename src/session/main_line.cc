@@ -8,7 +8,6 @@
 #include "extras/extras_menus.h"
 #include "files/files_menu.h"
 #include "info/info_screens.h"
-#include "io/dates.h"
 #include "io/display_file.h"
 #include "io/error_line.h"
 #include "io/menu.h"
@@ -17,24 +16,26 @@
 #include "io/prompts.h"
 #include "io/status_file.h"
 #include "io/status_line.h"
-#include "io/text.h"
-#include "logs/call_log.h"
-#include "logs/maintenance.h"
+#include "line/com_port.h"
 #include "logs/node_log.h"
 #include "messages/messages_menu.h"
-#include "modem/com_port.h"
+#include "modem/call_log.h"
 #include "modem/modem_control.h"
 #include "platform/memory_info.h"
+#include "rights/access.h"
 #include "session/chat.h"
 #include "session/console_keys.h"
 #include "session/errors.h"
 #include "session/events.h"
+#include "session/maintenance.h"
 #include "session/program_end.h"
 #include "session/syntax_screen.h"
+#include "session/system_menu.h"
 #include "session/ways_in.h"
+#include "text/dates.h"
+#include "text/text.h"
 #include "users/logon.h"
 #include "users/settings_menu.h"
-#include "users/system_menu.h"
 
 namespace session {
 
@@ -57,7 +58,7 @@ void CheckFileVersion(Board& board, std::string_view name) {
   file.Close();
   const std::int16_t version = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
   if (version != 2) {
-    io::ShowErrorLine(board, "Bad or outdated " + io::Upper(name) + " file", true);
+    io::ShowErrorLine(board, "Bad or outdated " + text::Upper(name) + " file", true);
     ProgramEnd(board, true, 0);
   }
 }
@@ -93,12 +94,13 @@ void StartUp(Board& board) {
   logs::WriteNodeLog(board, "");
   logs::WriteNodeLog(board, "Run started~ndc");
 
-  io::DebugTrace(board, board.switches.tail());
+  logs::DebugTrace(board, board.switches.tail());
   const platform::MemoryFigures memory = platform::ReadMemoryFigures();
-  io::DebugTrace(board, io::NumStr(memory.string_space) + " bytes temporary string space available");
-  io::DebugTrace(board, io::NumStr(memory.far_memory) + " bytes far memory available");
-  io::DebugTrace(board, io::NumStr(memory.stack_space) + " bytes stack space available");
-  io::DebugTrace(board, io::NumStr(memory.far_heap) + " bytes far heap space available");
+  logs::DebugTrace(board,
+                 text::NumStr(memory.string_space) + " bytes temporary string space available");
+  logs::DebugTrace(board, text::NumStr(memory.far_memory) + " bytes far memory available");
+  logs::DebugTrace(board, text::NumStr(memory.stack_space) + " bytes stack space available");
+  logs::DebugTrace(board, text::NumStr(memory.far_heap) + " bytes far heap space available");
 
   const std::string& tail = board.switches.tail();
   if (tail.empty() || board.Has("/?") || board.Has("/HE")) {
@@ -108,9 +110,10 @@ void StartUp(Board& board) {
 }
 
 void ApplySettings(Board& board) {
-  const config::Settings& settings = board.settings;
+  const core::Settings& settings = board.settings;
   logs::SetNodeLogBuffer(board, settings.node_log_buffer);
-  const std::string printer = settings.printer.empty() ? config::Settings().printer : settings.printer;
+  const std::string printer =
+      settings.printer.empty() ? core::Settings().printer : settings.printer;
   if (auto path = board.os.files.Resolve(printer)) board.os.printer.SetDestination(*path);
   board.call.line_speed = settings.baud_rate;
 }
@@ -121,11 +124,11 @@ void PrepareSystem(Board& board) {
   modem::OpenComPort(board, false);
   CheckFileVersion(board, "user.log");
   CheckFileVersion(board, "main.hdr");
-  logs::OptimizeSystem(board, board.settings.message_scroll_rate);
+  OptimizeSystem(board, board.settings.message_scroll_rate);
   messages::OpenGroup(board, "main");
-  logs::MakeWaitingDirectory(board);
+  MakeWaitingDirectory(board);
   modem::ModemInit(board, true);
-  logs::CallLogFile(board, 'i');
+  modem::CallLogFile(board, 'i');
 }
 
 namespace {
@@ -134,7 +137,7 @@ namespace {
 // reads it (the READY screen clears what the loader printed before the run).
 // On the console only: neither NODE.LOG nor a caller gets it.
 void ShowWaysIn(Board& board) {
-  const config::Settings& s = board.settings;
+  const core::Settings& s = board.settings;
   if (s.com_port == 0) return;
   const std::string& device = s.com_port == 2 ? s.com2_device : s.com1_device;
   for (const std::string& line : CallersLines(device, platform::kScreenColumns - 1)) {
@@ -147,8 +150,8 @@ void ShowWaysIn(Board& board) {
 void ReadyMenu(Board& board) {
   using Role = io::Command::Role;
   // A carrier before any call was answered means the line is out of step.
-  if (modem::CarrierLine(board)) throw core::BoardError(255);
-  const std::string waiting = "Waiting for call # " + io::NumStr(board.call.call_number + 1LL);
+  if (line::CarrierLine(board)) throw core::BoardError(255);
+  const std::string waiting = "Waiting for call # " + text::NumStr(board.call.call_number + 1LL);
   logs::WriteNodeLog(board, waiting);
   bool local = false;
   const io::Menu menu{"READY",
@@ -195,14 +198,14 @@ void ShowLogonFiles(Board& board) {
   show(last_on, "news.blt");
   show(board.Has("/US") ? std::string() : last_on, "userdef.blt");
   show(last_on, "month" + mm + ".blt");
-  show(last_on, "day0" + std::to_string(io::Weekday(now.date)) + ".blt");
+  show(last_on, "day0" + std::to_string(text::Weekday(now.date)) + ".blt");
   show(last_on, "date" + mm + dd + ".blt");
   show(last_on, "hour" + hh + ".blt");
   if (board.call.user.times_on == 1) {
     show("", "newuser.blt");
     info::ShowCopyright(board, true);
   }
-  const std::string level = "00" + io::NumStr(board.call.user.security_level);
+  const std::string level = "00" + text::NumStr(board.call.user.security_level);
   show(last_on, "level" + level.substr(level.size() - 3) + ".blt");
 }
 
@@ -223,8 +226,8 @@ void MainMenu(Board& board) {
           // "g" (goodbye) quits too; the SysOp and CoSysOp get the SYSTEM menu instead.
           {"Quit",
            [&](auto&) {
-             if (users::HasLevel(board, users::LevelTest::kPlain, 998)) {
-               RunUnit(board, "sub6", [&] { users::SystemMenu(board); });
+             if (rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
+               RunUnit(board, "sub6", [&] { SystemMenu(board); });
              } else {
                users::ConfirmLogOff(board);
              }

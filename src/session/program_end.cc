@@ -2,9 +2,9 @@
 
 #include "core/events.h"
 #include "core/run_control.h"
-#include "info/info_screens.h"
 #include "io/error_line.h"
 #include "io/output.h"
+#include "io/version_banner.h"
 #include "logs/node_log.h"
 #include "modem/modem_control.h"
 #include "session/chat.h"
@@ -68,7 +68,7 @@ void ProgramEnd(Board& board, bool farewell, int exit_code) {
     logs::FlushNodeLog(board, true);
     logs::WriteNodeLog(board, "Run completed~ndc");
   });
-  EndStep(board, [&] { info::ShowVersionBanner(board, false, true); });
+  EndStep(board, [&] { io::ShowVersionBanner(board, false, true); });
   throw core::RunEnded{exit_code};
 }
 

@@ -51,7 +51,7 @@ void WriteLibrary(TestBoard& t) {
   t.WriteFile("files/secret/HIDDEN.TXT", "0123456789");
   t.WriteFile("files/staff/files.lst", Ini({"STAFF.TXT           10 12-22-26  Staff notes"}));
   t.WriteFile("files/staff/STAFF.TXT", "0123456789");
-  t.ChangeSettings([](config::Settings& s) {
+  t.ChangeSettings([](core::Settings& s) {
     s.new_user_security = 10;
     s.security_to_download = 10;
     s.security_to_upload = 10;

@@ -180,8 +180,8 @@ int TestBoard::RunStep(const std::function<void()>& operation) {
   }
 }
 
-void TestBoard::ChangeSettings(const std::function<void(config::Settings&)>& change) {
-  config::Settings settings = board_->settings;
+void TestBoard::ChangeSettings(const std::function<void(core::Settings&)>& change) {
+  core::Settings settings = board_->settings;
   change(settings);
   board_->LoadSettings(settings);
 }
@@ -200,7 +200,7 @@ void TestBoard::LogOnForTest(bool local) {
   call.logon_recorded = call.admitted = true;
   if (!local) {
     // A remote caller is on an open line with its carrier up.
-    ChangeSettings([](config::Settings& s) { s.com_port = 1; });
+    ChangeSettings([](core::Settings& s) { s.com_port = 1; });
     call.port_open = true;
     port_.open = true;
     port_.carrier = true;

@@ -101,7 +101,7 @@ class TestBoard {
   int RunStep(const std::function<void()>& operation);
 
   // Settings as VEKO.INI would have given them.
-  void ChangeSettings(const std::function<void(config::Settings&)>& change);
+  void ChangeSettings(const std::function<void(core::Settings&)>& change);
 
   // Puts a caller on line without going through the modem: the local-mode
   // flag, or (local false) the remote flag on an open line with its carrier

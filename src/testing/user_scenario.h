@@ -15,9 +15,9 @@ namespace users::fixture {
 inline constexpr const char* kToday = "12-23-2026";  // the fake clock's day
 
 // A user with levels, for the editor and the passes.
-inline UserRecord Leveled(std::string first, std::string last, int access, int security,
-                          std::string last_on = "06-01-1994") {
-  UserRecord r = User(std::move(first), std::move(last));
+inline core::UserRecord Leveled(std::string first, std::string last, int access, int security,
+                                std::string last_on = "06-01-1994") {
+  core::UserRecord r = User(std::move(first), std::move(last));
   r.access_level = static_cast<std::int16_t>(access);
   r.security_level = static_cast<std::int16_t>(security);
   r.last_on_date = std::move(last_on);
@@ -27,8 +27,8 @@ inline UserRecord Leveled(std::string first, std::string last, int access, int s
 // USER.LOG holds `records`; the caller on line (at the console, or with
 // `local` false over the line) is record `own` (from 1), logged on today
 // with the password `typed_password`.
-inline void PutCallerIn(testing_support::TestBoard& t, std::vector<UserRecord> records, int own,
-                        const std::string& typed_password = "pw", bool local = true) {
+inline void PutCallerIn(testing_support::TestBoard& t, std::vector<core::UserRecord> records,
+                        int own, const std::string& typed_password = "pw", bool local = true) {
   records[own - 1].last_on_date = kToday;
   t.WriteFile("USER.LOG", Bytes(records));
   t.LogOnForTest(local);
@@ -41,7 +41,7 @@ inline void PutCallerIn(testing_support::TestBoard& t, std::vector<UserRecord> r
   call.password = typed_password;
 }
 
-inline std::vector<UserRecord> StoredUsers(const testing_support::TestBoard& t) {
+inline std::vector<core::UserRecord> StoredUsers(const testing_support::TestBoard& t) {
   return Records(t.ReadFile("USER.LOG"));
 }
 

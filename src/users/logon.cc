@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "config/text_file.h"
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/events.h"
@@ -15,8 +14,10 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "rights/access.h"
+#include "store/text_file.h"
+#include "text/text.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
 #include "users/user_file.h"
@@ -111,7 +112,7 @@ FoundUser LogInDialogue(Board& board, LogInTimer& timer) {
 // outside 0 to 2,000,000,000 (no call adds enough to pass 2^31 from there)
 // starts again at 0, a level or setting outside its range becomes the least
 // or the default.
-void MendRecord(Board& board, UserRecord& user, int number) {
+void MendRecord(Board& board, core::UserRecord& user, int number) {
   constexpr std::int32_t kMostCount = 2000000000;
   std::string mended;
   auto note = [&](const char* field) {
@@ -142,14 +143,14 @@ void MendRecord(Board& board, UserRecord& user, int number) {
     }
   }
   if (!mended.empty()) {
-    const std::string record = "USER.LOG record #" + io::BlankNum(number);
+    const std::string record = "USER.LOG record #" + text::BlankNum(number);
     io::ShowErrorLine(board, "Damaged " + record + " - " + mended + " out of range", true);
   }
 }
 
 void UpdateLogonRecord(Board& board, const FoundUser& found) {
   core::CallState& call = board.call;
-  UserRecord& user = call.user;
+  core::UserRecord& user = call.user;
   if (board.settings.node_log_buffer == 0) {
     io::Out(board, "");
     io::Out(board, "Wait:");
@@ -166,7 +167,7 @@ void UpdateLogonRecord(Board& board, const FoundUser& found) {
   } else {
     MendRecord(board, user, call.user_number);
   }
-  call.calling_from = io::RightTrim(user.calling_from);
+  call.calling_from = text::RightTrim(user.calling_from);
   call.last_on = user.times_on == 0 ? "Today" : user.last_on_date;
   if (user.last_on_date != now.date) user.minutes_today = 0;
   user.last_on_date = now.date;
@@ -194,7 +195,7 @@ void UpdateLogonRecord(Board& board, const FoundUser& found) {
 
 // Shows the display file, or the built-in line when there is none.
 void ShowOrSay(Board& board, std::string_view file, std::string_view line) {
-  if (config::FileExists(board, file)) {
+  if (store::FileExists(board, file)) {
     io::ShowDisplayFile(board, "", file, false, 0);
   } else {
     io::Out(board, "");
@@ -203,8 +204,8 @@ void ShowOrSay(Board& board, std::string_view file, std::string_view line) {
 }
 
 void CheckLogonAllowed(Board& board) {
-  const UserRecord& user = board.call.user;
-  if (board.Has("/DO") && !HasLevel(board, LevelTest::kPlain, 998)) {
+  const core::UserRecord& user = board.call.user;
+  if (board.Has("/DO") && !rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
     ShowOrSay(board, "down.blt", "The system is DOWN temporarily - Please try your call again later~n");
     core::EndRun(board, false, 0);
   }
@@ -228,7 +229,7 @@ void CheckLogonAllowed(Board& board) {
 }  // namespace
 
 void LogInAndAdmit(Board& board) {
-  UserRecord& user = board.call.user;
+  core::UserRecord& user = board.call.user;
   user.screen_length = 23;
   user.backspacing = -1;
   user.tab_setting = 8;
@@ -242,12 +243,12 @@ void LogInAndAdmit(Board& board) {
 }
 
 void AnnounceLogon(Board& board) {
-  const UserRecord& user = board.call.user;
+  const core::UserRecord& user = board.call.user;
   io::Out(board, "");
   std::string label;
   if (user.times_on == 1) {
     label = "NEW user";
-  } else if (HasLevel(board, LevelTest::kPlain, 995)) {
+  } else if (rights::HasLevel(board, rights::LevelTest::kPlain, 995)) {
     switch (user.security_level) {
       case 999: label = "SYSOP"; break;
       case 998: label = "COSYSOP"; break;
@@ -263,9 +264,10 @@ void AnnounceLogon(Board& board) {
     start = "C";
   }
   if (board.call.remote && !board.call.local_mode) {
-    io::Out(board, start + "aller #" + io::BlankNum(board.call.call_number) + "~n");
+    io::Out(board, start + "aller #" + text::BlankNum(board.call.call_number) + "~n");
   }
-  io::Out(board, "Granted" + io::BlankNum(user.access_level - user.minutes_today) + " minute(s) access~n");
+  io::Out(board, "Granted" + text::BlankNum(user.access_level - user.minutes_today) +
+                     " minute(s) access~n");
 }
 
 void ConfirmLogOff(Board& board) {
@@ -274,83 +276,20 @@ void ConfirmLogOff(Board& board) {
   io::ShowDisplayFile(board, "", "goodbye.blt", false, 0);
   if (!board.call.last_on.empty()) {
     core::ErrorContext absent_is_fine(board, 64);
-    board.os.files.Remove("waiting\\" + io::Trim(board.call.user.user_id) + ".wtg");
+    board.os.files.Remove("waiting\\" + text::Trim(board.call.user.user_id) + ".wtg");
   }
   core::EndRun(board, true, 0);
 }
 
-int SessionMinutes(Board& board) {
-  double now = board.os.clock.Now().seconds_since_midnight;
-  if (now < board.call.logon_time) now += 86399.9;  // the session ran past midnight
-  return static_cast<int>(std::llround(now - board.call.logon_time) / 60);
-}
-
-int MinutesLeft(Board& board) {
-  const UserRecord& user = board.call.user;
-  const int left = user.access_level - SessionMinutes(board) - user.minutes_today;
-  return left >= 0 && left <= 1440 ? left : 0;
-}
-
-SessionTimerStopped::SessionTimerStopped(Board& board) : board_(board) {
-  core::StopSessionTimer(board_);
-}
-
-SessionTimerStopped::~SessionTimerStopped() {
-  core::StartSessionTimer(board_, MinutesLeft(board_), true);
-}
-
 void StoreDailyAccounting(Board& board) {
-  const int minutes = SessionMinutes(board);
-  logs::WriteNodeLog(board, "Time used: " + io::BlankNum(minutes) + " minute(s)");
+  const int minutes = rights::SessionMinutes(board);
+  logs::WriteNodeLog(board, "Time used: " + text::BlankNum(minutes) + " minute(s)");
   UserLog log = OpenUserLog(board);
-  UserRecord stored = log.Read(board.call.user_number);
+  core::UserRecord stored = log.Read(board.call.user_number);
   const int today = stored.last_on_date == board.Today() ? stored.minutes_today : 0;
   stored.minutes_today = static_cast<std::int16_t>(today + minutes);
   log.Write(board.call.user_number, stored);
   board.call.user.minutes_today = stored.minutes_today;
-}
-
-bool HasLevel(Board& board, LevelTest kind, int level) {
-  const int own = board.call.user.security_level;
-  if (kind == LevelTest::kPlain) return own >= level;
-  if (own == 998 || own == 999) return true;
-  return board.Has("/MA") ? own == level : own >= level;
-}
-
-std::string_view SysopTitle(Board& board) {
-  return board.call.user.security_level == 998 ? "CoSysOp" : "SysOp";
-}
-
-bool PasswordGate(Board& board, std::string_view kind, std::string_view name, std::string_view what,
-                  std::string_view password, int& failures) {
-  logs::WriteNodeLog(board, "Requested " + io::Upper(kind) + " for access to:");
-  logs::WriteNodeLog(board, "[ " + std::string(name) + " ]");
-  io::Out(board, "");
-  io::Out(board, "*** This " + io::Upper(what) + " is PASSWORD PROTECTED ***");
-  io::Out(board, "");
-  io::Out(board, "Please enter " + io::Upper(what) + " password:  ~;");
-  board.input.echo_mask = true;
-  io::PromptInput(board, kNameLength);
-  board.input.echo_mask = false;
-  const std::string entry = board.input.typed;
-  io::Out(board, "");
-  const bool correct = io::Upper(entry) == io::Upper(password);
-  if (correct) {
-    failures = 0;
-    io::Out(board, "Password CORRECT!~n");
-  } else {
-    ++failures;
-    // The entry is shown masked and left out of the log.
-    io::Out(board, "Password [ " + std::string(entry.size(), '*') + " ] INCORRECT!");
-    io::Bell(board);
-    logs::WriteNodeLog(board, "Password [  ] INCORRECT!");
-  }
-  if (failures >= 3) {
-    io::Out(board, "");
-    io::Out(board, "SECURITY VIOLATION~b");
-    core::EndRun(board, false, 0);
-  }
-  return correct;
 }
 
 }  // namespace users

@@ -1,17 +1,18 @@
 #include "users/logon_record.h"
+#include "users/user_record.h"
 
 #include <string>
 
 #include "core/board.h"
-#include "io/text.h"
 #include "logs/node_log.h"
+#include "text/text.h"
 
 namespace users {
 
 void LogUserRecord(core::Board& board) {
-  using io::BlankNum;
+  using text::BlankNum;
   const core::CallState& call = board.call;
-  const UserRecord& user = call.user;
+  const core::UserRecord& user = call.user;
   const std::string lines[] = {
       "        Caller:  " + call.first_name + " " + call.last_name,
       "  Calling from:  " + user.calling_from,

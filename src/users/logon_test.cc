@@ -62,13 +62,13 @@ void NextRun(const TestBoard& last, TestBoard& next) {
 }
 
 // One known caller in USER.LOG.
-void PutUser(TestBoard& t, const UserRecord& user) {
+void PutUser(TestBoard& t, const core::UserRecord& user) {
   unsigned char bytes[kUserRecordSize];
   EncodeUserRecord(user, bytes);
   t.WriteFile("USER.LOG", std::string(reinterpret_cast<char*>(bytes), kUserRecordSize));
 }
 
-UserRecord StoredUser(const TestBoard& t) {
+core::UserRecord StoredUser(const TestBoard& t) {
   const std::string bytes = t.ReadFile("user.log");
   EXPECT_GE(bytes.size(), static_cast<std::size_t>(kUserRecordSize));
   return DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
@@ -117,7 +117,8 @@ TEST(LogOn, NewCallerRegistersAtTheConsole) {
   // The record on disk, field by field.
   const std::string bytes = t.ReadFile("user.log");
   ASSERT_EQ(bytes.size(), 200u);
-  const UserRecord user = DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
+  const core::UserRecord user =
+      DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
   EXPECT_EQ(user.version, 2);
   EXPECT_EQ(user.deleted, 0);
   EXPECT_THAT(user.user_id, ::testing::MatchesRegex("AL.L[0-9]{4}"));
@@ -154,7 +155,7 @@ TEST(LogOn, ReturningCallerFoundCaseBlindSkipsTheOnceADayFiles) {
   EXPECT_THAT(out, Not(HasSubstr("Showing ")));
   EXPECT_THAT(out, Not(HasSubstr("Are you a NEW user")));
   EXPECT_THAT(out, HasSubstr("Granted 45 minute(s) access"));
-  const UserRecord user = StoredUser(again);
+  const core::UserRecord user = StoredUser(again);
   EXPECT_EQ(user.times_on, 2);
   EXPECT_EQ(user.last_on_time, "10:10:00");
 }
@@ -259,8 +260,8 @@ TEST(LogOn, AdmissionChecks) {
     t.WriteFile("VEKO.INI", "COM_PORT=0\r\n" + c.ini);
     if (c.file) t.WriteFile(c.file, std::string(c.shown) + "\r\n");
     // One known caller, already on today.
-    UserRecord user = NewUserRecord("Bob", "Byte", "pw", "Here", c.access, c.security, "12-23-2026",
-                                    "08:00:00");
+    core::UserRecord user =
+        NewUserRecord("Bob", "Byte", "pw", "Here", c.access, c.security, "12-23-2026", "08:00:00");
     user.minutes_today = static_cast<std::int16_t>(c.minutes_today);
     user.times_on = 3;
     PutUser(t, user);
@@ -305,7 +306,8 @@ TEST(LogOn, AnErrorBeforeAdmissionEndsTheRun) {
 TEST(LogOn, DownModeLetsTheCoSysOpIn) {
   TestBoard t("/RU /DO");
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");
-  UserRecord user = NewUserRecord("Co", "Op", "pw", "Here", 120, 998, "12-22-2026", "08:00:00");
+  core::UserRecord user =
+      NewUserRecord("Co", "Op", "pw", "Here", 120, 998, "12-22-2026", "08:00:00");
   user.times_on = 5;
   PutUser(t, user);
   LogIn(t, "co", "op", "pw")
@@ -327,7 +329,7 @@ TEST(LogOn, SysopSwitchMakesTheFirstLocalCallerTheSysOp) {
   EXPECT_EQ(t.Run(), 0);
   EXPECT_THAT(t.console().transcript(), HasSubstr("*** /SYSOP switch ACTIVE - Registered user as SYSOP ***"));
   EXPECT_THAT(t.console().transcript(), HasSubstr("Thanks for calling!"));
-  const UserRecord user = StoredUser(t);
+  const core::UserRecord user = StoredUser(t);
   EXPECT_EQ(user.access_level, 1440);
   EXPECT_EQ(user.security_level, 999);
 
@@ -343,14 +345,15 @@ TEST(LogOn, SysopSwitchMakesTheFirstLocalCallerTheSysOp) {
 TEST(LogOn, APlainPasswordFromAnOlderUserLogIsStoredHashed) {
   TestBoard t;
   WriteBoard(t);
-  UserRecord user = NewUserRecord("Old", "Timer", "x", "Here", 60, 10, "12-20-2026", "08:00:00");
+  core::UserRecord user =
+      NewUserRecord("Old", "Timer", "x", "Here", 60, 10, "12-20-2026", "08:00:00");
   user.password = "Sesame";  // as an older board stored it
   user.times_on = 7;
   PutUser(t, user);
   LogIn(t, "old", "timer", "SESAME");
   PressThroughAndLogOff(t);
   EXPECT_EQ(t.Run(), 0);
-  const UserRecord after = StoredUser(t);
+  const core::UserRecord after = StoredUser(t);
   EXPECT_TRUE(IsHashed(after.password));
   EXPECT_TRUE(VerifyPassword(after.password, "sesame"));
   EXPECT_EQ(after.times_on, 8);
@@ -359,8 +362,8 @@ TEST(LogOn, APlainPasswordFromAnOlderUserLogIsStoredHashed) {
 TEST(LogOn, AUserWithoutAPasswordTakesTheFirstOneTypedAtTheConsole) {
   TestBoard t;
   WriteBoard(t);
-  UserRecord user = NewUserRecord("Demo", "SysOp", "x", "Local console", 1440, 999, "12-01-2026",
-                                  "09:00:00");
+  core::UserRecord user =
+      NewUserRecord("Demo", "SysOp", "x", "Local console", 1440, 999, "12-01-2026", "09:00:00");
   user.password = "";  // shipped without one
   user.times_on = 3;
   PutUser(t, user);
@@ -375,7 +378,7 @@ TEST(LogOn, AUserWithoutAPasswordTakesTheFirstOneTypedAtTheConsole) {
       .Expect("Log off (y/N)?  ")
       .Type("y\r");
   EXPECT_EQ(t.Run(), 0);
-  const UserRecord after = StoredUser(t);
+  const core::UserRecord after = StoredUser(t);
   EXPECT_TRUE(IsHashed(after.password));
   EXPECT_TRUE(VerifyPassword(after.password, "chosen"));
   EXPECT_EQ(after.times_on, 4);
@@ -395,13 +398,13 @@ TEST(LogOn, AUserWithoutAPasswordTakesTheFirstOneTypedAtTheConsole) {
 TEST(LogOn, TheAccountsOfOneNameComeToShareASalt) {
   TestBoard t;
   WriteBoard(t);
-  const UserRecord one =
+  const core::UserRecord one =
       NewUserRecord("Ann", "Twin", "one", "Here", 60, 10, "12-20-2026", "08:00:00");
-  const UserRecord two =
+  const core::UserRecord two =
       NewUserRecord("Ann", "Twin", "two", "There", 60, 10, "12-20-2026", "08:00:00");
   ASSERT_FALSE(SameSalt(one.password, two.password));
   std::string bytes;
-  for (const UserRecord& user : {one, two}) {
+  for (const core::UserRecord& user : {one, two}) {
     unsigned char raw[kUserRecordSize];
     EncodeUserRecord(user, raw);
     bytes.append(reinterpret_cast<char*>(raw), kUserRecordSize);
@@ -422,7 +425,7 @@ TEST(LogOn, TheAccountsOfOneNameComeToShareASalt) {
   ASSERT_EQ(next.Run(), 0);
   const std::string after = next.ReadFile("user.log");
   ASSERT_EQ(after.size(), 3u * kUserRecordSize);
-  std::vector<UserRecord> records;
+  std::vector<core::UserRecord> records;
   for (int i = 0; i < 3; ++i) {
     records.push_back(DecodeUserRecord(reinterpret_cast<const unsigned char*>(after.data()) +
                                        i * kUserRecordSize));
@@ -439,7 +442,8 @@ TEST(LogOn, TheAccountsOfOneNameComeToShareASalt) {
 TEST(LogOn, CountersAndLevelsOutOfRangeAreMendedAtTheLogOn) {
   TestBoard t;
   WriteBoard(t);
-  UserRecord user = NewUserRecord("Bad", "Record", "pw", "Here", 60, 10, "12-20-2026", "08:00:00");
+  core::UserRecord user =
+      NewUserRecord("Bad", "Record", "pw", "Here", 60, 10, "12-20-2026", "08:00:00");
   user.times_on = 0x7FFFFFFF;
   user.downloads = -5;
   user.uploads = 12;
@@ -455,7 +459,7 @@ TEST(LogOn, CountersAndLevelsOutOfRangeAreMendedAtTheLogOn) {
       "TabSetting out of range";
   EXPECT_THAT(t.console().transcript(), HasSubstr(line));
   EXPECT_THAT(t.console().transcript(), HasSubstr("Granted 60 minute(s) access"));
-  const UserRecord after = StoredUser(t);
+  const core::UserRecord after = StoredUser(t);
   EXPECT_EQ(after.times_on, 1);
   EXPECT_EQ(after.downloads, 0);
   EXPECT_EQ(after.uploads, 12);
@@ -469,7 +473,8 @@ TEST(LogOn, DailyAccountingAcrossMidnight) {
   TestBoard t;
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");
   t.clock().Set("12-23-2026", "23:50:00");
-  UserRecord user = NewUserRecord("Nat", "Owl", "pw", "Here", 120, 10, "12-20-2026", "08:00:00");
+  core::UserRecord user =
+      NewUserRecord("Nat", "Owl", "pw", "Here", 120, 10, "12-20-2026", "08:00:00");
   user.times_on = 5;
   user.minutes_today = 30;  // of another day: reset at log-on
   PutUser(t, user);
@@ -478,54 +483,9 @@ TEST(LogOn, DailyAccountingAcrossMidnight) {
       .Wait(40).Type("q\r").Expect("Log off").Type("y\r");
   EXPECT_EQ(t.Run(), 0);
   EXPECT_THAT(t.NodeLog(), Contains("Time used:  20 minute(s)"));
-  const UserRecord after = StoredUser(t);
+  const core::UserRecord after = StoredUser(t);
   EXPECT_EQ(after.last_on_date, "12-23-2026");
   EXPECT_EQ(after.minutes_today, 20);  // the log-on day is over: the session's minutes alone
-}
-
-TEST(PasswordGate, ThreeStrikesAndTheCountResets) {
-  TestBoard t;
-  t.LogOnForTest();
-  int failures = 0;
-  t.console().Type("wrong\r");
-  t.RunStep([&] { PasswordGate(t.board(), "group_password", "Secret group", "group", "open", failures); });
-  EXPECT_EQ(failures, 1);
-  EXPECT_THAT(t.console().transcript(), HasSubstr("*** This GROUP is PASSWORD PROTECTED ***"));
-  EXPECT_THAT(t.console().transcript(), HasSubstr("Please enter GROUP password:  ***** \n"));
-  EXPECT_THAT(t.console().transcript(), HasSubstr("Password [ ***** ] INCORRECT!"));
-  EXPECT_THAT(t.console().transcript(), Not(HasSubstr("wrong")));
-  EXPECT_THAT(t.NodeLog(), Contains("Requested GROUP_PASSWORD for access to:"));
-  EXPECT_THAT(t.NodeLog(), Contains("[ Secret group ]"));
-  for (const std::string& line : t.NodeLog()) EXPECT_THAT(line, Not(HasSubstr("wrong")));
-
-  t.console().Type("OPEN\r");
-  t.RunStep([&] { PasswordGate(t.board(), "group_password", "Secret group", "group", "open", failures); });
-  EXPECT_EQ(failures, 0);
-  EXPECT_THAT(t.NodeLog(), Contains("Password CORRECT!"));
-
-  t.console().Type("a\rb\rc\r");
-  int code = -1;
-  for (int i = 0; i < 3 && code == -1; ++i) {
-    code = t.RunStep([&] { PasswordGate(t.board(), "doors_password", "Door", "door", "open", failures); });
-  }
-  EXPECT_EQ(code, 0);
-  EXPECT_THAT(t.console().transcript(), HasSubstr("SECURITY VIOLATION"));
-}
-
-TEST(Levels, PlainAndMenuTests) {
-  TestBoard t;
-  t.board().call.user.security_level = 50;
-  EXPECT_TRUE(HasLevel(t.board(), LevelTest::kMenu, 10));
-  EXPECT_FALSE(HasLevel(t.board(), LevelTest::kPlain, 51));
-  TestBoard ma("/RU /MA");
-  ma.board().call.user.security_level = 50;
-  EXPECT_FALSE(HasLevel(ma.board(), LevelTest::kMenu, 10));
-  EXPECT_TRUE(HasLevel(ma.board(), LevelTest::kMenu, 50));
-  EXPECT_TRUE(HasLevel(ma.board(), LevelTest::kPlain, 10));
-  ma.board().call.user.security_level = 998;
-  EXPECT_TRUE(HasLevel(ma.board(), LevelTest::kMenu, 10));
-  EXPECT_FALSE(HasLevel(ma.board(), LevelTest::kPlain, 999));
-  EXPECT_EQ(SysopTitle(ma.board()), "CoSysOp");
 }
 
 }  // namespace

@@ -5,22 +5,22 @@
 
 #include "core/board.h"
 #include "core/switches.h"
-#include "info/info_screens.h"
 #include "io/date_check.h"
-#include "io/dates.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
+#include "text/dates.h"
+#include "text/text.h"
+#include "users/levels_help.h"
 #include "users/user_editor.h"
 
 namespace users {
 
 namespace {
 
-using io::BlankNum;
-using io::NumStr;
+using text::BlankNum;
+using text::NumStr;
 using Role = io::Command::Role;
 
 // The kind the LEVELS selection chose last; it lives for the run.
@@ -29,18 +29,19 @@ LevelKind last_selected_kind = LevelKind::kSecurity;
 std::string KindName(LevelKind kind) { return kind == LevelKind::kAccess ? "ACCESS" : "SECURITY"; }
 
 void ShowHelp(core::Board& board, LevelKind kind) {
-  info::ShowLevelsHelp(board, kind == LevelKind::kAccess ? "a" : "s");
+  ShowLevelsHelp(board, kind == LevelKind::kAccess ? "a" : "s");
 }
 
 // One pass over every record: a dot each, ESC stops it. `change` alters
 // the record and returns true when it is to be written back.
-void RecordPass(core::Board& board, UserLog& log, const std::function<bool(UserRecord&)>& change) {
+void RecordPass(core::Board& board, UserLog& log,
+                const std::function<bool(core::UserRecord&)>& change) {
   const int count = log.count();
   for (int n = 1; n <= count; ++n) {
     io::PollKey(board, false);
     if (board.input.abort) break;
     io::Out(board, ".~;");
-    UserRecord user = log.Read(n);
+    core::UserRecord user = log.Read(n);
     if (change(user)) log.Write(n, user);
   }
   io::Out(board, "");
@@ -169,7 +170,7 @@ void ExpelUsers(core::Board& board, UserLog& log) {
     io::Out(board, "");
     io::Out(board, "Expelling users...~;");
     int expelled = 0;
-    RecordPass(board, log, [&](UserRecord& user) {
+    RecordPass(board, log, [&](core::UserRecord& user) {
       if (!ShouldExpel(user, *date, protection)) return false;
       user.deleted = -1;
       ++expelled;
@@ -184,7 +185,7 @@ void UnexpelUsers(core::Board& board, UserLog& log) {
   io::Out(board, "");
   io::Out(board, "Unexpelling users...~;");
   int unexpelled = 0;
-  RecordPass(board, log, [&](UserRecord& user) {
+  RecordPass(board, log, [&](core::UserRecord& user) {
     if (user.deleted == 0) return false;
     user.deleted = 0;
     ++unexpelled;
@@ -198,7 +199,7 @@ void ResetRatios(core::Board& board, UserLog& log) {
   io::Out(board, "");
   io::Out(board, "Resetting ratios...~;");
   int reset = 0;
-  RecordPass(board, log, [&](UserRecord& user) {
+  RecordPass(board, log, [&](core::UserRecord& user) {
     if (user.downloads == 0 && user.uploads == 0) return false;
     user.downloads = user.uploads = 0;
     ++reset;
@@ -231,7 +232,7 @@ void MassLevelChange(core::Board& board, UserLog& log) {
     io::Out(board, "");
     io::Out(board, "Replacing levels...~;");
     int access_changes = 0, security_changes = 0, updated = 0;
-    RecordPass(board, log, [&](UserRecord& user) {
+    RecordPass(board, log, [&](core::UserRecord& user) {
       bool changed = false;
       if (user.access_level == access_search.level &&
           user.access_level != access_replace.level) {
@@ -256,10 +257,10 @@ void MassLevelChange(core::Board& board, UserLog& log) {
 
 }  // namespace
 
-bool ShouldExpel(const UserRecord& user, std::string_view expel_date,
+bool ShouldExpel(const core::UserRecord& user, std::string_view expel_date,
                  const ExpelProtection& protection) {
   if (user.deleted != 0) return false;
-  if (io::DateOnOrAfter(user.last_on_date, expel_date)) return false;
+  if (text::DateOnOrAfter(user.last_on_date, expel_date)) return false;
   if (user.security_level >= protection.level) return false;
   if (protection.times_on != 0 && user.times_on >= protection.times_on) return false;
   return user.access_level != 0 || !protection.lockouts;

@@ -27,7 +27,7 @@ struct ExpelProtection {
 // The record is to be expelled: active, last on before `expel_date`
 // (MM-DD-YY, its year read with the board's century window) and protected
 // by none of the protections.
-bool ShouldExpel(const UserRecord& user, std::string_view expel_date,
+bool ShouldExpel(const core::UserRecord& user, std::string_view expel_date,
                  const ExpelProtection& protection);
 
 struct SelectedLevel {

@@ -47,7 +47,7 @@ constexpr const char* kNoTimes = "      Protect users by number of times on:  NO
 
 TEST(Expel, DefaultsDateCheckAndProtections) {
   TestBoard t;
-  std::vector<UserRecord> users = {
+  std::vector<core::UserRecord> users = {
       Leveled("Sam", "Sysop", 1440, 999, kToday),
       Leveled("Old", "Caller", 30, 10, "01-04-1994"),        // the day before: expelled
       Leveled("Day", "Caller", 30, 10, "01-05-1994"),        // on the date: stays
@@ -128,11 +128,11 @@ TEST(Expel, TheDateIsComparedWithItsCentury) {
       {"01-01-1985", "12-31-84", false}, {"12-31-2079", "01-01-80", false},
   };
   for (const Case& c : cases) {
-    const UserRecord user = Leveled("Ann", "Able", 30, 10, c.last_on);
+    const core::UserRecord user = Leveled("Ann", "Able", 30, 10, c.last_on);
     EXPECT_EQ(ShouldExpel(user, c.expel_date, {}), c.expelled) << c.last_on << " " << c.expel_date;
   }
   // Each protection on its own.
-  UserRecord user = Leveled("Ann", "Able", 0, 500, "01-01-1990");
+  core::UserRecord user = Leveled("Ann", "Able", 0, 500, "01-01-1990");
   user.times_on = 10;
   EXPECT_TRUE(ShouldExpel(user, "01-01-95", {}));
   EXPECT_FALSE(ShouldExpel(user, "01-01-95", {500, 0, false}));
@@ -174,7 +174,7 @@ TEST(CheckDate, PadsAndNormalisesOrShowsWhy) {
 
 TEST(MassPasses, UnexpelAndRatiosCountWhatTheyChange) {
   TestBoard t;
-  std::vector<UserRecord> users = {
+  std::vector<core::UserRecord> users = {
       Leveled("Sam", "Sysop", 1440, 999, kToday),
       Leveled("Ann", "Able", 30, 10),
       Leveled("Bob", "Best", 30, 10),
@@ -206,7 +206,7 @@ TEST(MassPasses, UnexpelAndRatiosCountWhatTheyChange) {
 
 TEST(MassPasses, EscapeStopsAPassAndKeepsWhatItWrote) {
   TestBoard t;
-  std::vector<UserRecord> users = {Leveled("Sam", "Sysop", 1440, 999, kToday)};
+  std::vector<core::UserRecord> users = {Leveled("Sam", "Sysop", 1440, 999, kToday)};
   for (int i = 0; i < 5; ++i) {
     users.push_back(Leveled("U" + std::to_string(i), "Ser", 30, 10));
     users.back().deleted = -1;
@@ -234,7 +234,7 @@ constexpr const char* kSecurityReplace =
 
 TEST(MassPasses, LevelsChangeReplacesBothPairs) {
   TestBoard t;
-  std::vector<UserRecord> users = {
+  std::vector<core::UserRecord> users = {
       Leveled("Sam", "Sysop", 1440, 999, kToday),
       Leveled("Ann", "Able", 30, 10),
       Leveled("Bob", "Best", 30, 20),

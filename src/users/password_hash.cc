@@ -8,7 +8,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "io/text.h"
+#include "text/text.h"
 
 namespace users {
 
@@ -49,7 +49,7 @@ bool DecodeBase64(std::string_view text, unsigned char* out) {
 std::array<unsigned char, kDigestBytes> ComputeDigest(std::string_view typed,
                                                       const unsigned char* salt) {
   digest_count.fetch_add(1, std::memory_order_relaxed);
-  const std::string upper = io::Upper(typed);
+  const std::string upper = text::Upper(typed);
   std::array<unsigned char, kDigestBytes> digest{};
   if (PKCS5_PBKDF2_HMAC(upper.data(), static_cast<int>(upper.size()), salt, kSaltBytes,
                         kPasswordHashIterations, EVP_sha256(), kDigestBytes,
@@ -89,7 +89,7 @@ bool VerifyPassword(std::string_view stored, std::string_view typed) {
 }
 
 bool PasswordCheck::Matches(std::string_view stored) {
-  if (!IsHashed(stored)) return io::Upper(stored) == io::Upper(typed_);
+  if (!IsHashed(stored)) return text::Upper(stored) == text::Upper(typed_);
   Salt salt;
   Digest expected;
   DecodeBase64(stored.substr(1, 4), salt.data());  // IsHashed saw only base64 characters

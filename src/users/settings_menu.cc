@@ -6,9 +6,9 @@
 #include "core/switches.h"
 #include "io/menu.h"
 #include "io/output.h"
-#include "io/text.h"
 #include "logs/node_log.h"
-#include "users/logon.h"
+#include "rights/access.h"
+#include "text/text.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
 #include "users/user_file.h"
@@ -19,25 +19,25 @@ namespace users {
 namespace {
 
 char Initial(std::string_view name) {
-  return name.empty() ? '\0' : io::Upper(name.substr(0, 1))[0];
+  return name.empty() ? '\0' : text::Upper(name.substr(0, 1))[0];
 }
 
 }  // namespace
 
 int SettingNumber(std::string_view text, int min, int max, int default_value) {
-  return core::Clamp(io::RoundToInteger(io::ReadNumber(text)), min, max, default_value);
+  return core::Clamp(text::RoundToInteger(text::ReadNumber(text)), min, max, default_value);
 }
 
 void SettingsMenu(core::Board& board) {
   using Role = io::Command::Role;
   core::CallState& call = board.call;
-  UserRecord& user = call.user;
+  core::UserRecord& user = call.user;
   bool changed = false;
   bool leave = false;
   // The record's slot in USER.LOG follows the initial it had when the menu opened.
   const char slot_initial = Initial(user.first_name);
 
-  auto show_info = [&] { ShowUserInfo(board, user, MinutesLeft(board)); };
+  auto show_info = [&] { ShowUserInfo(board, user, rights::MinutesLeft(board)); };
   auto change = [&](std::string name, std::string request, bool numeric, std::string& value,
                     bool secret = false) {
     const bool confirmed = ChangeSetting(
@@ -47,17 +47,17 @@ void SettingsMenu(core::Board& board) {
   };
 
   auto tabs = [&](auto&) {
-    std::string value = io::NumStr(user.tab_setting);
+    std::string value = text::NumStr(user.tab_setting);
     change("tabs", "new tab setting (0 - 9)", true, value);
     user.tab_setting = static_cast<std::int16_t>(SettingNumber(value, 0, 9, 8));
   };
   auto backspacing = [&](auto&) {
     std::string value = user.backspacing != 0 ? "ON" : "OFF";
     change("backspacing", "ON or OFF", false, value);
-    user.backspacing = io::Lower(value) == "off" ? 0 : -1;
+    user.backspacing = text::Lower(value) == "off" ? 0 : -1;
   };
   auto screen = [&](auto&) {
-    std::string value = io::NumStr(user.screen_length);
+    std::string value = text::NumStr(user.screen_length);
     change("screen", "new screen length (0 - 99)", true, value);
     user.screen_length = static_cast<std::int16_t>(SettingNumber(value, 0, 99, 23));
   };

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "testing/test_board.h"
-#include "io/text.h"
-#include "users/password_hash.h"
 #include "testing/user_scenario.h"
+#include "text/text.h"
+#include "users/password_hash.h"
 #include "users/user_info.h"
 
 namespace users {
@@ -30,8 +30,8 @@ std::string EnterPrompt(const std::string& request) {
 
 TEST(SettingsMenu, EveryChangeIsStoredAndSavedOnLeaving) {
   TestBoard t;
-  const UserRecord other = User("Zed", "Other");
-  const UserRecord ada = User("Ada", "Lovelace");
+  const core::UserRecord other = User("Zed", "Other");
+  const core::UserRecord ada = User("Ada", "Lovelace");
   PutCallerIn(t, {other, ada}, 2, "engine");
   t.dialogue()
       .Expect(kSettings).Type("t\r")
@@ -66,9 +66,9 @@ TEST(SettingsMenu, EveryChangeIsStoredAndSavedOnLeaving) {
   EXPECT_THAT(t.console().transcript(), HasSubstr("\nSaving changes...\n"));
 
   // The initial changed: the old slot is marked deleted, the record moves to the end.
-  const std::vector<UserRecord> stored = StoredUsers(t);
+  const std::vector<core::UserRecord> stored = StoredUsers(t);
   ASSERT_EQ(stored.size(), 3u);
-  UserRecord changed = ada;
+  core::UserRecord changed = ada;
   changed.last_on_date = kToday;
   changed.first_name = "Byron";
   changed.tab_setting = 0;
@@ -78,7 +78,7 @@ TEST(SettingsMenu, EveryChangeIsStoredAndSavedOnLeaving) {
   EXPECT_TRUE(IsHashed(stored[2].password));
   EXPECT_TRUE(VerifyPassword(stored[2].password, "babbage"));
   changed.password = stored[2].password;
-  UserRecord old_slot = changed;
+  core::UserRecord old_slot = changed;
   old_slot.deleted = -1;
   EXPECT_EQ(t.ReadFile("USER.LOG"), Bytes({other, old_slot, changed}));
   EXPECT_EQ(t.board().call.user_number, 3);
@@ -100,7 +100,7 @@ TEST(SettingsMenu, EveryChangeIsStoredAndSavedOnLeaving) {
 
 TEST(SettingsMenu, SameInitialSavesInPlaceAndEscapeStillSaves) {
   TestBoard t;
-  const UserRecord ada = User("Ada", "Lovelace");
+  const core::UserRecord ada = User("Ada", "Lovelace");
   PutCallerIn(t, {ada, User("Zed", "Other")}, 1);
   t.dialogue()
       .Expect(kSettings).Type("n\r")
@@ -114,7 +114,7 @@ TEST(SettingsMenu, SameInitialSavesInPlaceAndEscapeStillSaves) {
   EXPECT_EQ(t.RunStep([&] { SettingsMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_THAT(t.console().transcript(), HasSubstr("Saving changes..."));
-  const std::vector<UserRecord> stored = StoredUsers(t);
+  const std::vector<core::UserRecord> stored = StoredUsers(t);
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].first_name, "augusta");
   EXPECT_EQ(stored[0].screen_length, 0);
@@ -177,13 +177,13 @@ TEST(UserInfo, ShowsTheRecordWithThePasswordMaskedOrLeftOut) {
   } cases[] = {{10, true}, {997, true}, {998, false}, {999, false}};
   for (const Case& c : cases) {
     TestBoard t;
-    UserRecord user = Leveled("Ada", "Lovelace", 45, c.security, kToday);
+    core::UserRecord user = Leveled("Ada", "Lovelace", 45, c.security, kToday);
     user.password = "plainpw";
     user.downloads = 9;
     user.uploads = 2;
     user.times_on = 7;
     user.last_on_time = "21:05:00";
-    t.ChangeSettings([](config::Settings& s) { s.download_upload_ratio = 3; });
+    t.ChangeSettings([](core::Settings& s) { s.download_upload_ratio = 3; });
     t.RunStep([&] { ShowUserInfo(t.board(), user, 40); });
     const std::string expected =
         "\n"
@@ -191,7 +191,7 @@ TEST(UserInfo, ShowsTheRecordWithThePasswordMaskedOrLeftOut) {
         std::string(c.password_line ? "          Password:  ********\n" : "") +
         "      Calling from:  Testville                \n"
         "      Access level:  45 minute(s)\n"
-        "    Security level: " + io::BlankNum(c.security) + "\n"
+        "    Security level: " + text::BlankNum(c.security) + "\n"
         "   Total downloads:  9\n"
         "     Total uploads:  2\n"
         "System DL/UL ratio:  3:1\n"

@@ -23,7 +23,7 @@ struct Database {
 
 Database Fixture() {
   Database d;
-  std::vector<UserRecord> records;
+  std::vector<core::UserRecord> records;
   const char* names[] = {"zed", "Mary", "al", "~x", "Bob", "mary", "1st", "Carl", "Yves", "bea", "Al"};
   int i = 0;
   for (const char* name : names) {

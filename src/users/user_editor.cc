@@ -3,14 +3,14 @@
 #include <string>
 
 #include "core/board.h"
-#include "info/info_screens.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "io/text.h"
 #include "logs/node_log.h"
-#include "users/logon.h"
+#include "rights/access.h"
+#include "text/text.h"
+#include "users/levels_help.h"
 #include "users/mass_maintenance.h"
 #include "users/settings_menu.h"
 #include "users/user_info.h"
@@ -20,12 +20,14 @@ namespace users {
 namespace {
 
 // The time remaining of a record shown as if its user had just logged on.
-int MinutesLeftAtLogon(const UserRecord& user) {
+int MinutesLeftAtLogon(const core::UserRecord& user) {
   const int left = user.access_level - user.minutes_today;
   return left >= 0 && left <= 1440 ? left : 0;
 }
 
-std::string FullName(const UserRecord& user) { return user.first_name + " " + user.last_name; }
+std::string FullName(const core::UserRecord& user) {
+  return user.first_name + " " + user.last_name;
+}
 
 // Reads the caller's own record back however the editor is left (the way
 // out, an error reported, the end of the run): the record may have been
@@ -62,7 +64,7 @@ class Editor {
         changed_ = false;
         log_.Write(number_, shown_);
         logs::WriteNodeLog(board_, "CHANGED SETTING(S) on " + FullName(shown_) + " (User #" +
-                                       io::BlankNum(number_) + ")");
+                                       text::BlankNum(number_) + ")");
       }
       ShowUserNumber();
       const io::Menu menu{
@@ -94,21 +96,21 @@ class Editor {
     shown_ = log_.Read(number_);
     ShowUserInfo(board_, shown_, MinutesLeftAtLogon(shown_));
     io::Out(board_, "");
-    io::Out(board_, "User #" + io::BlankNum(number_) + " of" + io::BlankNum(count) + "~;");
+    io::Out(board_, "User #" + text::BlankNum(number_) + " of" + text::BlankNum(count) + "~;");
     ShowUserTags(board_, shown_);
   }
 
   void ChangeLevel(LevelKind kind) {
     const bool access = kind == LevelKind::kAccess;
-    info::ShowLevelsHelp(board_, access ? "a" : "s");
-    std::string value = io::NumStr(access ? shown_.access_level : shown_.security_level);
+    ShowLevelsHelp(board_, access ? "a" : "s");
+    std::string value = text::NumStr(access ? shown_.access_level : shown_.security_level);
     const SettingChange change{access ? "access level" : "security level",
                                access ? "new access level (0 - 1440)"
                                       : "new security level (0 - 999)",
                                true, false,
                                [&] { ShowUserInfo(board_, shown_, MinutesLeftAtLogon(shown_)); }};
     if (!ChangeSetting(board_, change, value)) return;
-    const config::Settings& settings = board_.settings;
+    const core::Settings& settings = board_.settings;
     if (access) {
       shown_.access_level =
           static_cast<std::int16_t>(SettingNumber(value, 0, 1440, settings.new_user_access));
@@ -124,7 +126,7 @@ class Editor {
     shown_.deleted = undelete ? 0 : -1;
     log_.Write(number_, shown_);
     io::Out(board_, "");
-    io::Out(board_, std::string(undelete ? "UN" : "") + "DELETED user #" + io::BlankNum(number_) +
+    io::Out(board_, std::string(undelete ? "UN" : "") + "DELETED user #" + text::BlankNum(number_) +
                         "~n");
   }
 
@@ -144,7 +146,7 @@ class Editor {
 
   core::Board& board_;
   UserLog& log_;
-  UserRecord shown_;
+  core::UserRecord shown_;
   int number_ = 0;
   bool changed_ = false;
 };
@@ -157,7 +159,7 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
   for (int n = start; n <= log.count(); ++n) {
     io::PollKey(board, false);
     if (board.input.abort) break;
-    const UserRecord user = log.Read(n);
+    const core::UserRecord user = log.Read(n);
     if (filter) {
       const int level =
           filter->kind == LevelKind::kAccess ? user.access_level : user.security_level;
@@ -165,11 +167,11 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
     }
     if (listed == 0) io::Out(board, "");
     ++listed;
-    io::Out(board, "User #" + io::BlankNum(n) + ":  " + FullName(user) + "~;");
+    io::Out(board, "User #" + text::BlankNum(n) + ":  " + FullName(user) + "~;");
     ShowUserTags(board, user);
     io::MorePrompt(board, line_counter, false);
   }
-  const std::string count = io::NumStr(listed) + " user(s) listed";
+  const std::string count = text::NumStr(listed) + " user(s) listed";
   if (filter) {
     io::Out(board, "");
     io::Out(board, count + "~n");
@@ -205,7 +207,7 @@ void ListUsers(core::Board& board, const UserLog& log) {
 }
 
 void UsersEditor(core::Board& board) {
-  if (!HasLevel(board, LevelTest::kPlain, 999)) {
+  if (!rights::HasLevel(board, rights::LevelTest::kPlain, 999)) {
     io::Out(board, "");
     io::Out(board, "Only the SysOp has access to the USERS editor~n");
     return;

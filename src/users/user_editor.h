@@ -4,7 +4,7 @@
 // back from the file when the editor is left (a pass may have changed it).
 #pragma once
 
-#include "io/input_state.h"
+#include "io/reply.h"
 #include "users/user_file.h"
 
 namespace core { struct Board; }

@@ -6,9 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "session/system_menu.h"
 #include "testing/test_board.h"
 #include "testing/user_scenario.h"
-#include "users/system_menu.h"
 
 namespace users {
 namespace {
@@ -27,7 +27,7 @@ constexpr const char* kUndeletePrompt =
     "Next (CR), Prior, #, Go, List, Access, Security, Undelete, Mass, Quit (ESC)\n: ";
 
 // Record 1 the SysOp on line, then three callers.
-std::vector<UserRecord> Board4() {
+std::vector<core::UserRecord> Board4() {
   return {Leveled("Sam", "Sysop", 1440, 999), Leveled("Ann", "Able", 30, 10),
           Leveled("Mia", "Moss", 0, 20), Leveled("Zoe", "Zed", 60, 998)};
 }
@@ -44,7 +44,7 @@ TEST(UsersEditor, OnlyTheSysOpGetsInFromTheSystemMenu) {
       .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ").Type("u\r")
       .Expect("\nOnly the SysOp has access to the USERS editor\n")
       .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ").Type("\r");
-  EXPECT_EQ(t.RunStep([&] { SystemMenu(t.board()); }), -1);
+  EXPECT_EQ(t.RunStep([&] { session::SystemMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_THAT(t.NodeLog(), Contains("Only the SysOp has access to the USERS editor"));
   EXPECT_THAT(t.NodeLog(), Not(Contains("Accessed USERS editor")));
@@ -68,7 +68,7 @@ TEST(UsersEditor, WalksThroughTheRecordsAndWrapsAround) {
   Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("\x1b")
       .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ").Type("m\r");
   const std::string before = t.ReadFile("USER.LOG");
-  EXPECT_EQ(t.RunStep([&] { SystemMenu(t.board()); }), -1);
+  EXPECT_EQ(t.RunStep([&] { session::SystemMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_EQ(t.ReadFile("USER.LOG"), before);
   EXPECT_THAT(t.NodeLog(), Contains("Accessed USERS editor"));
@@ -78,11 +78,11 @@ TEST(UsersEditor, WalksThroughTheRecordsAndWrapsAround) {
 
 TEST(UsersEditor, ChangesLevelsDeletesAndUndeletesByteExact) {
   TestBoard t;
-  t.ChangeSettings([](config::Settings& s) {
+  t.ChangeSettings([](core::Settings& s) {
     s.new_user_security = 5;
     s.new_user_access = 45;
   });
-  std::vector<UserRecord> users = Board4();
+  std::vector<core::UserRecord> users = Board4();
   PutCallerIn(t, users, 1);
   users[0].last_on_date = kToday;
   Dialogue& d = t.dialogue();
@@ -156,7 +156,7 @@ constexpr const char* kListPrompt =
 
 TEST(UsersEditor, ListsFromANumberOrOneLevel) {
   TestBoard t;
-  std::vector<UserRecord> users = Board4();
+  std::vector<core::UserRecord> users = Board4();
   users.push_back(Leveled("Bea", "Boss", 1440, 999));
   PutCallerIn(t, users, 1);
   Dialogue& d = t.dialogue();
@@ -193,7 +193,7 @@ TEST(UsersEditor, ListsFromANumberOrOneLevel) {
 
 TEST(UsersEditor, ListPagesWithTheSysOpsScreenLength) {
   TestBoard t;
-  std::vector<UserRecord> users = Board4();
+  std::vector<core::UserRecord> users = Board4();
   users[0].screen_length = 2;
   users.push_back(Leveled("Bea", "Boss", 1440, 999));
   PutCallerIn(t, users, 1);

@@ -6,7 +6,7 @@
 #include "core/run_control.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
-#include "io/text.h"
+#include "text/text.h"
 #include "users/password_hash.h"
 #include "users/user_db_recovery.h"
 
@@ -69,7 +69,7 @@ void SaveCurrentUser(core::Board& board, UserLog& log, bool moved) {
   core::CallState& call = board.call;
   if (call.user_number < 1) return;
   if (moved) {
-    UserRecord old_slot = call.user;
+    core::UserRecord old_slot = call.user;
     old_slot.deleted = -1;
     log.Write(call.user_number, old_slot);
     call.user.deleted = 0;
@@ -114,8 +114,8 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
   // hide users: then the whole file is searched.
   const IndexRange range =
       LookUpUserIndex(index.entry[25] > n + 1 ? WholeFileIndex() : index, first);
-  const std::string upper_first = io::Upper(first);
-  const std::string upper_last = io::Upper(last);
+  const std::string upper_first = text::Upper(first);
+  const std::string upper_last = text::Upper(last);
   // The records of the name are found and their passwords checked first,
   // quietly; then the walk the caller sees (a dot per record) runs to the
   // record found or to the end. So a name that has an account and one that
@@ -130,7 +130,7 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
     if (IsDeleted(raw) || !NameEquals(raw + 12, upper_first) || !NameEquals(raw + 38, upper_last)) {
       return true;
     }
-    UserRecord record = DecodeUserRecord(raw);
+    core::UserRecord record = DecodeUserRecord(raw);
     if (found.name_hash.empty() && IsHashed(record.password)) found.name_hash = record.password;
     // A record without a password (a board's first SysOp can be shipped so)
     // is found by its names alone at the console, never from the line.
@@ -154,7 +154,7 @@ FoundUser FindUser(core::Board& board, std::string_view first, std::string_view 
   UserLog log = OpenUserLog(board);
   if (shown) {
     io::Out(board, "");
-    io::Out(board, "Checking" + io::BlankNum(log.count()) + " users...~;");
+    io::Out(board, "Checking" + text::BlankNum(log.count()) + " users...~;");
   }
   std::function<bool()> before_each;
   if (shown) {
@@ -179,7 +179,7 @@ FoundUser FindUser(core::Board& board, std::string_view first, std::string_view 
   return found;
 }
 
-void ShowUserTags(core::Board& board, const UserRecord& record) {
+void ShowUserTags(core::Board& board, const core::UserRecord& record) {
   if (record.deleted != 0) io::Out(board, " (Deleted)~;");
   if (record.access_level == 0) io::Out(board, " (Locked out)~;");
   switch (record.security_level) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/record_log.h"
+#include "store/record_log.h"
 #include "users/user_index.h"
 #include "users/user_record.h"
 
@@ -18,7 +18,7 @@ namespace users {
 
 // USER.LOG or USER.BAK, open for one operation and closed when it goes.
 // Errors reading or writing throw core::BoardError.
-using UserLog = config::RecordLog<UserRecordCodec>;
+using UserLog = store::RecordLog<UserRecordCodec>;
 
 // Opens USER.LOG, creating it empty when it is missing, after finishing or
 // undoing an interrupted rebuild or sort (RecoverUserDatabase).
@@ -38,7 +38,7 @@ struct FoundUser {
   // The record holds a plain password, or one with a salt other than the
   // name's: the log-on stores it again, hashed with name_hash's salt.
   bool needs_rehash = false;
-  UserRecord record;
+  core::UserRecord record;
   // The first hashed password among the records of the name (empty when
   // none): a new account of the name takes its salt (password_hash.h).
   std::string name_hash;
@@ -67,6 +67,6 @@ FoundUser FindUser(core::Board& board, std::string_view first, std::string_view 
                    std::string_view password, SearchDisplay display = SearchDisplay::kShown);
 
 // " (Deleted)", " (Locked out)" and the level tag of the record, then the line end.
-void ShowUserTags(core::Board& board, const UserRecord& record);
+void ShowUserTags(core::Board& board, const core::UserRecord& record);
 
 }  // namespace users

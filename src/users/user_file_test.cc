@@ -36,7 +36,7 @@ class UserSearchTest : public testing::Test {
   }
 
   testing_support::TestBoard t_;
-  std::vector<UserRecord> records_;
+  std::vector<core::UserRecord> records_;
 };
 
 TEST_F(UserSearchTest, FindsCaseBlindInTheBlockAndTheTail) {
@@ -215,7 +215,7 @@ TEST(UserFileTest, StatusTags) {
   };
   for (const Case& c : cases) {
     testing_support::TestBoard t;
-    UserRecord r = User("Ann", "Lee");
+    core::UserRecord r = User("Ann", "Lee");
     r.deleted = c.deleted;
     r.access_level = c.access;
     r.security_level = c.security;

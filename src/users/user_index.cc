@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/board.h"
-#include "io/text.h"
 #include "platform/file_system.h"
+#include "text/text.h"
 #include "users/user_db_recovery.h"
 
 namespace users {
@@ -23,7 +23,7 @@ UserIndex ParseUserIndex(std::string_view text) {
     at = text.find_first_not_of(" \t\r\n", at);
     if (at == std::string_view::npos) break;
     const std::size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
-    const long long value = io::RoundToInteger(io::ReadNumber(text.substr(at, end - at)));
+    const long long value = text::RoundToInteger(text::ReadNumber(text.substr(at, end - at)));
     // A number the blocks cannot start at would send the search outside
     // the file or past users; the whole file is searched instead.
     if (value < 1 || value > 0x7FFFFFFF || (count > 0 && value < index.entry[count - 1])) {
@@ -52,7 +52,8 @@ UserIndex LoadUserIndex(core::Board& board) {
 }
 
 int IndexLetter(std::string_view name) {
-  const int code = name.empty() ? 'A' : static_cast<unsigned char>(io::Upper(name.substr(0, 1))[0]);
+  const int code =
+      name.empty() ? 'A' : static_cast<unsigned char>(text::Upper(name.substr(0, 1))[0]);
   const int k = code - 64;
   return k >= 1 && k <= 26 ? k : 1;
 }

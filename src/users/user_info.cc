@@ -1,11 +1,11 @@
 #include "users/user_info.h"
 
 #include "core/board.h"
-#include "io/dates.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompts.h"
-#include "io/text.h"
+#include "text/dates.h"
+#include "text/text.h"
 
 namespace users {
 
@@ -16,13 +16,13 @@ constexpr std::size_t kValueLength = 25;
 
 }  // namespace
 
-void ShowUserInfo(core::Board& board, const UserRecord& user, int minutes_left) {
-  using io::BlankNum;
+void ShowUserInfo(core::Board& board, const core::UserRecord& user, int minutes_left) {
+  using text::BlankNum;
   io::Out(board, "");
   io::Out(board, "            Caller:  " + user.first_name + " " + user.last_name);
   // A CoSysOp's or SysOp's record shows no password line; nobody's shows the password.
   if (user.security_level < 998) io::Out(board, "          Password:  " + std::string(kPasswordMask));
-  io::Out(board, "      Calling from:  " + io::LeftJustify(user.calling_from, 25));
+  io::Out(board, "      Calling from:  " + text::LeftJustify(user.calling_from, 25));
   io::Out(board, "      Access level: " + BlankNum(user.access_level) + " minute(s)");
   io::Out(board, "    Security level: " + BlankNum(user.security_level));
   io::Out(board, "   Total downloads: " + BlankNum(user.downloads));
@@ -36,7 +36,7 @@ void ShowUserInfo(core::Board& board, const UserRecord& user, int minutes_left) 
   io::Out(board, "      Date last on:  " + user.last_on_date);
   io::Out(board, "    Total times on: " + BlankNum(user.times_on));
   if (user.last_on_date == board.Today()) {
-    io::Out(board, "           Time in:  " + io::ShortTime(user.last_on_time));
+    io::Out(board, "           Time in:  " + text::ShortTime(user.last_on_time));
     io::Out(board, "    Time remaining: " + BlankNum(minutes_left) + " minute(s)");
   }
 }
@@ -46,7 +46,7 @@ bool ChangeSetting(core::Board& board, const SettingChange& change, std::string&
   for (;;) {
     board.input.echo_mask = change.secret;
     const io::Reply reply =
-        io::AskMenu(board, "Current " + io::Upper(change.name) + " setting:  " + shown,
+        io::AskMenu(board, "Current " + text::Upper(change.name) + " setting:  " + shown,
                     "Enter " + change.request + ", List (CR), Quit (ESC)", kEntryLength);
     board.input.echo_mask = false;
     if (reply.Is("q") || reply.abort) return false;

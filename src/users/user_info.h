@@ -17,7 +17,7 @@ inline constexpr std::string_view kPasswordMask = "********";
 
 // The extended information display of `user`. `minutes_left` is the time
 // remaining shown when the record was last on today.
-void ShowUserInfo(core::Board& board, const UserRecord& user, int minutes_left);
+void ShowUserInfo(core::Board& board, const core::UserRecord& user, int minutes_left);
 
 struct SettingChange {
   std::string name;     // "tabs": shown upper-cased in "Current TABS setting:  "

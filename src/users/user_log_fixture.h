@@ -9,9 +9,9 @@
 
 namespace users::fixture {
 
-inline UserRecord User(std::string first, std::string last, std::string password = "pw",
-                       std::int16_t deleted = 0, std::string id = "") {
-  UserRecord r;
+inline core::UserRecord User(std::string first, std::string last, std::string password = "pw",
+                             std::int16_t deleted = 0, std::string id = "") {
+  core::UserRecord r;
   r.first_name = std::move(first);
   r.last_name = std::move(last);
   r.password = std::move(password);
@@ -24,9 +24,9 @@ inline UserRecord User(std::string first, std::string last, std::string password
   return r;
 }
 
-inline std::string Bytes(const std::vector<UserRecord>& records) {
+inline std::string Bytes(const std::vector<core::UserRecord>& records) {
   std::string bytes;
-  for (const UserRecord& r : records) {
+  for (const core::UserRecord& r : records) {
     unsigned char raw[kUserRecordSize];
     EncodeUserRecord(r, raw);
     bytes.append(reinterpret_cast<const char*>(raw), kUserRecordSize);
@@ -34,8 +34,8 @@ inline std::string Bytes(const std::vector<UserRecord>& records) {
   return bytes;
 }
 
-inline std::vector<UserRecord> Records(const std::string& bytes) {
-  std::vector<UserRecord> records;
+inline std::vector<core::UserRecord> Records(const std::string& bytes) {
+  std::vector<core::UserRecord> records;
   for (std::size_t at = 0; at + kUserRecordSize <= bytes.size(); at += kUserRecordSize) {
     records.push_back(DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data() + at)));
   }
@@ -45,7 +45,9 @@ inline std::vector<UserRecord> Records(const std::string& bytes) {
 // "First Last" of each record, in file order.
 inline std::vector<std::string> Names(const std::string& bytes) {
   std::vector<std::string> names;
-  for (const UserRecord& r : Records(bytes)) names.push_back(r.first_name + " " + r.last_name);
+  for (const core::UserRecord& r : Records(bytes)) {
+    names.push_back(r.first_name + " " + r.last_name);
+  }
   return names;
 }
 

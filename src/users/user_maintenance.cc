@@ -9,9 +9,9 @@
 #include "core/board.h"
 #include "core/run_control.h"
 #include "io/output.h"
-#include "io/text.h"
 #include "logs/node_log.h"
 #include "platform/file_system.h"
+#include "text/text.h"
 #include "users/user_db_recovery.h"
 #include "users/user_file.h"
 #include "users/user_index.h"
@@ -102,7 +102,7 @@ void CleanUpAfterFailure(core::Board& board) {
 
 int RebuildBlock(std::string_view first_name) {
   if (first_name.empty()) return 1;
-  const int code = static_cast<unsigned char>(io::Upper(first_name.substr(0, 1))[0]);
+  const int code = static_cast<unsigned char>(text::Upper(first_name.substr(0, 1))[0]);
   // Below "A" into the A block, above "Z" into the Z block: both blocks are
   // searched for such an initial, and the sort keeps them there (see header).
   if (code <= 'A') return 1;
@@ -111,8 +111,8 @@ int RebuildBlock(std::string_view first_name) {
 }
 
 std::string UserSortKey(const unsigned char* record) {
-  return io::Upper(NameField(record, kFirstNameOffset)) + " " +
-         io::Upper(NameField(record, kLastNameOffset));
+  return text::Upper(NameField(record, kFirstNameOffset)) + " " +
+         text::Upper(NameField(record, kLastNameOffset));
 }
 
 void RebuildUserIndex(core::Board& board) {
@@ -129,7 +129,7 @@ void RebuildUserIndex(core::Board& board) {
     std::vector<unsigned char> block_of(static_cast<std::size_t>(n) + 1, 0);
     std::array<int, 27> block_size{};
     ForEachRecord(old_log, [&](int number, const unsigned char* record) {
-      const std::string id = io::RightTrim(
+      const std::string id = text::RightTrim(
           std::string_view(reinterpret_cast<const char*>(record + 4), 8));
       if (IsDeleted(record)) {
         if (!id.empty()) dropped_ids.insert(id);
@@ -238,7 +238,7 @@ void SortUserLog(core::Board& board) {
   }
   io::Out(board, "");
   logs::WriteNodeLog(board, "Sorted USER.LOG");
-  logs::WriteNodeLog(board, io::NumStr(n) + " user(s) indexed and sorted");
+  logs::WriteNodeLog(board, text::NumStr(n) + " user(s) indexed and sorted");
 }
 
 }  // namespace users

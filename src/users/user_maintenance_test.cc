@@ -120,7 +120,9 @@ TEST(UserMaintenanceTest, SortKeepsEqualNamesInTheirOrderAndLogsTheCount) {
   t.console().ClearTranscript();
   SortUserLog(t.board());
   std::vector<std::string> ids;
-  for (const UserRecord& r : fixture::Records(t.ReadFile("USER.LOG"))) ids.push_back(r.user_id);
+  for (const core::UserRecord& r : fixture::Records(t.ReadFile("USER.LOG"))) {
+    ids.push_back(r.user_id);
+  }
   // "BO ZED" < "BOB ADAMS" < "BOB RAY" (three of them, in their order).
   EXPECT_THAT(ids, ElementsAre("aID", "B5", "B4", "B1", "B2", "B3"));
   EXPECT_THAT(t.console().transcript(), testing::StartsWith("\nSorting USER.LOG..."));
@@ -145,11 +147,11 @@ TEST(UserMaintenanceTest, RebuildAndSortMatchTheExchangeSortAndLoseNobody) {
                                            "~tilde", "[brk", "\x82" "bert", "_under", "@at"};
   const std::vector<std::string> lasts = {"smith", "Smith", "jones", "", "o'neil", "Zz"};
   std::mt19937 random(1994);
-  std::vector<UserRecord> records;
+  std::vector<core::UserRecord> records;
   for (int i = 0; i < 300; ++i) {
-    UserRecord r = User(firsts[random() % firsts.size()], lasts[random() % lasts.size()],
-                        "p" + std::to_string(i), random() % 10 == 0 ? -1 : 0,
-                        "ID" + std::to_string(random() % 400));
+    core::UserRecord r = User(firsts[random() % firsts.size()], lasts[random() % lasts.size()],
+                              "p" + std::to_string(i), random() % 10 == 0 ? -1 : 0,
+                              "ID" + std::to_string(random() % 400));
     r.times_on = i;
     records.push_back(r);
   }
@@ -162,7 +164,7 @@ TEST(UserMaintenanceTest, RebuildAndSortMatchTheExchangeSortAndLoseNobody) {
   EXPECT_EQ(sorted, RebuildAndBubbleSort(old_log));
 
   int active = 0;
-  for (const UserRecord& r : records) {
+  for (const core::UserRecord& r : records) {
     if (r.deleted != 0) continue;
     ++active;
     const FoundUser found = FindUser(t.board(), r.first_name, r.last_name, r.password, SearchDisplay::kQuiet);

@@ -4,21 +4,21 @@
 #include <cstring>
 #include <random>
 
-#include "config/record_fields.h"
 #include "io/safe_file_name.h"
-#include "io/text.h"
+#include "store/record_fields.h"
+#include "text/text.h"
 #include "users/password_hash.h"
 
 namespace users {
 
 namespace {
 
-using config::GetInt16;
-using config::GetInt32;
-using config::GetText;
-using config::PutInt16;
-using config::PutInt32;
-using config::PutText;
+using store::GetInt16;
+using store::GetInt32;
+using store::GetText;
+using store::PutInt16;
+using store::PutInt32;
+using store::PutText;
 
 constexpr int kNameWidth = 26;  // 25 characters and the CR
 
@@ -29,19 +29,19 @@ void PutName(unsigned char* at, std::string_view text) {
 }
 
 std::string GetName(const unsigned char* at) {
-  return io::TextToCR(std::string_view(reinterpret_cast<const char*>(at), kNameWidth));
+  return text::TextToCR(std::string_view(reinterpret_cast<const char*>(at), kNameWidth));
 }
 
 }  // namespace
 
-void EncodeUserRecord(const UserRecord& r, unsigned char out[kUserRecordSize]) {
+void EncodeUserRecord(const core::UserRecord& r, unsigned char out[kUserRecordSize]) {
   PutInt16(out + 0, r.version);
   PutInt16(out + 2, r.deleted);
   PutText(out + 4, 8, r.user_id);
   PutName(out + 12, r.first_name);
   PutName(out + 38, r.last_name);
   PutName(out + 64, r.password);
-  PutText(out + 90, 25, io::RightTrim(r.calling_from));
+  PutText(out + 90, 25, text::RightTrim(r.calling_from));
   PutInt16(out + 115, r.access_level);
   PutInt16(out + 117, r.security_level);
   PutInt32(out + 119, r.downloads);
@@ -58,8 +58,8 @@ void EncodeUserRecord(const UserRecord& r, unsigned char out[kUserRecordSize]) {
   std::memcpy(out + 175, r.reserved.data(), r.reserved.size());
 }
 
-UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]) {
-  UserRecord r;
+core::UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]) {
+  core::UserRecord r;
   r.version = GetInt16(in + 0);
   r.deleted = GetInt16(in + 2);
   r.user_id = GetText(in + 4, 8);
@@ -84,7 +84,7 @@ UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]) {
   return r;
 }
 
-long long UserRatio(const UserRecord& user) {
+long long UserRatio(const core::UserRecord& user) {
   const long long downloads = static_cast<long long>(user.downloads) + 1;
   long long uploads = static_cast<long long>(user.uploads) + 1;
   if (uploads <= 0) uploads = 1;  // a damaged record must not divide by zero
@@ -98,22 +98,22 @@ std::string FormUserId(std::string_view first, std::string_view last, std::strin
   for (std::string_view part : {first, last, third, calling_from}) {
     if (!part.empty()) id += part[0];
   }
-  id = io::Upper(id + std::to_string(number));
+  id = text::Upper(id + std::to_string(number));
   io::SafeFileName(id, "");
   return id;
 }
 
-UserRecord NewUserRecord(std::string_view first, std::string_view last,
-                         std::string_view typed_password, std::string_view calling_from,
-                         int access_level, int security_level, std::string_view today,
-                         std::string_view now, std::string_view salt_of) {
-  UserRecord r;
+core::UserRecord NewUserRecord(std::string_view first, std::string_view last,
+                               std::string_view typed_password, std::string_view calling_from,
+                               int access_level, int security_level, std::string_view today,
+                               std::string_view now, std::string_view salt_of) {
+  core::UserRecord r;
   r.version = 2;
   r.deleted = 0;
   r.first_name = std::string(first);
   r.last_name = std::string(last);
   r.password = HashPassword(typed_password, salt_of);
-  r.calling_from = io::RightTrim(calling_from);
+  r.calling_from = text::RightTrim(calling_from);
   std::random_device random;
   const int number = std::uniform_int_distribution<int>(1111, 9999)(random);
   // The hash's first salt character stands where the password's initial
@@ -130,7 +130,7 @@ UserRecord NewUserRecord(std::string_view first, std::string_view last,
   return r;
 }
 
-void FillUnknownCaller(UserRecord& r, std::string_view today, std::string_view now) {
+void FillUnknownCaller(core::UserRecord& r, std::string_view today, std::string_view now) {
   r.deleted = 0;
   r.user_id = "00000000";
   r.first_name = "Unregistered";

@@ -1,4 +1,5 @@
-// One caller's record in USER.LOG. The 200-byte layout on disk (little-endian,
+// One caller's record in USER.LOG (core::UserRecord): its codec and the
+// records the board makes. The 200-byte layout on disk (little-endian,
 // text blank-padded; FirstName, LastName and Password end with a CR):
 //
 //   offset width type    field
@@ -25,56 +26,35 @@
 //      175    25 bytes   Reserved        carried along unchanged
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/board.h"
 
 namespace users {
 
 inline constexpr int kUserRecordSize = 200;
 
-struct UserRecord {
-  std::int16_t version = 2;
-  std::int16_t deleted = 0;
-  std::string user_id;
-  std::string first_name;  // the text before the CR
-  std::string last_name;
-  std::string password;
-  std::string calling_from;
-  std::int16_t access_level = 0;
-  std::int16_t security_level = 0;
-  std::int32_t downloads = 0;
-  std::int32_t uploads = 0;
-  std::int16_t screen_length = 23;
-  std::int16_t backspacing = -1;
-  std::int16_t tab_setting = 8;
-  std::string registered_date;
-  std::string registered_time;
-  std::string last_on_date;
-  std::string last_on_time;
-  std::int32_t times_on = 0;
-  std::int16_t minutes_today = 0;
-  std::array<std::uint8_t, 25> reserved{};
-};
-
 // The record as its 200 bytes and back. Name fields are written as text + CR
 // and blank-padded, other texts blank-padded and cut to their width; decoding
 // takes a name field up to its CR (the whole field when it has none) and
 // right-trims the other texts. Reserved travels unchanged both ways.
-void EncodeUserRecord(const UserRecord& record, unsigned char out[kUserRecordSize]);
-UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]);
+void EncodeUserRecord(const core::UserRecord& record, unsigned char out[kUserRecordSize]);
+core::UserRecord DecodeUserRecord(const unsigned char in[kUserRecordSize]);
 
-// The record's codec for config::RecordLog.
+// The record's codec for store::RecordLog.
 struct UserRecordCodec {
-  using Record = UserRecord;
+  using Record = core::UserRecord;
   static constexpr int kSize = kUserRecordSize;
-  static void Encode(const UserRecord& record, unsigned char* out) { EncodeUserRecord(record, out); }
-  static UserRecord Decode(const unsigned char* in) { return DecodeUserRecord(in); }
+  static void Encode(const core::UserRecord& record, unsigned char* out) {
+    EncodeUserRecord(record, out);
+  }
+  static core::UserRecord Decode(const unsigned char* in) { return DecodeUserRecord(in); }
 };
 
 // The caller's DL/UL ratio: (Downloads + 1) / (Uploads + 1), at least 1.
-long long UserRatio(const UserRecord& user);
+long long UserRatio(const core::UserRecord& user);
 
 // The UserId of a new record: the initials of first name, last name, `third`
 // and calling-from, then the number (1111-9999), upper-cased and made usable
@@ -87,13 +67,13 @@ std::string FormUserId(std::string_view first, std::string_view last, std::strin
 // password stored as its salted hash (with the salt of `salt_of`, another
 // account's hash of the same name, when given), counters 0, screen 23,
 // backspacing on, tabs 8, registered and last-on date today, registered time now.
-UserRecord NewUserRecord(std::string_view first, std::string_view last,
-                         std::string_view typed_password, std::string_view calling_from,
-                         int access_level, int security_level, std::string_view today,
-                         std::string_view now, std::string_view salt_of = {});
+core::UserRecord NewUserRecord(std::string_view first, std::string_view last,
+                               std::string_view typed_password, std::string_view calling_from,
+                               int access_level, int security_level, std::string_view today,
+                               std::string_view now, std::string_view salt_of = {});
 
 // The unknown caller ("Unregistered user", id "00000000", levels 0). Fields
 // the unknown-caller values do not name keep what the record held.
-void FillUnknownCaller(UserRecord& record, std::string_view today, std::string_view now);
+void FillUnknownCaller(core::UserRecord& record, std::string_view today, std::string_view now);
 
 }  // namespace users

@@ -14,8 +14,8 @@ std::string Field(const unsigned char* raw, int offset, int width) {
   return std::string(reinterpret_cast<const char*>(raw + offset), static_cast<std::size_t>(width));
 }
 
-UserRecord Sample() {
-  UserRecord r;
+core::UserRecord Sample() {
+  core::UserRecord r;
   r.version = 2;
   r.deleted = -1;
   r.user_id = "JSPN4321";
@@ -71,7 +71,7 @@ TEST(UserRecordTest, EncodesEveryFieldAtItsOffset) {
 TEST(UserRecordTest, DecodeReadsBackWhatWasWrittenAndReencodesTheSameBytes) {
   unsigned char raw[kUserRecordSize];
   EncodeUserRecord(Sample(), raw);
-  const UserRecord back = DecodeUserRecord(raw);
+  const core::UserRecord back = DecodeUserRecord(raw);
   EXPECT_EQ(back.first_name, "John");
   EXPECT_EQ(back.calling_from, "Springfield, IL");
   EXPECT_EQ(back.security_level, -1);
@@ -84,7 +84,7 @@ TEST(UserRecordTest, DecodeReadsBackWhatWasWrittenAndReencodesTheSameBytes) {
 }
 
 TEST(UserRecordTest, NameFieldsEndAtTheirCrAndLongTextIsCut) {
-  UserRecord r = Sample();
+  core::UserRecord r = Sample();
   r.first_name = std::string(30, 'x');  // more than 25 characters
   r.calling_from = std::string(30, 'y');
   unsigned char raw[kUserRecordSize];
@@ -97,7 +97,7 @@ TEST(UserRecordTest, NameFieldsEndAtTheirCrAndLongTextIsCut) {
   // the whole field when there is no CR.
   std::memcpy(raw + 38, "Ann\rgarbage after the CR..", 26);
   std::memcpy(raw + 64, "no carriage return in this", 26);
-  const UserRecord back = DecodeUserRecord(raw);
+  const core::UserRecord back = DecodeUserRecord(raw);
   EXPECT_EQ(back.first_name, std::string(25, 'x'));
   EXPECT_EQ(back.last_name, "Ann");
   EXPECT_EQ(back.password, "no carriage return in this");
@@ -116,8 +116,8 @@ TEST(UserRecordTest, UserIdIsTheInitialsAndNumberMadeFileSafe) {
 }
 
 TEST(UserRecordTest, NewRecordHasTheRegistrationValuesAndAHashedPassword) {
-  const UserRecord r = NewUserRecord("Mary", "Jones", "Secret", "Boston, MA  ", 60, 10,
-                                     "06-15-1994", "10:20:30");
+  const core::UserRecord r = NewUserRecord("Mary", "Jones", "Secret", "Boston, MA  ", 60, 10,
+                                           "06-15-1994", "10:20:30");
   EXPECT_EQ(r.version, 2);
   EXPECT_EQ(r.deleted, 0);
   EXPECT_EQ(r.first_name, "Mary");
@@ -144,7 +144,7 @@ TEST(UserRecordTest, NewRecordHasTheRegistrationValuesAndAHashedPassword) {
 }
 
 TEST(UserRecordTest, UnknownCallerKeepsTheFieldsItDoesNotName) {
-  UserRecord r = Sample();
+  core::UserRecord r = Sample();
   FillUnknownCaller(r, "07-04-1994", "08:00:00");
   EXPECT_EQ(r.deleted, 0);
   EXPECT_EQ(r.user_id, "00000000");
@@ -168,7 +168,7 @@ TEST(UserRecord, Ratio) {
     long long ratio;
   } cases[] = {{0, 5, 1}, {9, 1, 5}, {0, 0, 1}, {10, 0, 11}, {5, -1, 6}};
   for (const Case& c : cases) {
-    users::UserRecord user;
+    core::UserRecord user;
     user.downloads = c.downloads;
     user.uploads = c.uploads;
     EXPECT_EQ(UserRatio(user), c.ratio) << c.downloads << "/" << c.uploads;

@@ -73,7 +73,7 @@ struct DemoBoard {
       const std::filesystem::path to = std::filesystem::path(dir.path()) / entry.path().filename();
       std::filesystem::copy(entry.path(), to, std::filesystem::copy_options::recursive);
     }
-    users::UserRecord alan;
+    core::UserRecord alan;
     alan.user_id = "ATEW1234";
     alan.first_name = "Alan";
     alan.last_name = "Turing";
@@ -90,7 +90,7 @@ struct DemoBoard {
     caller_dir = dir.path() + "/caller";
     std::filesystem::create_directories(caller_dir);
   }
-  users::UserRecord StoredUser() const {
+  core::UserRecord StoredUser() const {
     const std::string bytes = dir.Read("user.log");
     return users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
   }

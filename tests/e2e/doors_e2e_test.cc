@@ -71,7 +71,7 @@ struct DoorsBoard {
       : port(e2e::UnusedTcpPort()),
         dir("COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) +
             "\r\nMODEM_TIMER=1\r\nCARRIER_DETECT_TIMER=10\r\n" + extra_ini) {
-    users::UserRecord user;
+    core::UserRecord user;
     user.user_id = "KTHO1234";
     user.first_name = "Ken";
     user.last_name = "Thompson";

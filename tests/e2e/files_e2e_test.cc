@@ -102,7 +102,7 @@ struct TransferBoard {
     download = AwkwardBytes(11);
     dir.Write("files/BIG.BIN", download);
     dir.Write("files/FILES.LST", "BIG.BIN       1048576 12-24-26  A megabyte\r\n");
-    users::UserRecord alan;
+    core::UserRecord alan;
     alan.user_id = "ATEW1234";
     alan.first_name = "Alan";
     alan.last_name = "Turing";
@@ -119,7 +119,7 @@ struct TransferBoard {
     caller_dir = dir.path() + "/caller";
     std::filesystem::create_directories(caller_dir);
   }
-  users::UserRecord StoredUser() const {
+  core::UserRecord StoredUser() const {
     const std::string bytes = dir.Read("user.log");
     return users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
   }
@@ -264,7 +264,7 @@ TEST(FilesE2eTest, ZmodemDownloadAndUploadOverTheTelnetModemAreByteExact) {
   ASSERT_TRUE(console.Expect("Thanks for calling!"));
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
 
-  const users::UserRecord alan = board.StoredUser();
+  const core::UserRecord alan = board.StoredUser();
   EXPECT_EQ(alan.downloads, 1);
   EXPECT_EQ(alan.uploads, 1);
   const std::string entry = "UP.BIN         1048576 " + Today("%m-%d-%y") + "  Awkward bytes";
@@ -555,7 +555,7 @@ TEST(FilesE2eTest, ZtelnetAndZsshCallersDownloadAndUpload) {
       ASSERT_TRUE(screen.Answer(prompt, keys));
     }
     EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
-    const users::UserRecord alan = board.StoredUser();
+    const core::UserRecord alan = board.StoredUser();
     EXPECT_EQ(alan.downloads, 1);
     EXPECT_EQ(alan.uploads, 1);
   }

@@ -42,7 +42,7 @@ std::string Today() {
 std::string UserLog() {
   std::string bytes;
   for (const Person& p : {kAlan, kBob, kCarol}) {
-    users::UserRecord r;
+    core::UserRecord r;
     r.user_id = p.id;
     r.first_name = p.first;
     r.last_name = p.last;

@@ -108,7 +108,7 @@ Journal PrepareBoard(const std::filesystem::path& board_dir,
   // A board in use: one user and one message of his, as its callers find it.
   Journal seed;
   Person olaf{"Olaf", "Seed", "Seed1", "Harbour"};
-  users::UserRecord record = users::NewUserRecord(olaf.first, olaf.last, olaf.password, olaf.place,
+  core::UserRecord record = users::NewUserRecord(olaf.first, olaf.last, olaf.password, olaf.place,
                                                   1440, 10, Today(), "00:00:01");
   record.times_on = 1;
   unsigned char raw[users::kUserRecordSize];

@@ -151,7 +151,7 @@ class Checker {
     for (const Person& p : journal_.registered) known.insert(p.FullName());
     for (const Person& p : journal_.abandoned) known.insert(p.FullName());
     for (int n = 1; n <= log.count(); ++n) {
-      const users::UserRecord r = log.Read(n);
+      const core::UserRecord r = log.Read(n);
       const std::string name = r.first_name + " " + r.last_name;
       if (r.version != 2 || !known.count(name)) {
         ++f_.user_records_damaged;
@@ -364,7 +364,7 @@ class Checker {
     if (fs::exists(Find(dir_, "user.log"))) {
       const users::UserLog log = users::UserLog::Open(Find(dir_, "user.log"), false);
       for (int n = 1; n <= log.count(); ++n) {
-        const users::UserRecord r = log.Read(n);
+        const core::UserRecord r = log.Read(n);
         if (r.deleted == 0) id_of.emplace(r.first_name + " " + r.last_name, Upper(r.user_id));
       }
     }

@@ -77,7 +77,7 @@ TEST(SysopFirstStepsE2eTest, TheDemoShipsItsSysOpAsAUserWithoutAPassword) {
   BoardDir dir;
   e2e::CopyDemoBoard(dir, 1);
   const std::string bytes = dir.Read("USER.LOG");
-  const users::UserRecord sysop =
+  const core::UserRecord sysop =
       users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
   EXPECT_EQ(sysop.version, 2);
   EXPECT_EQ(sysop.deleted, 0);
@@ -100,7 +100,7 @@ struct DemoBoard {
   int port;
   BoardDir dir;
 
-  users::UserRecord User(int number) const {
+  core::UserRecord User(int number) const {
     const std::string bytes = dir.Read("USER.LOG");
     const std::size_t at = static_cast<std::size_t>(number - 1) * users::kUserRecordSize;
     EXPECT_GE(bytes.size(), at + users::kUserRecordSize);
@@ -141,7 +141,7 @@ TEST(SysopFirstStepsE2eTest, TheSysOpSetsHisPasswordGetsPrivateMailAndGivesACall
     ASSERT_TRUE(SysopLogsOff(veko, console));
     EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
   }
-  const users::UserRecord sysop = board.User(1);
+  const core::UserRecord sysop = board.User(1);
   EXPECT_TRUE(users::IsHashed(sysop.password));
   EXPECT_TRUE(users::VerifyPassword(sysop.password, kSysopPassword));
   EXPECT_EQ(board.dir.Read("USER.LOG").find(kSysopPassword), std::string::npos);

@@ -17,10 +17,10 @@ using e2e::kWait;
 using e2e::NodeLogLines;
 using e2e::OutputCursor;
 using testing_support::PtyProcess;
-using users::UserRecord;
+using core::UserRecord;
 
-UserRecord Caller(std::string first, std::string last, int access, int security) {
-  UserRecord r = users::fixture::User(std::move(first), std::move(last));
+core::UserRecord Caller(std::string first, std::string last, int access, int security) {
+  core::UserRecord r = users::fixture::User(std::move(first), std::move(last));
   r.access_level = static_cast<std::int16_t>(access);
   r.security_level = static_cast<std::int16_t>(security);
   r.last_on_date = "01-01-1990";
@@ -30,7 +30,7 @@ UserRecord Caller(std::string first, std::string last, int access, int security)
 
 TEST(SysopToolsE2eTest, SettingsThenTheUsersEditorExpelsTheOldCallers) {
   BoardDir dir;
-  UserRecord sysop = Caller("Sam", "Sysop", 1440, 999);
+  core::UserRecord sysop = Caller("Sam", "Sysop", 1440, 999);
   sysop.password = users::HashPassword("Secret7");
   dir.Write("user.log", users::fixture::Bytes({sysop, Caller("Ann", "Able", 30, 10),
                                                Caller("Bob", "Best", 30, 10),
@@ -68,7 +68,7 @@ TEST(SysopToolsE2eTest, SettingsThenTheUsersEditorExpelsTheOldCallers) {
   ASSERT_TRUE(out.Expect("Thanks for calling!"));
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
 
-  const std::vector<UserRecord> stored = users::fixture::Records(dir.Read("user.log"));
+  const std::vector<core::UserRecord> stored = users::fixture::Records(dir.Read("user.log"));
   ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(stored[0].tab_setting, 4);
   EXPECT_EQ(stored[0].deleted, 0);

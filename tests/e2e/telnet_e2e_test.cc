@@ -193,7 +193,7 @@ TEST(TelnetE2eTest, TelnetClientCallsRegistersAndLogsOff) {
 TEST(TelnetE2eTest, CallerWhoDropsTheLineIsLoggedAndHisMinutesAccounted) {
   SKIP_WITHOUT_CLIENTS();
   TelnetBoardDir board;
-  users::UserRecord alan;
+  core::UserRecord alan;
   alan.user_id = "ATEW1234";
   alan.first_name = "Alan";
   alan.last_name = "Turing";
@@ -238,7 +238,8 @@ TEST(TelnetE2eTest, CallerWhoDropsTheLineIsLoggedAndHisMinutesAccounted) {
 
   const std::string user_log = board.dir.Read("user.log");
   ASSERT_EQ(user_log.size(), 200u);
-  const users::UserRecord after = users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(user_log.data()));
+  const core::UserRecord after =
+      users::DecodeUserRecord(reinterpret_cast<const unsigned char*>(user_log.data()));
   EXPECT_EQ(after.minutes_today, 8);
   EXPECT_EQ(after.times_on, 4);
   EXPECT_EQ(after.password.substr(0, 1), "~");  // rewritten hashed at the log-in
