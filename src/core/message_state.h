@@ -9,7 +9,7 @@
 
 // The open header and text files of the current group: the message base's
 // own (messages/group_files.h), held here by pointer only.
-namespace messages { struct GroupFiles; }
+namespace messages { class Group; }
 
 namespace core {
 
@@ -22,7 +22,7 @@ struct PointerPosition {
 
 struct MessageState {
   std::string group = "main";          // the current group's file name
-  std::shared_ptr<messages::GroupFiles> files;  // open while the group is current
+  std::shared_ptr<messages::Group> files;  // open while the group is current
   PointerPosition pointer;
   bool menu_entered = false;           // messages.blt shown, "Current GROUP is MAIN" logged
   bool include_hint_shown = false;

@@ -21,7 +21,7 @@
 #include "rights/access.h"
 #include "store/text_file.h"
 #include "text/text.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_record.h"
 
 namespace files {

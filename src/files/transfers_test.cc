@@ -14,7 +14,7 @@
 #include "logs/node_log.h"
 #include "testing/library_fixture.h"
 #include "testing/zip_builder.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 
 namespace files {
 namespace {

@@ -1,17 +1,19 @@
 #include "messages/sending.h"
 
 #include "core/board.h"
+#include "core/events.h"
 #include "io/display_file.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
+#include "messages/current_group.h"
 #include "messages/messages_menu.h"
 #include "store/text_file.h"
 #include "text/dates.h"
 #include "text/text.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_index.h"
 
 namespace messages {
@@ -87,7 +89,7 @@ bool FindAddressee(Board& board, Draft& draft, std::string_view name) {
   {
     const users::UserLog log = users::OpenUserLog(board);
     const int n = log.count();
-    users::UserIndex index = users::LoadUserIndex(board);
+    users::UserIndex index = users::LoadUserIndex(board.os.files);
     if (index.entry[25] > n + 1) index = users::WholeFileIndex();
     const users::IndexRange range = users::LookUpUserIndex(index, name);
     int p = range.start;
@@ -170,10 +172,13 @@ void SendMessage(Board& board, Draft& draft) {
   const std::string to = text::Upper(text::RightTrim(draft.to_name));
   if (!io::YesNo(board, "Send" + word + "message to " + Shown(to))) return;
   const std::string group = text::Upper(board.messages.group);
-  const GroupSpan span = GetGroupSpan(board);
-  if (span.count + 1 > kMaxRecords ||
-      span.text_records + static_cast<int>(draft.lines.size()) + 1 > kMaxRecords ||
-      span.highest >= kHighestNumber) {
+  draft.from_id = CallerId(board);
+  draft.from_name = board.call.first_name + " " + board.call.last_name;
+  // The post, its notice and its NODE.LOG lines are never cut apart by F8,
+  // the time limit or a chat.
+  core::EventsHeld held(board);
+  const std::int32_t number = AppendMessage(board, draft, draft.lines);
+  if (number == 0) {
     // The 16-bit record numbers of the group files cannot address more (or
     // no message number is left).
     io::Out(board, "");
@@ -181,20 +186,11 @@ void SendMessage(Board& board, Draft& draft) {
     logs::WriteNodeLog(board, "Message refused: group " + group + " is FULL");
     return;
   }
+  if (draft.to_id != kNoUserId) AppendMailBlock(board, draft, number);
+  // A dot for each line stored.
   io::Out(board, "");
   io::Out(board, "Sending message...~;");
-  NewMessage message;
-  message.is_private = draft.is_private;
-  message.to_name = draft.to_name;
-  message.to_id = draft.to_id;
-  message.from_first = board.call.first_name;
-  message.from_last = board.call.last_name;
-  message.from_id = CallerId(board);
-  message.subject = draft.subject;
-  message.reply_to = draft.reply_to;
-  message.lines = draft.lines;
-  const std::int32_t number = AppendMessage(board, message, [&] { io::Out(board, ".~;"); });
-  if (draft.to_id != kNoUserId) AppendMailBlock(board, draft, number);
+  for (std::size_t i = 0; i < draft.lines.size(); ++i) io::Out(board, ".~;");
 
   logs::WriteNodeLog(board, "*** Posted" + word + "message ***");
   logs::WriteNodeLog(board, "Group:  " + group);

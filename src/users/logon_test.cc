@@ -9,7 +9,7 @@
 #include "session/main_line.h"
 #include "testing/test_board.h"
 #include "users/password_hash.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_record.h"
 
 namespace users {

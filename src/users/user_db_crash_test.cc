@@ -7,7 +7,7 @@
 #include "testing/kill_points.h"
 #include "testing/test_board.h"
 #include "users/user_db_recovery.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_log_fixture.h"
 #include "users/user_maintenance.h"
 

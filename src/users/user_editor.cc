@@ -13,6 +13,7 @@
 #include "users/levels_help.h"
 #include "users/mass_maintenance.h"
 #include "users/settings_menu.h"
+#include "users/current_user.h"
 #include "users/user_info.h"
 
 namespace users {
@@ -40,7 +41,9 @@ class OwnRecordReloaded {
     if (call.user_number < 1) return;
     try {
       UserLog log = OpenUserLog(board_);
-      if (call.user_number <= log.count()) call.user = log.Read(call.user_number);
+      if (call.user_number <= log.count()) {
+        TakeCurrentUser(board_, call.user_number, log.Read(call.user_number));
+      }
     } catch (...) {
       // Unreadable now: the record in memory stays as the log-in left it.
     }
@@ -187,7 +190,9 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
 
 int UserNumberFor(core::Board& board, const io::Reply& reply, int record_count) {
   int number = reply.value;
-  if (number == 0) number = FirstRecordForLetter(board, reply.typed, record_count);
+  if (number == 0) {
+    number = FirstRecordForLetter(LoadUserIndex(board.os.files), reply.typed, record_count);
+  }
   return number >= 1 && number <= record_count ? number : 1;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/run_control.h"
+#include "messages/current_group.h"
 #include "messages/group_files.h"
 #include "users/user_file.h"
 #include "users/user_index.h"
