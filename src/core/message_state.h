@@ -24,6 +24,9 @@ struct MessageState {
   std::string group = "main";          // the current group's file name
   std::shared_ptr<messages::Group> files;  // open while the group is current
   PointerPosition pointer;
+  // The caller's mail-waiting notice as it was last shown to him: its length
+  // in bytes, -1 before it was. The log-off deletes only what he has seen.
+  std::int64_t mail_shown_length = -1;
   bool menu_entered = false;           // messages.blt shown, "Current GROUP is MAIN" logged
   bool include_hint_shown = false;
   int password_failures = 0;           // wrong group passwords in a row

@@ -126,8 +126,11 @@ GroupSpan Group::SpanOf(int count, int text_records) {
 }
 
 GroupSpan Group::Span() {
-  const int count = headers_.count();
-  if (count != span_count_) {
+  if (headers_.count() != span_count_) {
+    // Read again with no post under way, so that the last header counted
+    // is whole and its text is there.
+    int count = 0;
+    const platform::FileLock no_post = headers_.LockEndShared(*clock_, count);
     span_ = SpanOf(count, text_.count());
     span_count_ = count;
   }
@@ -170,6 +173,7 @@ void Group::RewriteHeader(std::int32_t number,
   const std::int64_t record = std::int64_t{span.count} - (std::int64_t{span.highest} - number);
   if (record < 1 || record > span.count) throw core::BoardError(63);  // Bad record number
   const int place = static_cast<int>(record);
+  const platform::FileLock lock = headers_.LockRecord(*clock_, place);
   MessageHeader h = Mended(headers_.Read(place), number, span);
   change(h);
   headers_.Write(place, h);
@@ -177,7 +181,11 @@ void Group::RewriteHeader(std::int32_t number,
 }
 
 std::int32_t Group::Append(const MessageHeader& header, std::span<const std::string> lines) {
-  const GroupSpan span = Span();
+  // One post at a time: the number and the place of the text are taken
+  // from the files as they are once the header file's append lock is held.
+  int headers = 0;
+  const platform::FileLock post = headers_.LockAppend(*clock_, headers);
+  const GroupSpan span = SpanOf(headers, text_.count());
   const int count = static_cast<int>(lines.size());
   if (span.count + 1 > kMaxRecords || span.text_records + count + 1 > kMaxRecords ||
       span.highest >= kHighestNumber) {
@@ -219,7 +227,11 @@ PointerLookup FindPointer(platform::FileSystem& files, std::string_view group,
 int StorePointer(platform::FileSystem& files, platform::Clock& clock, std::string_view group,
                  const PointerRecord& record) {
   PointerLog log = PointerLog::Open(HostPath(files, std::string(group) + ".ptr"), true);
-  const int count = std::min(log.count(), kMaxRecords);
+  // Found or appended under the append lock, so that no two lines append
+  // into the same place and nobody gets two records.
+  int all = 0;
+  const platform::FileLock lock = log.LockAppend(clock, all);
+  const int count = std::min(all, kMaxRecords);
   const std::string id = text::Trim(record.user_id);
   int position = 1;
   while (position <= count && text::Trim(log.Read(position).user_id) != id) ++position;

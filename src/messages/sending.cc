@@ -1,6 +1,7 @@
 #include "messages/sending.h"
 
 #include "core/board.h"
+#include "core/error_context.h"
 #include "core/events.h"
 #include "io/display_file.h"
 #include "io/output.h"
@@ -10,7 +11,7 @@
 #include "logs/node_log.h"
 #include "messages/current_group.h"
 #include "messages/messages_menu.h"
-#include "store/text_file.h"
+#include "store/shared_text.h"
 #include "text/dates.h"
 #include "text/text.h"
 #include "users/current_user.h"
@@ -33,9 +34,9 @@ std::vector<std::string> OpeningLines(const Draft& draft) {
   return lines;
 }
 
+// The addressee's notice, added to his mail-waiting file under its append
+// lock; without a WAITING directory there is none.
 void AppendMailBlock(Board& board, const Draft& draft, std::int32_t number) {
-  platform::TextFile file = store::OpenTextFile(board, MailFileName(draft.to_id), 'a');
-  if (!board.errors.file_ok || !file.is_open()) return;
   const std::string from = board.call.first_name + " " + board.call.last_name;
   std::vector<std::string> block = {"",
                                     "Group:  " + text::Upper(board.messages.group),
@@ -47,7 +48,10 @@ void AppendMailBlock(Board& board, const Draft& draft, std::int32_t number) {
   for (const std::string& line : OpeningLines(draft)) block.push_back(line);
   std::string text;
   for (const std::string& line : block) text += line + "\r\n";
-  if (int error = file.Write(text); error != 0) throw core::BoardError(error);
+  const int error =
+      store::AppendShared(board.os.files, board.os.clock, MailFileName(draft.to_id), text);
+  if (error == 0 || error == 53) return;  // 53: no WAITING directory
+  if (!core::AbsorbError(board, error)) throw core::BoardError(error);
 }
 
 }  // namespace
@@ -212,6 +216,9 @@ void ShowMailWaiting(Board& board) {
     io::Out(board, "No mail waiting~n");
     return;
   }
+  // Taken before the file is shown: a notice that comes meanwhile makes the
+  // file longer than this, and the log-off then keeps it.
+  board.messages.mail_shown_length = board.os.files.Length(name);
   io::Out(board, "You have electronic mail waiting:~n");
   io::Pause(board, 1, false);
   io::ShowDisplayFile(board, "", name, false, 0);

@@ -285,6 +285,12 @@ int RecordFile::Open(const std::filesystem::path& path, bool create) {
   return 0;
 }
 
+bool RecordFile::StillAt(const std::filesystem::path& path) const {
+  struct stat open_file {}, named {};
+  if (fd_ < 0 || ::fstat(fd_, &open_file) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
 std::int64_t RecordFile::Length() const {
   struct stat info {};
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) return 0;

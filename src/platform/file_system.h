@@ -90,6 +90,9 @@ class RecordFile {
   bool is_open() const { return fd_ >= 0; }
   // The descriptor, for the locks of file_lock.h (-1 when closed).
   int fd() const { return fd_; }
+  // Whether `path` still names this open file: false once it was deleted or
+  // another file was put in its place.
+  bool StillAt(const std::filesystem::path& path) const;
   std::int64_t Length() const;
   // Reads n bytes at offset; bytes past the end read as zero. 0 or a board error.
   int ReadAt(std::int64_t offset, void* data, std::size_t n) const;

@@ -42,15 +42,18 @@ inline void WriteStep() {
   if (WriteStepHook()) WriteStepHook()();
 }
 
-// Holds the lock `attempt` takes, tried again with a bounded back-off while
-// another line holds it (platform::RetryRefused). A lock still refused at the
-// end of the round throws core::BoardError 70, any other failure its own.
+// Takes into `lock` the lock `attempt` takes, tried again with a bounded
+// back-off while another line holds it (platform::RetryRefused): 0, 70 when
+// it was still refused at the end of the round, or another board error.
+inline int RetryLock(platform::Clock& clock, platform::FileLock& lock,
+                     const std::function<int(platform::FileLock&)>& attempt) {
+  return platform::RetryRefused(clock, platform::LockRetry{}, [&] { return attempt(lock); });
+}
+// The same as a lock held, or a core::BoardError thrown.
 inline platform::FileLock HoldLock(platform::Clock& clock,
                                    const std::function<int(platform::FileLock&)>& attempt) {
   platform::FileLock lock;
-  const int result = platform::RetryRefused(clock, platform::LockRetry{},
-                                            [&] { return attempt(lock); });
-  if (result != 0) throw core::BoardError(result);
+  if (int result = RetryLock(clock, lock, attempt); result != 0) throw core::BoardError(result);
   return lock;
 }
 

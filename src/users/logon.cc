@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/board.h"
-#include "core/error_context.h"
 #include "core/events.h"
 #include "io/display_file.h"
 #include "io/error_line.h"
@@ -16,6 +15,7 @@
 #include "io/prompts.h"
 #include "logs/node_log.h"
 #include "rights/access.h"
+#include "store/shared_text.h"
 #include "store/text_file.h"
 #include "text/text.h"
 #include "users/logon_record.h"
@@ -283,8 +283,10 @@ void ConfirmLogOff(Board& board) {
   if (board.input.answer != "y") return;
   io::ShowDisplayFile(board, "", "goodbye.blt", false, 0);
   if (!board.call.last_on.empty()) {
-    core::ErrorContext absent_is_fine(board, 64);
-    board.os.files.Remove("waiting\\" + text::Trim(board.call.user.user_id) + ".wtg");
+    // Only what he was shown: a notice that came since stays for his next call.
+    store::RemoveIfUnchanged(board.os.files, board.os.clock,
+                             "waiting\\" + text::Trim(board.call.user.user_id) + ".wtg",
+                             board.messages.mail_shown_length);
   }
   core::EndRun(board, true, 0);
 }

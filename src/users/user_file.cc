@@ -61,7 +61,8 @@ UserFile UserFile::Open(platform::FileSystem& files, platform::Clock& clock,
 int UserFile::Register(const core::UserRecord& record, std::string_view typed_password,
                        int searched, bool& already) {
   already = false;
-  const int count = log_.count();
+  int count = 0;
+  const platform::FileLock lock = log_.LockAppend(*clock_, count);
   const std::string upper_first = text::Upper(record.first_name);
   const std::string upper_last = text::Upper(record.last_name);
   for (int p = std::max(searched, 0) + 1; p <= count; ++p) {
@@ -82,6 +83,7 @@ int UserFile::Register(const core::UserRecord& record, std::string_view typed_pa
 
 core::UserRecord UserFile::Change(int number,
                                   const std::function<bool(core::UserRecord&)>& change) {
+  const platform::FileLock lock = log_.LockRecord(*clock_, number);
   const core::UserRecord stored = log_.Read(number);
   core::UserRecord changed = stored;
   if (!change(changed)) return stored;
@@ -99,11 +101,19 @@ core::UserRecord UserFile::Update(int number, const core::UserRecord& before,
 
 core::UserRecord UserFile::Move(int& number, const core::UserRecord& before,
                                 const core::UserRecord& after) {
+  // The old record is held from its reading to its marking; the append
+  // lock only while the copy is added. Nobody takes the two the other way
+  // round.
+  const platform::FileLock old_record = log_.LockRecord(*clock_, number);
   core::UserRecord stored = log_.Read(number);
   CarryChanges(before, after, stored);
   stored.deleted = 0;
-  const int moved_to = log_.count() + 1;
-  log_.Write(moved_to, stored);
+  int moved_to = 0;
+  {
+    const platform::FileLock append = log_.LockAppend(*clock_, moved_to);
+    ++moved_to;
+    log_.Write(moved_to, stored);
+  }
   core::UserRecord old_slot = stored;
   old_slot.deleted = -1;
   log_.Write(number, old_slot);
