@@ -1,6 +1,8 @@
 #!/bin/sh
 # Fails when an include runs back up the board's layers. From the bottom:
 #   platform/   the host: includes only platform/
+#   netmodem/   the network modem, host code beside platform/: platform/ and
+#               itself only
 #   ftn/        the FidoNet-technology packets and message texts: platform/
 #               and itself only (no board state)
 #   core/       the run-wide state, hooks, errors: platform/ and the leaves
@@ -36,6 +38,7 @@ check() {  # check FILES... -- ALLOWED-PATTERN DESCRIPTION
 
 failures=$(mktemp)
 check 'platform/' 'the platform layer' platform/*
+check 'platform/|netmodem/' 'the network modem' netmodem/*
 check 'platform/|ftn/' 'the packet codec' ftn/*
 check "core/|platform/|$leaves" 'core' core/*
 check "$lower" 'the lower layers' io/* config/* modem/* logs/node_log* logs/call_log*
