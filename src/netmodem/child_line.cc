@@ -29,8 +29,6 @@ constexpr std::size_t kRelayBacklog = 64 * 1024;
 // After the child's end, how long its last output may wait for more of it.
 constexpr int kDrainQuietMs = 50;
 constexpr double kDrainSeconds = 5;
-// A listener with callers the relay could not take is left alone this long.
-constexpr double kListenerRestSeconds = 0.05;
 
 double Now() { return platform::MonotonicSeconds(); }
 
@@ -38,6 +36,7 @@ double Now() { return platform::MonotonicSeconds(); }
 
 ChildLine::ChildLine(NetworkModem& modem, bool binary)
     : modem_(modem), binary_(binary), window_(modem.ReportedWindow()), chunk_(kChunk) {
+  modem_.lent_ = true;
   connected_ = modem_.call_.caller && modem_.modem_.Carrier(Now());
   if (connected_ && binary_) {
     modem_.call_.caller->SetBinary(true);
@@ -46,6 +45,7 @@ ChildLine::ChildLine(NetworkModem& modem, bool binary)
 }
 
 ChildLine::~ChildLine() {
+  modem_.lent_ = false;
   if (connected_ && binary_) {
     modem_.call_.caller->SetBinary(false);
     ToCaller();
@@ -57,7 +57,7 @@ bool ChildLine::Backlogged() const { return connected_ && modem_.call_.out.size(
 void ChildLine::Serve(int terminal, int wake, int timeout_ms) {
   platform::WaitSet set(timeout_ms / 1000.0);
   const double now = Now();
-  modem_.WatchWaysIn(set, now, now >= listener_rest_until_);
+  modem_.WatchWaysIn(set, now);
   pollfd fds[platform::WaitSet::kMostDescriptors + 3];
   nfds_t count = 0;
   if (connected_) {
@@ -82,11 +82,7 @@ void ChildLine::Serve(int terminal, int wake, int timeout_ms) {
   ToChild(terminal);
   ToCaller();
   const double later = Now();
-  // Callers the accept could not take (out of descriptors, or more than one
-  // look takes) would wake every poll at once: look again in a moment.
-  if (later >= listener_rest_until_ && modem_.LookAtListeners(later)) {
-    listener_rest_until_ = later + kListenerRestSeconds;
-  }
+  modem_.LookAtListeners(later);
   modem_.TakeCallers(later);
   modem_.PumpFarewells(later);
 }

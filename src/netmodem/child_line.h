@@ -21,7 +21,8 @@ namespace netmodem {
 // state stays as it was, and so does the character set: the child's bytes
 // pass untranslated. A binary run has BINARY negotiated for its length on
 // telnet; over SSH and the web the bytes pass unchanged both ways. The ways
-// in are served meanwhile (a second caller still hears the line is busy),
+// in are served meanwhile (a second caller is left for a free line, and
+// hears the line is busy when there is none),
 // and the child's end is not read while 64 KiB wait for the caller's socket.
 // Once the caller is gone, the child's output is read and dropped, so that it
 // never blocks on a full line while it is being ended.
@@ -55,7 +56,6 @@ class ChildLine : public platform::LineLoan {
   bool connected_ = false;
   bool terminal_ended_ = false;
   std::size_t from_child_ = 0;  // bytes read from the child's end
-  double listener_rest_until_ = 0;
   std::string to_child_;
   bool child_end_is_socket_ = true;  // till a send says otherwise
   bool quick_acks_ = true;           // till the caller's stream refuses them

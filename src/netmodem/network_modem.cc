@@ -41,6 +41,12 @@ constexpr double kHoldSeconds = 0.005;
 constexpr std::size_t kBacklog = 64 * 1024;
 // The listener and the caller's socket are polled no more often than this.
 constexpr double kPollSeconds = 0.001;
+// While a caller waits on a listener for a free line, the listener is looked
+// at this often instead of being watched.
+constexpr double kPatientLookSeconds = 0.1;
+// A listener that was readable but gave nothing (another line took the
+// caller, or no descriptor was free) is left alone this long.
+constexpr double kListenerRestSeconds = 0.05;
 
 constexpr std::string_view kBusyText = "\r\nThe line is busy. Please call again later.\r\n";
 constexpr std::string_view kNoAnswerText = "\r\nNo answer. Please call again later.\r\n";
@@ -64,7 +70,7 @@ NetworkModem::NetworkModem(std::string host, int port, HayesOptions modem)
 
 NetworkModem::NetworkModem(std::vector<Listener> listeners, HayesOptions modem, NetworkOptions options)
     : options_(std::move(options)), modem_(std::move(modem)) {
-  for (Listener& listener : listeners) sources_.push_back(MakeSource(std::move(listener), options_));
+  for (Listener& listener : listeners) ways_.push_back({MakeSource(std::move(listener), options_)});
 }
 
 NetworkModem::~NetworkModem() {
@@ -85,26 +91,26 @@ NetworkModem::~NetworkModem() {
     }
     ::poll(fds.data(), fds.size(), 50);
   }
-  sources_.clear();
+  ways_.clear();
 }
 
 double NetworkModem::Now() { return platform::MonotonicSeconds(); }
 
 int NetworkModem::BoundPort(std::size_t listener) const {
-  return listener < sources_.size() ? sources_[listener]->BoundPort() : 0;
+  return listener < ways_.size() ? ways_[listener].source->BoundPort() : 0;
 }
 
 std::string NetworkModem::SshFingerprint() const {
-  for (const auto& source : sources_) {
-    if (const auto* ssh = dynamic_cast<const SshSource*>(source.get())) return ssh->fingerprint();
+  for (const Way& way : ways_) {
+    if (const auto* ssh = dynamic_cast<const SshSource*>(way.source.get())) return ssh->fingerprint();
   }
   return {};
 }
 
 bool NetworkModem::Listen() {
   InheritedSockets inherited = InheritedSockets::FromEnvironment();
-  for (std::size_t i = 0; i < sources_.size(); ++i) {
-    if (!sources_[i]->Listen(inherited, i, open_error_)) return false;
+  for (std::size_t i = 0; i < ways_.size(); ++i) {
+    if (!ways_[i].source->Listen(inherited, i, open_error_)) return false;
   }
   listening_ = true;
   return true;
@@ -188,11 +194,30 @@ void NetworkModem::PrepareWait(platform::WaitSet& set) {
   if (const double timer = modem_.SecondsToTimer(now); timer >= 0) set.Within(timer);
 }
 
-void NetworkModem::WatchWaysIn(platform::WaitSet& set, double now, bool listeners) const {
-  for (const auto& source : sources_) {
-    set.Read(source->WakeDescriptor());
-    if (listeners && !source->AcceptsOnItsOwn() && !(source->inherited() && call_served_)) {
-      set.Read(source->listening_fd());
+bool NetworkModem::Taken() const {
+  if (call_.caller || lent_ || modem_.OffHook()) return true;
+  return std::any_of(ways_.begin(), ways_.end(), [](const Way& way) { return way.source->Pending(); });
+}
+
+void NetworkModem::WatchWaysIn(platform::WaitSet& set, double now) const {
+  const bool taken = Taken();
+  for (const Way& way : ways_) {
+    const CallSource& source = *way.source;
+    set.Read(source.WakeDescriptor());
+    if (source.inherited() && call_served_) continue;  // the next run's
+    if (now < way.rest_until) {
+      set.Within(way.rest_until - now);
+    } else if (!taken) {
+      if (!source.AcceptsOnItsOwn()) set.Read(source.listening_fd());
+    } else if (now < way.busy_until) {
+      set.Read(source.listening_fd());
+      set.Within(way.busy_until - now);
+    } else if (way.readable_since == 0) {
+      set.Read(source.listening_fd());
+    } else {
+      // A caller waits there for a free line: the listener stays readable,
+      // so it is looked at now and then instead.
+      set.Within(std::min(kPatientLookSeconds, way.readable_since + kPatienceSeconds - now));
     }
   }
   for (const Connection& c : farewells_) {
@@ -254,37 +279,56 @@ void NetworkModem::Send(double now) {
   }
 }
 
-bool NetworkModem::LookAtListeners(double now) {
+void NetworkModem::LookAtListeners(double now) {
   pollfd fds[kMostListeners];
   nfds_t count = 0;
-  for (const auto& source : sources_) {
+  for (const Way& way : ways_) {
     if (count == kMostListeners) break;
-    fds[count++] = {source->AcceptsOnItsOwn() ? -1 : source->listening_fd(), POLLIN, 0};
+    const bool looked_at = !(way.source->inherited() && call_served_) && now >= way.rest_until;
+    fds[count++] = {looked_at ? way.source->listening_fd() : -1, POLLIN, 0};
   }
-  if (::poll(fds, count, 0) <= 0) return false;
-  bool left = false;
+  if (::poll(fds, count, 0) < 0) return;
+  const bool taken = Taken();
   for (nfds_t i = 0; i < count; ++i) {
-    if (fds[i].revents != 0 && AcceptOn(*sources_[i], now)) left = true;
+    Way& way = ways_[i];
+    CallSource& source = *way.source;
+    // One run serves one call. Once it is over, with the listener held by
+    // whoever starts the next run, the next callers wait in its backlog for
+    // that run instead of hearing that the line is busy.
+    if (source.inherited() && call_served_) {
+      source.Hold();
+      continue;
+    }
+    const bool readable = fds[i].revents != 0;
+    way.readable_since = !readable ? 0 : way.readable_since > 0 ? way.readable_since : now;
+    if (!taken) {
+      if (readable || source.AcceptsOnItsOwn()) AcceptOn(way, false, now);
+      continue;
+    }
+    // No line is free: he has waited for one long enough, or another caller
+    // did a moment ago. Then every caller waiting hears the line is busy.
+    const bool waited = readable && now - way.readable_since >= kPatienceSeconds;
+    if (waited || (now < way.busy_until && (readable || source.AcceptsOnItsOwn()))) {
+      AcceptOn(way, true, now);
+      if (readable) way.busy_until = now + kPatienceSeconds;
+    } else {
+      source.Hold();
+    }
   }
-  return left;
 }
 
-bool NetworkModem::AcceptOn(CallSource& source, double now) {
-  // One run serves one call. Once it is over, with the listener held by
-  // whoever starts the next run, the next callers wait in its backlog for
-  // that run instead of hearing that the line is busy.
-  if (source.inherited() && call_served_) return false;
+void NetworkModem::AcceptOn(Way& way, bool all, double now) {
   int taken = 0;
-  while (taken < kAcceptsPerPump && source.AcceptOne(now)) {
+  while (taken < kAcceptsPerPump && (all || !Taken()) && way.source->AcceptOne(now)) {
     ++taken;
     TakeCallers(now);
   }
-  return taken == 0 || taken == kAcceptsPerPump;
+  if (taken == 0 && !way.source->AcceptsOnItsOwn()) way.rest_until = now + kListenerRestSeconds;
 }
 
 void NetworkModem::TakeCallers(double now) {
-  for (const auto& source : sources_) {
-    if (source->inherited() && call_served_) source->Hold();
+  for (const Way& way : ways_) {
+    CallSource* source = way.source.get();
     while (std::unique_ptr<Caller> caller = source->TakeCaller(now)) {
       Connection connection;
       connection.caller = std::move(caller);

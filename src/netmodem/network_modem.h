@@ -28,10 +28,16 @@ namespace netmodem {
 // and read only what is there, send what is due, and run the modem's timers.
 // A write only hands the bytes to the modem.
 //
-// One call at a time, whichever listener it comes on. A second caller while a
-// call rings or is under way, or while the modem is off hook (ATH1), is told
-// "The line is busy. Please call again later." and closed at once (an SSH
-// caller on his channel once it is open). A call that rings unanswered for a
+// One call at a time, whichever listener it comes on. Several runs of the
+// board (lines) may share the listeners: a run whose line is free takes a
+// caller off them at once; one with a call (ringing, under way, lent to a
+// child, an SSH caller still in his handshake) or with the modem off hook
+// (ATH1) leaves him there for a free line, and takes him only once the
+// listener has stayed readable for kPatienceSeconds, which it does only when
+// no line is free (and for as long again after the last such caller, at
+// once). He is then told "The line is busy. Please call again later." and
+// closed (an SSH caller on his channel once it is open). Nothing is shared
+// between the runs but the listening sockets. A call that rings unanswered for a
 // minute is told there is no answer. An SSH caller rings only once his shell
 // channel is open; a telnet caller, with the character set chosen per call,
 // once his client has answered or refused the terminal type question (200 ms
@@ -75,6 +81,10 @@ class NetworkModem : public platform::Port {
  public:
   // Listeners one line takes at most.
   static constexpr std::size_t kMostListeners = 8;
+  // How long a caller waits on a listener before a line that is not free
+  // takes him to tell him it is busy: a free line takes him within
+  // milliseconds.
+  static constexpr double kPatienceSeconds = 1.5;
 
   // One telnet listener, CP437 callers. `host` is a numeric address or a
   // name; `port` 0 takes a free port.
@@ -135,18 +145,30 @@ class NetworkModem : public platform::Port {
     int fd() const { return caller ? caller->fd() : -1; }
   };
 
+  // A way in and what the modem has seen of its listener.
+  struct Way {
+    std::unique_ptr<CallSource> source;
+    double readable_since = 0;  // since when a caller waits on it; 0: none seen
+    double busy_until = 0;      // no line was free a moment ago: callers hear so at once
+    double rest_until = 0;      // readable, but nothing could be taken: left alone till then
+  };
+
   static double Now();
+  // The line is not free: it has a call (or one coming), is off hook, or is
+  // lent to a child.
+  bool Taken() const;
   bool Listen();
   // Polls the listener and the caller (at most every millisecond unless
   // `flush`), runs the modem's timers, and sends what is due (all of it with
   // `flush`).
   void Pump(double now, bool flush);
   void Send(double now);
-  // Looks at the listeners and takes the callers waiting; true when a
-  // listener may still hold callers it could not take now (out of
-  // descriptors, or more than one look takes).
-  bool LookAtListeners(double now);
-  bool AcceptOn(CallSource& source, double now);
+  // Looks at the listeners and takes the callers waiting there, as far as
+  // the line may (see the class comment).
+  void LookAtListeners(double now);
+  // Takes callers off the listener: while the line is free (the first
+  // caller makes it taken), or with `all` every one waiting.
+  void AcceptOn(Way& way, bool all, double now);
   // Callers that have come as far as a call (a telnet connection, an SSH
   // caller whose shell has opened, a browser whose WebSocket has) become the
   // call or hear the line is busy; then the call rings when due.
@@ -156,9 +178,9 @@ class NetworkModem : public platform::Port {
   void RingWhenDue(double now);
   // A connection becomes the call, not rung yet.
   void TakeCall(std::unique_ptr<Caller> caller, double now);
-  // What a wait watches for the ways in: the listeners (unless not
-  // `listeners`), the sources' own signals, the farewells.
-  void WatchWaysIn(platform::WaitSet& set, double now, bool listeners = true) const;
+  // What a wait watches for the ways in: the listeners, the sources' own
+  // signals, the farewells.
+  void WatchWaysIn(platform::WaitSet& set, double now) const;
   void ReadCaller(double now);
   // Board bytes onto the caller's connection in his character set.
   void ToCaller(std::string_view bytes);
@@ -171,7 +193,7 @@ class NetworkModem : public platform::Port {
   void TurnAwayBusy(Connection connection, double now);
   void PumpFarewells(double now);
 
-  std::vector<std::unique_ptr<CallSource>> sources_;
+  std::vector<Way> ways_;
   NetworkOptions options_;
   bool listening_ = false;
   std::string open_error_;
@@ -192,6 +214,7 @@ class NetworkModem : public platform::Port {
   double blocked_since_ = 0;  // since when the caller's socket takes nothing; 0: it does
   int stalled_caller_seconds_ = 0;
   bool call_served_ = false;   // a call was answered and has ended
+  bool lent_ = false;          // a child program has the call
 };
 
 }  // namespace netmodem

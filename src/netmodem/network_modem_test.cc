@@ -77,6 +77,15 @@ class NetworkModemTest : public ::testing::Test {
     ASSERT_TRUE(port_.Open(LineSettings{.speed = "38400"}));
     ASSERT_TRUE(port_.Carrier());
   }
+  // A caller who is not taken at once (the line is not free) hears the line
+  // is busy once he has waited for a free line, while the board looks.
+  bool HearsBusy(Client& caller) {
+    const std::string_view busy = "\r\nThe line is busy. Please call again later.\r\n";
+    return PollUntil([&] {
+      port_.Carrier();
+      return caller.ReadUntil(busy, 0.005);
+    }, NetworkModem::kPatienceSeconds + 5);
+  }
   void Escape() {
     Nap(150);
     port_.Write("\x03\x03\x03");
@@ -107,8 +116,7 @@ TEST_F(NetworkModemTest, ACallFromRingToHangUp) {
   // Off hook: the next caller hears the line is busy.
   ASSERT_TRUE(Command("ATH1M0\r\n"));
   Client late(tcp_port_);
-  port_.ReadAvailable();
-  EXPECT_TRUE(late.ReadUntil("\r\nThe line is busy. Please call again later.\r\n", 2));
+  EXPECT_TRUE(HearsBusy(late));
   EXPECT_TRUE(late.ClosedByServer(3));
   EXPECT_EQ(port_.ReadAvailable(), "");  // no RING for the board
 }
@@ -117,8 +125,7 @@ TEST_F(NetworkModemTest, ASecondCallerIsTurnedAwayWithoutDisturbingTheCall) {
   Client caller(tcp_port_);
   Answer();
   Client second(tcp_port_);
-  port_.Carrier();
-  EXPECT_TRUE(second.ReadUntil("The line is busy. Please call again later.\r\n", 2));
+  EXPECT_TRUE(HearsBusy(second));
   EXPECT_TRUE(second.ClosedByServer(3));
   EXPECT_EQ(second.received(), "\r\nThe line is busy. Please call again later.\r\n");
 

@@ -1,10 +1,14 @@
 #include "netmodem/ssh_source.h"
 
+#include "platform/clock.h"
+
 namespace netmodem {
 
 namespace {
 
 constexpr std::size_t kMostNotes = 16;
+// How long a handshake alone holds the line for its caller.
+constexpr double kHandshakeHoldsSeconds = 3;
 
 }  // namespace
 
@@ -35,8 +39,14 @@ bool SshSource::Start(std::string& error) {
 bool SshSource::AcceptOne(double now) {
   std::string turned_away;
   std::unique_ptr<SshSession> session = listener_->Accept(&turned_away);
-  if (session) handshakes_.push_back(std::move(session));
-  return session != nullptr || !turned_away.empty();
+  if (!session) return !turned_away.empty();
+  handshakes_.push_back(std::move(session));
+  last_started_ = now;
+  return true;
+}
+
+bool SshSource::Pending() const {
+  return handshakes_.size() == 1 && platform::MonotonicSeconds() - last_started_ < kHandshakeHoldsSeconds;
 }
 
 int SshSource::WakeDescriptor() const {

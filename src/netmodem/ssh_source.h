@@ -34,7 +34,10 @@ class SshSource : public CallSource {
 
   bool AcceptOne(double now) override;
   std::unique_ptr<Caller> TakeCaller(double now) override;
-  bool Pending() const override { return !handshakes_.empty(); }
+  // One caller alone in his handshake, for its first seconds: the line is
+  // his. (Many at once, or one that takes long, are more likely a scan, and
+  // keep no other caller waiting.)
+  bool Pending() const override;
   // Readable once a handshake has ended (while there are any).
   int WakeDescriptor() const override;
   void TakeNotes(std::vector<std::string>& notes) override;
@@ -49,6 +52,7 @@ class SshSource : public CallSource {
   const std::string host_key_path_;
   std::unique_ptr<SshListener> listener_;
   std::vector<std::unique_ptr<SshSession>> handshakes_;
+  double last_started_ = 0;  // when the last handshake began
   std::vector<std::string> notes_;
 };
 
