@@ -35,8 +35,9 @@ class Caller {
   const std::string& peer() const { return peer_; }
 
   // The connection's own start is over and the call may ring (a telnet
-  // client has told its terminal type, or had its time).
-  virtual bool ReadyToRing(double now) const { return true; }
+  // client has told its terminal type, or had its time); it goes on with
+  // that start as it is asked.
+  virtual bool ReadyToRing(double now) { return true; }
   // Seconds until ReadyToRing turns true by time alone; below zero, never.
   virtual double SecondsToReady(double now) const { return -1; }
   // The caller's character set under the board's setting.

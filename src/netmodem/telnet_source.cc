@@ -15,24 +15,59 @@ constexpr int kSocketSendBuffer = 64 * 1024;
 
 }  // namespace
 
-TelnetCaller::TelnetCaller(int fd, std::string peer, bool ask_terminal_type, double now)
+TelnetCaller::TelnetCaller(int fd, std::string peer, bool choose_charset, double now)
     : Caller(Listener::Kind::kTelnet, fd, std::move(peer)),
+      choose_charset_(choose_charset),
       terminal_type_by_(now + kTerminalTypeSeconds) {
-  codec_.Start(ask_terminal_type);
+  codec_.Start(choose_charset);
 }
 
 TelnetCaller::~TelnetCaller() { ::close(fd()); }
 
-bool TelnetCaller::ReadyToRing(double now) const {
-  return codec_.TerminalTypeSettled() || now >= terminal_type_by_;
+bool TelnetCaller::ReadyToRing(double now) {
+  if (stage_ == Stage::kTerminalType) {
+    if (!codec_.TerminalTypeSettled() && now < terminal_type_by_) return false;
+    // Only a client that sends each key at once (it leaves the echo to the
+    // board) passes the terminal's answer on, and shows nothing of it.
+    if (choose_charset_ && codec_.EchoByBoard() && !platform::TerminalTypeDecides(codec_.TerminalType())) {
+      stage_ = Stage::kProbe;
+      probe_by_ = now + kProbeSeconds;
+      probe_out_ += CharsetProbe::kQuestion;
+      return false;
+    }
+    stage_ = Stage::kDone;
+  }
+  if (stage_ == Stage::kProbe) {
+    if (!probe_.Answered() && now < probe_by_) return false;
+    probe_out_ += CharsetProbe::kCleanup;
+    stage_ = Stage::kDone;
+  }
+  return true;
 }
 
 double TelnetCaller::SecondsToReady(double now) const {
-  return codec_.TerminalTypeSettled() ? -1 : std::max(0.0, terminal_type_by_ - now);
+  switch (stage_) {
+    case Stage::kTerminalType:
+      return codec_.TerminalTypeSettled() ? 0 : std::max(0.0, terminal_type_by_ - now);
+    case Stage::kProbe:
+      return probe_.Answered() ? 0 : std::max(0.0, probe_by_ - now);
+    default:
+      return -1;
+  }
 }
 
 platform::Charset TelnetCaller::CallCharset(platform::CharsetSetting setting) const {
+  if (setting == platform::CharsetSetting::kAuto) {
+    if (const std::optional<platform::Charset> probed = probe_.Result()) return *probed;
+  }
   return platform::ChooseCharset(setting, codec_.TerminalType());
+}
+
+void TelnetCaller::MoveProtocolTo(OutQueue& out) {
+  codec_.MoveNetworkTo(out);
+  if (probe_out_.empty()) return;
+  out += probe_out_;
+  probe_out_.clear();
 }
 
 std::optional<platform::WindowSize> TelnetCaller::Window() const {
@@ -42,7 +77,9 @@ std::optional<platform::WindowSize> TelnetCaller::Window() const {
 
 std::string TelnetCaller::FromNetwork(std::string_view bytes) {
   codec_.FromNetwork(bytes);
-  return codec_.TakeData();
+  if (stage_ != Stage::kProbe) return codec_.TakeData();
+  probe_.Feed(codec_.TakeData());
+  return {};
 }
 
 void TelnetCaller::ToNetwork(std::string_view bytes, OutQueue& queue) {

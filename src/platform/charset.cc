@@ -90,6 +90,11 @@ Charset CharsetOfTerminal(std::string_view terminal_type) {
   return Charset::kCp437;
 }
 
+bool TerminalTypeDecides(std::string_view terminal_type) {
+  const std::string type = Lower(Trimmed(terminal_type));
+  return StartsWith(type, "syncterm") || CharsetOfTerminal(type) == Charset::kUtf8;
+}
+
 Charset ChooseCharset(CharsetSetting setting, std::string_view terminal_type) {
   switch (setting) {
     case CharsetSetting::kCp437:
