@@ -11,9 +11,35 @@ IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 TTYPE, NAWS, SGA, ECHO, BINARY = 24, 31, 3, 1, 0
 
 
+CURSOR_REQUEST = re.compile(rb"\x1b\[6n")
+
+
+def cursor_reports(text, column):
+    """The answers a CP437 terminal gives to the cursor position requests in
+    text (row 1, the column its glyphs have moved to), and the column after
+    it: a glyph per byte, CR back to the start, escape sequences none."""
+    answers = b""
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == 0x1B:
+            m = re.match(rb"\x1b\[[0-9;?]*[@-~]|\x1b.", text[i:])
+            if m and m.group(0) == b"\x1b[6n":
+                answers += b"\x1b[1;%dR" % (column + 1)
+            i += len(m.group(0)) if m else 1
+            continue
+        if c == 13:
+            column = 0
+        elif c >= 32:
+            column += 1
+        i += 1
+    return answers, column
+
+
 class Caller:
     """A TCP caller. quick: answers the telnet options at once (terminal type
-    ANSI, window 80x24), as telnet programs do; else answers nothing."""
+    ANSI, window 80x24) and cursor position requests as a CP437 terminal does,
+    as telnet programs do; else answers nothing."""
 
     def __init__(self, port, quick=True, timeout=30):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
@@ -23,6 +49,7 @@ class Caller:
         self.pending = b""
         self.closed = False
         self.bytes = 0
+        self.column = 0
 
     def _take(self, chunk):
         self.bytes += len(chunk)
@@ -69,6 +96,9 @@ class Caller:
                 i = end + 2
             else:
                 i = j + 2
+        if CURSOR_REQUEST.search(out):
+            answers, self.column = cursor_reports(bytes(out), self.column)
+            reply += answers
         if reply:
             self.sock.sendall(bytes(reply))
         self.data += out
