@@ -394,14 +394,33 @@ print("hang-up to the next caller's prompt (loader):   short calls %.0f ms, held
       "the options); short %.0f ms, held %.0f ms (answering nothing); %d of %d callers hung up on" %
       tuple([ms(median(took.get(k, []))) for k in ((False, True), (True, True), (False, False), (True, False))] +
             [hung_up, sum(len(v) for v in took.values())]))
-results = [display_telnet() for _ in range(3)]
-telnet_rate = median([r[0] for r in results])
+# The displays take some 20 ms each: the kinds of caller take turns, so that
+# what else the machine does falls on all of them alike, and each kind is
+# set against the telnet display of its own turn.
+have_ssh = shutil.which("ssh") is not None
+have_web = subprocess.run(["/usr/bin/python3", "-c", "import websockets"], capture_output=True).returncode == 0
+rates = {"telnet": [], "ssh": [], "web": []}
+results = []
+for _ in range(RUNS):
+    results.append(display_telnet())
+    rates["telnet"].append(results[-1][0])
+    if have_ssh:
+        rates["ssh"].append(display_ssh())
+    if have_web:
+        rates["web"].append(display_web())
+telnet_rate = median(rates["telnet"])
+
+
+def of_telnet(kind):
+    return median([r / t for r, t in zip(rates[kind], rates["telnet"]) if r == r and t == t])
+
+
 print("nonstop display of 1 MiB to a telnet caller:    %.1f MB/s" % telnet_rate)
-if shutil.which("ssh"):
-    ssh_rate = median([display_ssh() for _ in range(3)])
-    print("nonstop display of 1 MiB to an SSH caller:      %.1f MB/s (%.2f of telnet)" % (ssh_rate, ssh_rate / telnet_rate))
-if subprocess.run(["/usr/bin/python3", "-c", "import websockets"], capture_output=True).returncode == 0:
-    web_rate = median([display_web() for _ in range(3)])
-    print("nonstop display of 1 MiB to a web caller:       %.1f MB/s (%.2f of telnet)" % (web_rate, web_rate / telnet_rate))
+if have_ssh:
+    print("nonstop display of 1 MiB to an SSH caller:      %.1f MB/s (%.2f of telnet)" %
+          (median(rates["ssh"]), of_telnet("ssh")))
+if have_web:
+    print("nonstop display of 1 MiB to a web caller:       %.1f MB/s (%.2f of telnet)" %
+          (median(rates["web"]), of_telnet("web")))
 else:
     print("nonstop display to a web caller: python3-websockets is not installed")
