@@ -107,6 +107,8 @@ class CallSource {
   // Readable when TakeCaller may have something new because of a thread of
   // the source's own; -1 when there is no such thread.
   virtual int WakeDescriptor() const { return -1; }
+  // The SSH host key's fingerprint once started; empty for other kinds.
+  virtual std::string Fingerprint() const { return {}; }
   // What the SysOp's log is to hear (connections that ended before they
   // became callers), appended to `notes`.
   virtual void TakeNotes(std::vector<std::string>& notes) {}

@@ -9,9 +9,8 @@
 
 #include "netmodem/child_line.h"
 #include "netmodem/listen_socket.h"
-#include "netmodem/ssh_source.h"
+#include "netmodem/source_module.h"
 #include "netmodem/telnet_source.h"
-#include "netmodem/web_source.h"
 #include "platform/clock.h"
 
 namespace netmodem {
@@ -54,9 +53,9 @@ constexpr std::string_view kNoAnswerText = "\r\nNo answer. Please call again lat
 std::unique_ptr<CallSource> MakeSource(Listener where, const NetworkOptions& options) {
   switch (where.kind) {
     case Listener::Kind::kSsh:
-      return std::make_unique<SshSource>(std::move(where), options.ssh_host_key);
+      return NewModuleSource(where, options.ssh_host_key);
     case Listener::Kind::kWeb:
-      return std::make_unique<WebSource>(std::move(where), options.web_dir);
+      return NewModuleSource(where, options.web_dir);
     default:
       return std::make_unique<TelnetSource>(std::move(where),
                                             options.charset == platform::CharsetSetting::kAuto);
@@ -102,7 +101,7 @@ int NetworkModem::BoundPort(std::size_t listener) const {
 
 std::string NetworkModem::SshFingerprint() const {
   for (const Way& way : ways_) {
-    if (const auto* ssh = dynamic_cast<const SshSource*>(way.source.get())) return ssh->fingerprint();
+    if (std::string fingerprint = way.source->Fingerprint(); !fingerprint.empty()) return fingerprint;
   }
   return {};
 }

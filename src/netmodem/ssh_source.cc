@@ -1,5 +1,6 @@
 #include "netmodem/ssh_source.h"
 
+#include "netmodem/source_module.h"
 #include "platform/clock.h"
 
 namespace netmodem {
@@ -80,3 +81,7 @@ void SshSource::TakeNotes(std::vector<std::string>& notes) {
 }
 
 }  // namespace netmodem
+
+extern "C" netmodem::CallSource* VekoNewSshSource(const netmodem::Listener& where, const std::string& option) {
+  return new netmodem::SshSource(where, option);
+}

@@ -42,8 +42,7 @@ class SshSource : public CallSource {
   int WakeDescriptor() const override;
   void TakeNotes(std::vector<std::string>& notes) override;
 
-  // The host key's fingerprint once started.
-  std::string fingerprint() const { return listener_ ? listener_->fingerprint() : std::string(); }
+  std::string Fingerprint() const override { return listener_ ? listener_->fingerprint() : std::string(); }
 
  protected:
   bool Start(std::string& error) override;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "netmodem/source_module.h"
+
 namespace netmodem {
 
 WebCaller::WebCaller(std::unique_ptr<WebCall> call)
@@ -46,3 +48,7 @@ std::unique_ptr<Caller> WebSource::TakeCaller(double now) {
 }
 
 }  // namespace netmodem
+
+extern "C" netmodem::CallSource* VekoNewWebSource(const netmodem::Listener& where, const std::string& option) {
+  return new netmodem::WebSource(where, option);
+}
