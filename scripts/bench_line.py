@@ -1,7 +1,7 @@
 """The line's figures (see bench-line.sh): python3 bench_line.py VEKO LOADER DEMO_DIR."""
 import os, random, re, select, shutil, socket, statistics, subprocess, sys, tempfile, time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_pty import OnPty, free_port
+from bench_pty import OnPty, cursor_reports, free_port
 
 VEKO, LOADER, DEMO = sys.argv[1], sys.argv[2], sys.argv[3]
 PROMPT = b"First name:  "
@@ -9,31 +9,6 @@ READY = b"Quit (ESC)"
 RUNS = 7
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 TTYPE, NAWS, SGA, ECHO, BINARY = 24, 31, 3, 1, 0
-
-
-CURSOR_REQUEST = re.compile(rb"\x1b\[6n")
-
-
-def cursor_reports(text, column):
-    """The answers a CP437 terminal gives to the cursor position requests in
-    text (row 1, the column its glyphs have moved to), and the column after
-    it: a glyph per byte, CR back to the start, escape sequences none."""
-    answers = b""
-    i = 0
-    while i < len(text):
-        c = text[i]
-        if c == 0x1B:
-            m = re.match(rb"\x1b\[[0-9;?]*[@-~]|\x1b.", text[i:])
-            if m and m.group(0) == b"\x1b[6n":
-                answers += b"\x1b[1;%dR" % (column + 1)
-            i += len(m.group(0)) if m else 1
-            continue
-        if c == 13:
-            column = 0
-        elif c >= 32:
-            column += 1
-        i += 1
-    return answers, column
 
 
 class Caller:
@@ -96,7 +71,7 @@ class Caller:
                 i = end + 2
             else:
                 i = j + 2
-        if CURSOR_REQUEST.search(out):
+        if b"\x1b[6n" in out:
             answers, self.column = cursor_reports(bytes(out), self.column)
             reply += answers
         if reply:
