@@ -11,7 +11,9 @@ CallSource::~CallSource() {
   if (listening_fd_ >= 0) ::close(listening_fd_);
 }
 
-int CallSource::BoundPort() const { return listening_fd_ < 0 ? 0 : std::max(LocalPort(listening_fd_), 0); }
+int CallSource::BoundPort() const {
+  return listening_fd_ < 0 ? 0 : std::max(LocalPort(listening_fd_), 0);
+}
 
 bool CallSource::Listen(InheritedSockets& inherited, std::size_t index, std::string& error) {
   if (listening_fd_ < 0) {

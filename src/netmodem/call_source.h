@@ -24,7 +24,8 @@ namespace netmodem {
 // Destroying a caller drops him.
 class Caller {
  public:
-  Caller(Listener::Kind kind, int fd, std::string peer) : kind_(kind), fd_(fd), peer_(std::move(peer)) {}
+  Caller(Listener::Kind kind, int fd, std::string peer)
+      : kind_(kind), fd_(fd), peer_(std::move(peer)) {}
   virtual ~Caller() = default;
   Caller(const Caller&) = delete;
   Caller& operator=(const Caller&) = delete;

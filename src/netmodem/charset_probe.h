@@ -19,10 +19,10 @@ class CharsetProbe {
  public:
   // The question: the cursor saved, its position asked, the character, the
   // position asked again.
-  static constexpr std::string_view kQuestion = "\x1b" "7\x1b[6n\xc3\xa9\x1b[6n";
+  static constexpr std::string_view kQuestion = "\0337\033[6n\303\251\033[6n";
   // What undoes the question on the screen: the cursor back where it was,
   // what the character left erased.
-  static constexpr std::string_view kCleanup = "\x1b" "8\x1b[K";
+  static constexpr std::string_view kCleanup = "\0338\033[K";
 
   // What the terminal sent while the question was out; the reports in it
   // are taken, the rest is dropped (nothing before a call reaches the board).

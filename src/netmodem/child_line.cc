@@ -52,7 +52,9 @@ ChildLine::~ChildLine() {
   }
 }
 
-bool ChildLine::Backlogged() const { return connected_ && modem_.call_.out.size() >= kRelayBacklog; }
+bool ChildLine::Backlogged() const {
+  return connected_ && modem_.call_.out.size() >= kRelayBacklog;
+}
 
 void ChildLine::Serve(int terminal, int wake, int timeout_ms) {
   platform::WaitSet set(timeout_ms / 1000.0);
@@ -73,7 +75,9 @@ void ChildLine::Serve(int terminal, int wake, int timeout_ms) {
   }
   if (wake >= 0) fds[count++] = {wake, POLLIN, 0};
   for (int i = 0; i < set.size(); ++i) {
-    fds[count++] = {set[i].fd, static_cast<short>((set[i].read ? POLLIN : 0) | (set[i].write ? POLLOUT : 0)), 0};
+    fds[count++] = {set[i].fd,
+                    static_cast<short>((set[i].read ? POLLIN : 0) | (set[i].write ? POLLOUT : 0)),
+                    0};
   }
   ::poll(fds, count, static_cast<int>(std::ceil(set.seconds() * 1000)));
 
@@ -111,7 +115,8 @@ void ChildLine::FromCaller() {
     const ssize_t got = ::recv(modem_.call_.fd(), buffer, chunk_.size(), MSG_DONTWAIT);
     if (got > 0) {
       AcknowledgeAtOnce();
-      to_child_ += modem_.call_.caller->FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
+      to_child_ +=
+          modem_.call_.caller->FromNetwork(std::string_view(buffer, static_cast<std::size_t>(got)));
     } else if (got < 0 && errno == EINTR) {
       continue;
     } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -153,7 +158,8 @@ void ChildLine::FromChild(int terminal) {
 void ChildLine::AcknowledgeAtOnce() {
   if (!quick_acks_) return;
   const int on = 1;
-  if (::setsockopt(modem_.call_.fd(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0) quick_acks_ = false;
+  if (::setsockopt(modem_.call_.fd(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) != 0)
+    quick_acks_ = false;
 }
 
 ssize_t ChildLine::PutToChild(int terminal, std::string_view bytes) {

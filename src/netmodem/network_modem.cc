@@ -65,9 +65,11 @@ std::unique_ptr<CallSource> MakeSource(Listener where, const NetworkOptions& opt
 }  // namespace
 
 NetworkModem::NetworkModem(std::string host, int port, HayesOptions modem)
-    : NetworkModem({Listener{Listener::Kind::kTelnet, std::move(host), port}}, std::move(modem), {}) {}
+    : NetworkModem({Listener{Listener::Kind::kTelnet, std::move(host), port}}, std::move(modem),
+                   {}) {}
 
-NetworkModem::NetworkModem(std::vector<Listener> listeners, HayesOptions modem, NetworkOptions options)
+NetworkModem::NetworkModem(std::vector<Listener> listeners, HayesOptions modem,
+                           NetworkOptions options)
     : options_(std::move(options)), modem_(std::move(modem)) {
   for (Listener& listener : listeners) ways_.push_back({MakeSource(std::move(listener), options_)});
 }
@@ -101,7 +103,8 @@ int NetworkModem::BoundPort(std::size_t listener) const {
 
 std::string NetworkModem::SshFingerprint() const {
   for (const Way& way : ways_) {
-    if (std::string fingerprint = way.source->Fingerprint(); !fingerprint.empty()) return fingerprint;
+    if (std::string fingerprint = way.source->Fingerprint(); !fingerprint.empty())
+      return fingerprint;
   }
   return {};
 }
@@ -195,7 +198,8 @@ void NetworkModem::PrepareWait(platform::WaitSet& set) {
 
 bool NetworkModem::Taken() const {
   if (call_.caller || lent_ || modem_.OffHook()) return true;
-  return std::any_of(ways_.begin(), ways_.end(), [](const Way& way) { return way.source->Pending(); });
+  return std::any_of(ways_.begin(), ways_.end(),
+                     [](const Way& way) { return way.source->Pending(); });
 }
 
 void NetworkModem::WatchWaysIn(platform::WaitSet& set, double now) const {
@@ -476,7 +480,8 @@ void NetworkModem::TurnAwayBusy(Connection connection, double now) {
   SayGoodbye(std::move(connection), kBusyText, kTurnAwaySeconds, now);
 }
 
-void NetworkModem::SayGoodbye(Connection connection, std::string_view text, double seconds, double now) {
+void NetworkModem::SayGoodbye(Connection connection, std::string_view text, double seconds,
+                              double now) {
   connection.out += text;
   connection.deadline = now + seconds;
   if (farewells_.size() >= kMaxFarewells) farewells_.erase(farewells_.begin());  // drops him

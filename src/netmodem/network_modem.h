@@ -31,17 +31,19 @@ namespace netmodem {
 // One call at a time, whichever listener it comes on. Several runs of the
 // board (lines) may share the listeners: a run whose line is free takes a
 // caller off them at once; one with a call (ringing, under way, lent to a
-// child, an SSH caller still in his handshake) or with the modem off hook
-// (ATH1) leaves him there for a free line, and takes him only once the
-// listener has stayed readable for kPatienceSeconds, which it does only when
-// no line is free (and for as long again after the last such caller, at
-// once). He is then told "The line is busy. Please call again later." and
-// closed (an SSH caller on his channel once it is open). Nothing is shared
-// between the runs but the listening sockets. A call that rings unanswered for a
-// minute is told there is no answer. An SSH caller rings only once his shell
-// channel is open; a telnet caller, with the character set chosen per call,
-// once his client has answered or refused the terminal type question (200 ms
-// at most); a browser once its WebSocket is open, always in UTF-8. And any
+// child, or an SSH caller alone in the first seconds of his handshake) or
+// with the modem off hook (ATH1) leaves him there for a free line, and takes
+// him only once the listener has stayed readable for kPatienceSeconds, which
+// it does only when no line is free (and for as long again after the last
+// such caller, at once). He is then told "The line is busy. Please call again
+// later." and closed (an SSH caller on his channel once it is open). Nothing
+// is shared between the runs but the listening sockets. A call that rings
+// unanswered for a minute is told there is no answer. An SSH caller rings
+// only once his shell channel is open; a telnet caller, with the character
+// set chosen per call, once his client has answered or refused the terminal
+// type question (200 ms at most) and, when the type does not tell, his
+// terminal the charset probe (300 ms at most, see telnet_source.h); a
+// browser once its WebSocket is open, always in UTF-8. And any
 // call rings only while the board waits for one (AwaitCall): one that comes
 // while the board starts and sets its modem up is held, its client's
 // negotiation served, and rings as soon as the board waits.
@@ -200,21 +202,21 @@ class NetworkModem : public platform::Port {
   bool channel_open_ = false;
   HayesEmulator modem_;
   Connection call_;
-  bool call_ringing_ = false;     // the call has rung the modem (see RingWhenDue)
-  bool awaiting_call_ = true;     // the board waits for a call (see Port::AwaitCall)
+  bool call_ringing_ = false;  // the call has rung the modem (see RingWhenDue)
+  bool awaiting_call_ = true;  // the board waits for a call (see Port::AwaitCall)
   platform::CharsetEncoder encoder_{platform::Charset::kCp437};
   platform::CharsetDecoder decoder_{platform::Charset::kCp437};
   std::vector<std::string> notes_;
   std::vector<Connection> farewells_;
   bool wrote_since_read_ = false;
-  bool backlogged_ = false;   // the board waits until the backlog is down to half
+  bool backlogged_ = false;  // the board waits until the backlog is down to half
   double last_poll_ = 0;
   double out_since_ = 0;      // when the oldest unsent byte was written
   double last_write_at_ = 0;  // the board's last write
   double blocked_since_ = 0;  // since when the caller's socket takes nothing; 0: it does
   int stalled_caller_seconds_ = 0;
-  bool call_served_ = false;   // a call was answered and has ended
-  bool lent_ = false;          // a child program has the call
+  bool call_served_ = false;  // a call was answered and has ended
+  bool lent_ = false;         // a child program has the call
 };
 
 }  // namespace netmodem

@@ -15,7 +15,8 @@ using Maker = CallSource* (*)(const Listener&, const std::string&);
 // why.
 class UnloadedSource : public CallSource {
  public:
-  UnloadedSource(Listener where, std::string why) : CallSource(std::move(where)), why_(std::move(why)) {}
+  UnloadedSource(Listener where, std::string why)
+      : CallSource(std::move(where)), why_(std::move(why)) {}
   bool AcceptOne(double) override { return false; }
   std::unique_ptr<Caller> TakeCaller(double) override { return nullptr; }
 

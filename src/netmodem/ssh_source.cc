@@ -47,7 +47,8 @@ bool SshSource::AcceptOne(double now) {
 }
 
 bool SshSource::Pending() const {
-  return handshakes_.size() == 1 && platform::MonotonicSeconds() - last_started_ < kHandshakeHoldsSeconds;
+  return handshakes_.size() == 1 &&
+         platform::MonotonicSeconds() - last_started_ < kHandshakeHoldsSeconds;
 }
 
 int SshSource::WakeDescriptor() const {
@@ -69,7 +70,8 @@ std::unique_ptr<Caller> SshSource::TakeCaller(double now) {
     // Gone before his shell opened.
     if (notes_.size() < kMostNotes) {
       const std::string why = session->notes();
-      notes_.push_back("SSH from " + session->peer() + " dropped: " + (why.empty() ? "no shell" : why));
+      notes_.push_back("SSH from " + session->peer() +
+                       " dropped: " + (why.empty() ? "no shell" : why));
     }
   }
   return nullptr;
@@ -82,6 +84,7 @@ void SshSource::TakeNotes(std::vector<std::string>& notes) {
 
 }  // namespace netmodem
 
-extern "C" netmodem::CallSource* VekoNewSshSource(const netmodem::Listener& where, const std::string& option) {
+extern "C" netmodem::CallSource* VekoNewSshSource(const netmodem::Listener& where,
+                                                  const std::string& option) {
   return new netmodem::SshSource(where, option);
 }

@@ -42,7 +42,9 @@ class SshSource : public CallSource {
   int WakeDescriptor() const override;
   void TakeNotes(std::vector<std::string>& notes) override;
 
-  std::string Fingerprint() const override { return listener_ ? listener_->fingerprint() : std::string(); }
+  std::string Fingerprint() const override {
+    return listener_ ? listener_->fingerprint() : std::string();
+  }
 
  protected:
   bool Start(std::string& error) override;

@@ -29,7 +29,8 @@ bool TelnetCaller::ReadyToRing(double now) {
     if (!codec_.TerminalTypeSettled() && now < terminal_type_by_) return false;
     // Only a client that sends each key at once (it leaves the echo to the
     // board) passes the terminal's answer on, and shows nothing of it.
-    if (choose_charset_ && codec_.EchoByBoard() && !platform::TerminalTypeDecides(codec_.TerminalType())) {
+    if (choose_charset_ && codec_.EchoByBoard() &&
+        !platform::TerminalTypeDecides(codec_.TerminalType())) {
       stage_ = Stage::kProbe;
       probe_by_ = now + kProbeSeconds;
       probe_out_ += CharsetProbe::kQuestion;

@@ -24,7 +24,8 @@ bool WebSource::Start(std::string& error) {
   options.web_dir = web_dir_;
   if (options.web_dir.empty()) {
     const char* from_environment = std::getenv("VEKO_WEB_DIR");
-    options.web_dir = from_environment != nullptr && *from_environment != '\0' ? from_environment : VEKO_WEB_DIR;
+    options.web_dir =
+        from_environment != nullptr && *from_environment != '\0' ? from_environment : VEKO_WEB_DIR;
   }
   listener_ = WebListener::Create(listening_fd(), options, error);
   return listener_ != nullptr;
@@ -49,6 +50,7 @@ std::unique_ptr<Caller> WebSource::TakeCaller(double now) {
 
 }  // namespace netmodem
 
-extern "C" netmodem::CallSource* VekoNewWebSource(const netmodem::Listener& where, const std::string& option) {
+extern "C" netmodem::CallSource* VekoNewWebSource(const netmodem::Listener& where,
+                                                  const std::string& option) {
   return new netmodem::WebSource(where, option);
 }

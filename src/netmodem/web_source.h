@@ -17,7 +17,9 @@ class WebCaller : public Caller {
  public:
   explicit WebCaller(std::unique_ptr<WebCall> call);
 
-  platform::Charset CallCharset(platform::CharsetSetting) const override { return platform::Charset::kUtf8; }
+  platform::Charset CallCharset(platform::CharsetSetting) const override {
+    return platform::Charset::kUtf8;
+  }
   std::optional<platform::WindowSize> Window() const override;
   void TurnAway() override { call_->TurnAway(); }
 
