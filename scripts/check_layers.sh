@@ -11,6 +11,8 @@
 #                     ports, telnet/SSH/web, child processes, the wire's codecs
 #    2    text/       text, number and date helpers: functions of their arguments
 #    2    ftn/        the FidoNet-technology packets and message texts
+#    2    netmodem/   the built-in network modem: telnet, SSH and web callers as
+#                     one Hayes modem (host code beside platform/)
 #    3    core/       the run's state (the Board and the records of its parts),
 #                     the session hooks, run control, errors, events, switches
 #    4    logs/       the NODE.LOG writer

@@ -16,9 +16,9 @@
 #include "core/board.h"
 #include "core/run_control.h"
 #include "core/version.h"
+#include "netmodem/line_port.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/line_port.h"
 #include "platform/line_selector.h"
 #include "platform/printer.h"
 #include "platform/process_runner.h"
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Console> console = platform::OpenLocalConsole();
   platform::SystemClock clock;
   platform::LineSelector line(
-      [](const platform::LineChoice& choice) { return platform::OpenLinePort(choice); });
+      [](const platform::LineChoice& choice) { return netmodem::OpenLinePort(choice); });
   platform::FilePrinter printer("printer.log");
   platform::FileSystem files(".");
   platform::PosixProcessRunner runner;
