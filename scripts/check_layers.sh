@@ -12,6 +12,8 @@
 #               through core/session_hooks.h)
 #   features    users/, messages/, files/, extras/, info/, the LOG menu and
 #               the daily maintenance: anything below (ftn/ too), never session/
+#   echo/       the message network's tosser and packer: the features and
+#               anything below; only the daily maintenance and session/ use it
 #   session/    the main line and the hooks' implementation: anything
 # Tests and the test support in testing/ are not checked.
 cd "$(dirname "$0")/../src" || exit 1
@@ -39,8 +41,10 @@ check 'platform/' 'the platform layer' platform/*
 check 'platform/|ftn/' 'the packet codec' ftn/*
 check "core/|platform/|$leaves" 'core' core/*
 check "$lower" 'the lower layers' io/* config/* modem/* logs/node_log* logs/call_log*
-check "$lower|ftn/|users/|messages/|files/|extras/|info/|logs/" 'a feature' \
-  users/* messages/* files/* extras/* info/* logs/log_menu* logs/maintenance*
+features="$lower|ftn/|users/|messages/|files/|extras/|info/|logs/"
+check "$features" 'a feature' users/* messages/* files/* extras/* info/* logs/log_menu*
+check "$features|echo/" 'the daily maintenance' logs/maintenance*
+check "$features|echo/" 'the message network' echo/*
 [ -s "$failures" ] && status=1
 rm -f "$failures"
 [ $status -eq 0 ] && echo "layers: no include runs back up"
