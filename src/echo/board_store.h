@@ -1,0 +1,57 @@
+// The mail store over the board's message base and USER.LOG as they are
+// today: the current group's files (group_files.h), the mail-waiting notice
+// of sending.h, the network identities in <group>.ftn (identity_file.h).
+// Groups are opened in turn as the pass needs them; the group that was
+// current comes back when the store goes. This is the one place that knows
+// how the message base is reached.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "echo/identity_file.h"
+#include "echo/mail_store.h"
+
+namespace core { struct Board; }
+
+namespace echo {
+
+class BoardStore : public MailStore {
+ public:
+  explicit BoardStore(core::Board& board);
+  ~BoardStore() override;
+  BoardStore(const BoardStore&) = delete;
+  BoardStore& operator=(const BoardStore&) = delete;
+
+  Span GroupSpan(std::string_view group) override;
+  std::int32_t Append(std::string_view group, const BaseMessage& message) override;
+  std::optional<BaseMessage> Read(std::string_view group, std::int32_t number,
+                                  bool with_text) override;
+  void SetReplies(std::string_view group, std::int32_t number, std::int16_t replies) override;
+  void SaveIdentity(std::string_view group, const Identity& identity) override;
+  std::optional<Identity> LoadIdentity(std::string_view group, std::int32_t number) override;
+  std::int32_t FindByMsgId(std::string_view group, std::string_view msgid) override;
+  std::optional<LocalUser> FindUser(std::string_view name) override;
+  void NotifyUser(std::string_view group, const BaseMessage& message) override;
+  void Sync() override;
+
+ private:
+  // Makes the group current, its files open; what was written to the group
+  // left is forced to disk first.
+  void Use(std::string_view group);
+  IdentityFile& Identities(std::string_view group);
+  std::unordered_map<std::string, std::int32_t>& MsgIds(std::string_view group);
+
+  core::Board& board_;
+  std::string restore_;  // the group current before the store
+  bool written_ = false;  // the current group has records not yet synced
+  std::map<std::string, std::unique_ptr<IdentityFile>> identities_;
+  std::map<std::string, std::unordered_map<std::string, std::int32_t>> msgids_;
+  std::optional<std::vector<LocalUser>> users_;
+};
+
+}  // namespace echo
