@@ -20,12 +20,17 @@ bool SameGroup(std::string_view a, std::string_view b) { return io::Lower(a) == 
 
 }  // namespace
 
-BoardStore::BoardStore(core::Board& board) : board_(board), restore_(board.messages.group) {}
+BoardStore::BoardStore(core::Board& board) : board_(board), restore_(board.messages.group) {
+  if (board_.messages.files) open_[io::Lower(board_.messages.files->name)] = board_.messages.files;
+}
 
 BoardStore::~BoardStore() {
   try {
     Sync();
-    if (!board_.messages.files || !SameGroup(board_.messages.files->name, restore_)) {
+    const auto kept = open_.find(io::Lower(restore_));
+    if (kept != open_.end()) {
+      board_.messages.files = kept->second;
+    } else {
       messages::OpenGroupFiles(board_, restore_);
     }
   } catch (const core::BoardError&) {
@@ -36,8 +41,14 @@ BoardStore::~BoardStore() {
 
 void BoardStore::Use(std::string_view group) {
   if (board_.messages.files && SameGroup(board_.messages.files->name, group)) return;
-  Sync();
+  const auto kept = open_.find(io::Lower(group));
+  if (kept != open_.end()) {
+    board_.messages.files = kept->second;
+    return;
+  }
+  // OpenGroupFiles closes the current group's files: the store still holds them.
   messages::OpenGroupFiles(board_, group);
+  open_[io::Lower(group)] = board_.messages.files;
 }
 
 MailStore::Span BoardStore::GroupSpan(std::string_view group) {
@@ -59,7 +70,7 @@ std::int32_t BoardStore::Append(std::string_view group, const BaseMessage& messa
   m.lines = message.lines;
   m.post_date = message.post_date;
   m.post_time = message.post_time;
-  written_ = true;
+  written_[io::Lower(group)] = true;
   return messages::AppendMessage(board_, m);
 }
 
@@ -98,7 +109,7 @@ void BoardStore::SetReplies(std::string_view group, std::int32_t number, std::in
   messages::MessageHeader h = messages::ReadHeader(board_, number);
   if (h.number != number) return;
   h.replies = replies;
-  written_ = true;
+  written_[io::Lower(group)] = true;
   messages::WriteHeader(board_, h);
 }
 
@@ -129,6 +140,7 @@ std::unordered_map<std::string, std::int32_t>& BoardStore::MsgIds(std::string_vi
 void BoardStore::SaveIdentity(std::string_view group, const Identity& identity) {
   const Span span = GroupSpan(group);
   if (!Identities(group).Save(identity, span.lowest)) throw core::BoardError(63);  // Bad record number
+  written_[io::Lower(group)] = true;
   if (!identity.msgid.empty()) MsgIds(group)[StoredId(identity.msgid)] = identity.number;
 }
 
@@ -166,12 +178,16 @@ void BoardStore::NotifyUser(std::string_view group, const BaseMessage& message) 
 }
 
 void BoardStore::Sync() {
-  if (written_ && board_.messages.files) {
-    board_.messages.files->text.Sync();
-    board_.messages.files->headers.Sync();
+  for (const auto& [group, dirty] : written_) {
+    const auto files = open_.find(group);
+    if (!dirty || files == open_.end()) continue;
+    files->second->text.Sync();
+    files->second->headers.Sync();
+    if (const auto identities = identities_.find(group); identities != identities_.end()) {
+      identities->second->Sync();
+    }
   }
-  written_ = false;
-  for (auto& [group, file] : identities_) file->Sync();
+  written_.clear();
 }
 
 }  // namespace echo

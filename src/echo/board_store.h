@@ -1,9 +1,11 @@
 // The mail store over the board's message base and USER.LOG as they are
 // today: the current group's files (group_files.h), the mail-waiting notice
 // of sending.h, the network identities in <group>.ftn (identity_file.h).
-// Groups are opened in turn as the pass needs them; the group that was
-// current comes back when the store goes. This is the one place that knows
-// how the message base is reached.
+// Each group the pass needs is opened once and kept open while the store
+// lives, so that a packet of mail for many groups neither opens them again
+// nor syncs them for every message; the group that was current is current
+// again when the store goes. This is the one place that knows how the
+// message base is reached.
 #pragma once
 
 #include <map>
@@ -17,6 +19,7 @@
 #include "echo/mail_store.h"
 
 namespace core { struct Board; }
+namespace messages { struct GroupFiles; }
 
 namespace echo {
 
@@ -40,15 +43,15 @@ class BoardStore : public MailStore {
   void Sync() override;
 
  private:
-  // Makes the group current, its files open; what was written to the group
-  // left is forced to disk first.
+  // Makes the group current, its files open (the group left stays open).
   void Use(std::string_view group);
   IdentityFile& Identities(std::string_view group);
   std::unordered_map<std::string, std::int32_t>& MsgIds(std::string_view group);
 
   core::Board& board_;
   std::string restore_;  // the group current before the store
-  bool written_ = false;  // the current group has records not yet synced
+  std::map<std::string, std::shared_ptr<messages::GroupFiles>> open_;  // by lower-case name
+  std::map<std::string, bool> written_;  // groups with records not yet synced
   std::map<std::string, std::unique_ptr<IdentityFile>> identities_;
   std::map<std::string, std::unordered_map<std::string, std::int32_t>> msgids_;
   std::optional<std::vector<LocalUser>> users_;
