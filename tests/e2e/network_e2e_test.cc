@@ -3,9 +3,9 @@
 // TCP. A caller on A posts in the echo group and sends netmail to a user of
 // B; after one binkd session B's caller has the netmail waiting at log-on
 // and reads the echo message with its author, system, subject, date, text
-// and Origin line, and replies; after the next session A's caller finds the
-// reply threaded under his message. The packet sent again is not tossed
-// again. Skipped without binkd or socat.
+// and Origin line, and replies (packed by the SysOp's veko --network); after
+// the next session A's caller finds the reply threaded under his message.
+// The packet sent again is not tossed again. Skipped without binkd or socat.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -253,13 +253,16 @@ TEST(NetworkE2eTest, TwoBoardsExchangeEchomailAndNetmailThroughBinkd) {
     EXPECT_EQ(caller.Transcript().find("MSGID"), std::string::npos);
   });
   ASSERT_FALSE(testing::Test::HasFatalFailure());
-  // B's next run packs the reply; the packet sent again comes too, and is
-  // not tossed again.
+  // The SysOp's pass now packs the reply; the packet sent again comes too,
+  // and is not tossed again.
   b.dir.Write("inbound/0000dddd.pkt", sent_once);
-  RunAtReady(b, [&] {
-    return fs::exists(b.Path("outbound/00c80064.out")) && b.Packets("inbound").empty();
-  });
-  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  const e2e::CommandResult now = e2e::RunCommand(VEKO_BINARY, {"--network"}, b.dir.path());
+  EXPECT_EQ(now.exit_code, 0) << now.out << now.err;
+  EXPECT_EQ(now.out,
+            "veko: Tossed 0 message(s), 0 to the bad group, 2 duplicate(s), 0 packet(s) kept aside; "
+            "packed 1 echomail, 0 netmail\n");
+  EXPECT_TRUE(fs::exists(b.Path("outbound/00c80064.out")));
+  EXPECT_TRUE(b.Packets("inbound").empty());
   const std::vector<std::string> b_log = e2e::NodeLogLines(b.dir.Read("node.log"));
   EXPECT_GE(e2e::FindLine(b_log, "Tossed 0000dddd.pkt: 0 message(s), 2 duplicate(s)"), 0)
       << e2e::Joined(b_log);
