@@ -36,28 +36,7 @@ std::optional<int> Port(const config::IniLine& line) {
   return static_cast<int>(port);
 }
 
-bool SameText(std::string_view a, std::string_view b) { return io::Upper(a) == io::Upper(b); }
-
 }  // namespace
-
-const EchoArea* NetworkSetup::AreaByTag(std::string_view tag) const {
-  for (const EchoArea& area : areas) {
-    if (SameText(area.tag, tag)) return &area;
-  }
-  return nullptr;
-}
-
-const EchoArea* NetworkSetup::AreaByGroup(std::string_view group) const {
-  const std::string wanted = io::Lower(group);
-  for (const EchoArea& area : areas) {
-    if (area.group == wanted) return &area;
-  }
-  return nullptr;
-}
-
-std::string NetworkSetup::PacketPassword() const {
-  return uplink.password.substr(0, kPacketPasswordLength);
-}
 
 NetworkFile ReadNetworkFile(core::Board& board) {
   NetworkFile file;

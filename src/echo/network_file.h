@@ -25,6 +25,7 @@
 // Folders are board names (relative to the board directory, or a full path).
 #pragma once
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,11 +64,31 @@ struct NetworkSetup {
   Uplink uplink;
   std::vector<EchoArea> areas;
 
-  // Tags compared without regard to case, groups by their file names.
-  const EchoArea* AreaByTag(std::string_view tag) const;
-  const EchoArea* AreaByGroup(std::string_view group) const;
+  // Tags and group file names compared without regard to case.
+  const EchoArea* AreaByTag(std::string_view tag) const {
+    for (const EchoArea& area : areas) {
+      if (SameText(area.tag, tag)) return &area;
+    }
+    return nullptr;
+  }
+  const EchoArea* AreaByGroup(std::string_view group) const {
+    for (const EchoArea& area : areas) {
+      if (SameText(area.group, group)) return &area;
+    }
+    return nullptr;
+  }
   // The password of the packets: the session password's first 8 characters.
-  std::string PacketPassword() const;
+  std::string PacketPassword() const { return uplink.password.substr(0, kPacketPasswordLength); }
+
+  static bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (std::toupper(static_cast<unsigned char>(a[i])) !=
+          std::toupper(static_cast<unsigned char>(b[i])))
+        return false;
+    }
+    return true;
+  }
 };
 
 struct NetworkFile {
