@@ -124,15 +124,16 @@ IdentityFile& BoardStore::Identities(std::string_view group) {
   return *found->second;
 }
 
-std::unordered_map<std::string, std::int32_t>& BoardStore::MsgIds(std::string_view group) {
-  const std::string key = io::Lower(group);
-  auto found = msgids_.find(key);
-  if (found == msgids_.end()) {
-    std::unordered_map<std::string, std::int32_t> map;
-    for (const Identity& identity : Identities(key).All()) {
-      if (!identity.msgid.empty()) map[identity.msgid] = identity.number;
+BoardStore::Known& BoardStore::KnownOf(std::string_view group) {
+  const std::string name = io::Lower(group);
+  auto found = known_.find(name);
+  if (found == known_.end()) {
+    Known known;
+    for (const Identity& identity : Identities(name).All()) {
+      if (!identity.msgid.empty()) known.msgids[identity.msgid] = identity.number;
+      if (identity.key != 0) known.keys[identity.key] = identity.number;
     }
-    found = msgids_.emplace(key, std::move(map)).first;
+    found = known_.emplace(name, std::move(known)).first;
   }
   return found->second;
 }
@@ -141,7 +142,9 @@ void BoardStore::SaveIdentity(std::string_view group, const Identity& identity) 
   const Span span = GroupSpan(group);
   if (!Identities(group).Save(identity, span.lowest)) throw core::BoardError(63);  // Bad record number
   written_[io::Lower(group)] = true;
-  if (!identity.msgid.empty()) MsgIds(group)[StoredId(identity.msgid)] = identity.number;
+  Known& known = KnownOf(group);
+  if (!identity.msgid.empty()) known.msgids[StoredId(identity.msgid)] = identity.number;
+  if (identity.key != 0) known.keys[identity.key] = identity.number;
 }
 
 std::optional<Identity> BoardStore::LoadIdentity(std::string_view group, std::int32_t number) {
@@ -149,8 +152,14 @@ std::optional<Identity> BoardStore::LoadIdentity(std::string_view group, std::in
 }
 
 std::int32_t BoardStore::FindByMsgId(std::string_view group, std::string_view msgid) {
-  const auto& map = MsgIds(group);
+  const auto& map = KnownOf(group).msgids;
   const auto found = map.find(StoredId(msgid));
+  return found == map.end() ? 0 : found->second;
+}
+
+std::int32_t BoardStore::FindByKey(std::string_view group, std::uint64_t key) {
+  const auto& map = KnownOf(group).keys;
+  const auto found = map.find(key);
   return found == map.end() ? 0 : found->second;
 }
 

@@ -38,6 +38,7 @@ class BoardStore : public MailStore {
   void SaveIdentity(std::string_view group, const Identity& identity) override;
   std::optional<Identity> LoadIdentity(std::string_view group, std::int32_t number) override;
   std::int32_t FindByMsgId(std::string_view group, std::string_view msgid) override;
+  std::int32_t FindByKey(std::string_view group, std::uint64_t key) override;
   std::optional<LocalUser> FindUser(std::string_view name) override;
   void NotifyUser(std::string_view group, const BaseMessage& message) override;
   void Sync() override;
@@ -46,14 +47,19 @@ class BoardStore : public MailStore {
   // Makes the group current, its files open (the group left stays open).
   void Use(std::string_view group);
   IdentityFile& Identities(std::string_view group);
-  std::unordered_map<std::string, std::int32_t>& MsgIds(std::string_view group);
+  // The group's MSGIDs and duplicate keys, read from <group>.ftn once.
+  struct Known {
+    std::unordered_map<std::string, std::int32_t> msgids;
+    std::unordered_map<std::uint64_t, std::int32_t> keys;
+  };
+  Known& KnownOf(std::string_view group);
 
   core::Board& board_;
   std::string restore_;  // the group current before the store
   std::map<std::string, std::shared_ptr<messages::GroupFiles>> open_;  // by lower-case name
   std::map<std::string, bool> written_;  // groups with records not yet synced
   std::map<std::string, std::unique_ptr<IdentityFile>> identities_;
-  std::map<std::string, std::unordered_map<std::string, std::int32_t>> msgids_;
+  std::map<std::string, Known> known_;
   std::optional<std::vector<LocalUser>> users_;
 };
 

@@ -39,7 +39,8 @@ void IdentityCodec::Encode(const IdentityRecord& record, unsigned char* out) {
   PutText(out + 6, kOriginWidth, i.origin);
   PutText(out + 30, kMsgIdWidth, i.msgid);
   PutText(out + 110, kMsgIdWidth, i.reply);
-  PutText(out + 190, 10, "");
+  for (int b = 0; b < 8; ++b) out[190 + b] = static_cast<unsigned char>((i.key >> (8 * b)) & 0xFF);
+  PutText(out + 198, 2, "");
 }
 
 IdentityRecord IdentityCodec::Decode(const unsigned char* in) {
@@ -51,6 +52,7 @@ IdentityRecord IdentityCodec::Decode(const unsigned char* in) {
   record.identity.origin = GetText(in + 6, kOriginWidth);
   record.identity.msgid = GetText(in + 30, kMsgIdWidth);
   record.identity.reply = GetText(in + 110, kMsgIdWidth);
+  for (int b = 7; b >= 0; --b) record.identity.key = (record.identity.key << 8) | in[190 + b];
   return record;
 }
 

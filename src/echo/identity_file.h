@@ -11,7 +11,8 @@
 //        6    24 text   Origin    the author's system, "2:200/300.4"; blank: this board
 //       30    80 text   MsgId     the MSGID value; blank: none
 //      110    80 text   Reply     the REPLY value; blank: none
-//      190    10 bytes  Reserved  blanks
+//      190     8 uint64 Key       a tossed message's key in the duplicate history
+//      198     2 bytes  Reserved  blanks
 //
 // A record whose Flags lack bit 0 is a gap: a message the network knows
 // nothing of. A MSGID longer than its field is kept cut, and compared cut.

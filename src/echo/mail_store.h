@@ -41,6 +41,7 @@ struct Identity {
   std::string msgid;          // the MSGID value ("2:200/100 1a2b3c4d"); empty: none
   std::string reply;          // the REPLY value; empty: none
   std::string origin;         // the author's system ("2:200/300"); empty: this board
+  std::uint64_t key = 0;      // tossed: its key in the duplicate history
 };
 
 struct LocalUser {
@@ -67,8 +68,10 @@ class MailStore {
 
   virtual void SaveIdentity(std::string_view group, const Identity& identity) = 0;
   virtual std::optional<Identity> LoadIdentity(std::string_view group, std::int32_t number) = 0;
-  // The number of the group's message that carries this MSGID; 0 when none.
+  // The number of the group's message that carries this MSGID, or that was
+  // tossed under this duplicate key; 0 when none.
   virtual std::int32_t FindByMsgId(std::string_view group, std::string_view msgid) = 0;
+  virtual std::int32_t FindByKey(std::string_view group, std::uint64_t key) = 0;
 
   // A registered, active user of exactly this name (case-blind).
   virtual std::optional<LocalUser> FindUser(std::string_view name) = 0;

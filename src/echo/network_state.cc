@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "echo/pass_context.h"
 #include "platform/mail_folder.h"
 
 namespace echo {
@@ -39,6 +40,7 @@ std::string EncodeState(const NetworkState& state) {
   for (const auto& [group, number] : state.scanned) {
     text += "SCANNED " + group + " " + std::to_string(number) + "\r\n";
   }
+  if (!state.tossing.empty()) text += "TOSSING " + state.tossing + "\r\n";
   if (state.pending) {
     text += "PENDING " + state.pending->packet + "\r\n";
     for (const auto& [group, number] : state.pending->scanned) {
@@ -64,6 +66,8 @@ NetworkState DecodeState(std::string_view text) {
       ReadMark(rest, state.scanned);
     } else if (key == "PENDING" && !rest.empty()) {
       state.pending.emplace().packet = std::string(rest);
+    } else if (key == "TOSSING") {
+      state.tossing = std::string(rest);
     } else if (key == "PENDING_SCANNED" && state.pending) {
       ReadMark(rest, state.pending->scanned);
     }
@@ -83,7 +87,10 @@ int LoadState(const std::filesystem::path& path, NetworkState& state) {
 }
 
 int SaveState(const std::filesystem::path& path, const NetworkState& state) {
-  return platform::ReplaceContents(path, EncodeState(state));
+  NetworkStep();
+  const int error = platform::ReplaceContents(path, EncodeState(state));
+  NetworkStep();
+  return error;
 }
 
 void DupeFile::Load() {
@@ -109,14 +116,18 @@ int DupeFile::Flush() {
   if (unwritten_.empty()) return 0;
   const std::int64_t added = static_cast<std::int64_t>(unwritten_.size() / ftn::DupeHistory::kRecordSize);
   if (records_on_disk_ + added >= 2 * static_cast<std::int64_t>(kDupeCapacity)) return Rebuild();
+  NetworkStep();
   if (int error = platform::AppendSynced(path_, unwritten_); error != 0) return error;
+  NetworkStep();
   records_on_disk_ += added;
   unwritten_.clear();
   return 0;
 }
 
 int DupeFile::Rebuild() {
+  NetworkStep();
   if (int error = platform::ReplaceContents(path_, history_.Encode()); error != 0) return error;
+  NetworkStep();
   records_on_disk_ = static_cast<std::int64_t>(history_.size());
   unwritten_.clear();
   return 0;

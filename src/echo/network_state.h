@@ -10,11 +10,14 @@
 //   PENDING <host path>           a packet placed in the outbound under the
 //                                 name it has plus ".tmp", not yet renamed
 //   PENDING_SCANNED general 60    the marks that packet moves when placed
+//   TOSSING 0000abcd.pkt          a packet of the inbound being tossed
 //
 // A PENDING packet is settled by the next pass before anything else: if its
 // ".tmp" is still there it was never placed (it is removed, the marks stay
 // and its messages are packed again, with the MSGIDs they got); if not, the
 // rename was done and its marks are taken. So each message leaves once.
+// A TOSSING record left by a pass cut short tells the next one to look for
+// the messages stored before their identity was, so that none is stored twice.
 //
 // NETWORK.DUP: the duplicate history, 8-byte records (ftn::DupeHistory),
 // appended after what a packet carried is written; the newest are kept, and
@@ -47,9 +50,11 @@ struct NetworkState {
     friend bool operator==(const Pending&, const Pending&) = default;
   };
   std::optional<Pending> pending;
+  std::string tossing;  // empty: no toss under way
 
   friend bool operator==(const NetworkState& a, const NetworkState& b) {
-    return a.counter.last == b.counter.last && a.scanned == b.scanned && a.pending == b.pending;
+    return a.counter.last == b.counter.last && a.scanned == b.scanned &&
+           a.pending == b.pending && a.tossing == b.tossing;
   }
 };
 

@@ -22,7 +22,18 @@ std::string TwoDigits(int n) {
   return text;
 }
 
+std::function<void()>& StepHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
+
+void SetNetworkStepHook(std::function<void()> hook) { StepHook() = std::move(hook); }
+
+void NetworkStep() {
+  if (StepHook()) StepHook()();
+}
 
 std::optional<ftn::PacketDate> BoardDate(std::string_view date, std::string_view time) {
   ftn::PacketDate d;

@@ -33,6 +33,8 @@ struct PassContext {
   std::int64_t unix_now = 0;
   ftn::PacketDate now;
   std::function<void(const std::string&)> log;  // one NODE.LOG line
+  // The toss before was cut short: messages it stored may lack their identity.
+  bool recovering = false;
 };
 
 // "MM-DD-YYYY" and "HH:MM:SS" as a packet's date; nullopt for a date the
@@ -44,5 +46,11 @@ std::string BoardTimeText(const ftn::PacketDate& date);
 // Seconds since 1970 of the date taken as UTC (the MSGID serials need only
 // a clock that goes on rising).
 std::int64_t UnixSeconds(const ftn::PacketDate& date);
+
+// Test hook: called at every point of a pass where a file is written,
+// synced, renamed or removed, so that a test can end the process there.
+// Empty by default.
+void SetNetworkStepHook(std::function<void()> hook);
+void NetworkStep();
 
 }  // namespace echo

@@ -46,18 +46,24 @@ bool Leaves(const NetworkSetup& setup, std::string_view area, const BaseMessage&
   return !m.is_private;  // a private message in an echo stays on this board
 }
 
+constexpr char kBusyMark[] = "veko\n";  // what the board writes in a busy flag
+
 // The node's busy flag, taken for as long as it lives; binkd leaves a node
-// alone while it is there.
+// alone while it is there. One the board wrote is left by a pass that was
+// cut short (a pass runs only under NETWORK.LCK, so no other is on); one
+// of binkd's is taken for stale only when it is old.
 class BusyFlag {
  public:
   explicit BusyFlag(std::filesystem::path path) : path_(std::move(path)) {
-    error_ = platform::CreateExclusive(path_, "veko\n");
+    error_ = platform::CreateExclusive(path_, kBusyMark);
     if (error_ == platform::kFileExists) {
       const std::optional<double> age = platform::FileAge(path_);
-      if (age && *age > kStaleBusySeconds && platform::RemovePath(path_) == 0) {
-        error_ = platform::CreateExclusive(path_, "veko\n");
+      const bool ours = platform::ReadSmallFile(path_, 64) == std::string(kBusyMark);
+      if (((age && *age > kStaleBusySeconds) || ours) && platform::RemovePath(path_) == 0) {
+        error_ = platform::CreateExclusive(path_, kBusyMark);
       }
     }
+    NetworkStep();
   }
   ~BusyFlag() {
     if (error_ == 0) platform::RemovePath(path_);
@@ -123,6 +129,7 @@ void Place(PassContext& c, const std::string& messages,
     platform::RemovePath(temp);
     return fail("the packet cannot be written (" + ErrorText(error) + ")");
   }
+  NetworkStep();
   c.state.pending = NetworkState::Pending{target.string(), marks};
   if (int error = SaveState(c.paths.state, c.state); error != 0) {
     c.state.pending.reset();
@@ -137,6 +144,7 @@ void Place(PassContext& c, const std::string& messages,
     return fail("the packet cannot be placed (" + ErrorText(error) + ")");
   }
   platform::SyncFolder(target.parent_path());
+  NetworkStep();
   c.state.scanned = marks;
   c.state.pending.reset();
   if (int error = SaveState(c.paths.state, c.state); error != 0) {
@@ -212,11 +220,26 @@ std::optional<ftn::PackedMessage> PackMessage(const NetworkSetup& setup, std::st
 }
 
 int SettlePending(PassContext& c) {
-  if (!c.state.pending) return 0;
+  // A busy flag of the board's own is left by a pass cut short: binkd would
+  // leave the node alone for as long as it stays.
+  const std::optional<std::string> bsy =
+      ftn::OutboundPath(c.paths.layout, c.setup.uplink.address, ftn::OutboundFile::kBusy);
+  if (bsy && platform::ReadSmallFile(c.paths.mail_root / *bsy, 64) == std::string(kBusyMark)) {
+    platform::RemovePath(c.paths.mail_root / *bsy);
+  }
+  if (!c.state.pending) {
+    // A packet written beside its place by a pass cut short before it was
+    // pending: never placed, and made again with the next.
+    const std::optional<std::string> out =
+        ftn::OutboundPath(c.paths.layout, c.setup.uplink.address, ftn::OutboundFile::kNetmail);
+    if (out) platform::RemovePath(Temporary(c.paths.mail_root / *out));
+    return 0;
+  }
   const std::filesystem::path temp = Temporary(c.state.pending->packet);
   if (platform::PathExists(temp)) {
     // Never placed: its messages are packed again, with the MSGIDs they have.
     platform::RemovePath(temp);
+    NetworkStep();
   } else {
     for (const auto& [group, number] : c.state.pending->scanned) c.state.scanned[group] = number;
   }
@@ -284,6 +307,7 @@ ScanResult ScanGroups(PassContext& c) {
         }
       }
       c.store.SaveIdentity(o.group, o.identity);
+      NetworkStep();
     }
     c.store.Sync();
   }

@@ -1,6 +1,8 @@
 #include "echo/toss.h"
 
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "core/run_control.h"
 #include "echo/mail_text.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr std::size_t kNameWidth = 51;     // ToName, FromName
 constexpr std::size_t kSubjectWidth = 50;  // Subject
 constexpr char kNetmailKey[] = "NETMAIL";  // the duplicate history's area of netmail
+// How far back a pass after one cut short looks for messages without their identity.
+constexpr std::int32_t kRecoveryWindow = 200;
 
 // A packet read from a file in pieces.
 class FileSource : public ftn::ByteSource {
@@ -94,7 +98,7 @@ class Tosser {
       c_.log("Echomail for area " + Cut(body.area) + ": no group, kept in its packet");
       return false;
     }
-    if (area != nullptr && !msgid.empty() && c_.store.FindByMsgId(group, msgid) != 0) {
+    if (c_.store.FindByKey(group, key) != 0) {
       ++result_.duplicates;  // tossed before a pass cut short could note it
       c_.dupes.Add(key);
       return true;
@@ -115,7 +119,7 @@ class Tosser {
       }
     }
     const std::string note = area != nullptr ? "" : "[Area " + Cut(body.area) + " is not carried here]";
-    if (!Store(group, message, m, body, msgid, system, note)) return false;
+    if (!Store(group, message, m, body, msgid, key, system, note, false)) return false;
     c_.dupes.Add(key);
     ++(area != nullptr ? result_.messages : result_.bad);
     return true;
@@ -136,7 +140,7 @@ class Tosser {
       c_.log("Netmail for " + ftn::FormatAddress(ends.to) + ": no group, kept in its packet");
       return false;
     }
-    if (!msgid.empty() && c_.store.FindByMsgId(group, msgid) != 0) {
+    if (c_.store.FindByKey(group, key) != 0) {
       ++result_.duplicates;
       c_.dupes.Add(key);
       return true;
@@ -154,8 +158,7 @@ class Tosser {
     } else {
       note = "[Netmail for " + message.to_name + ", who has no account here]";
     }
-    if (!Store(group, message, m, body, msgid, ends.from, note)) return false;
-    if (user) c_.store.NotifyUser(group, message);
+    if (!Store(group, message, m, body, msgid, key, ends.from, note, user.has_value())) return false;
     c_.dupes.Add(key);
     ++(note.empty() || user ? result_.messages : result_.bad);
     return true;
@@ -173,33 +176,92 @@ class Tosser {
     return message;
   }
 
-  // Appends the message with its text, reply link and identity; false when
-  // the group can take no more.
+  // Appends the message with its text, reply link (the parent's count
+  // raised), the addressee's notice (`notify`) and its identity last; false
+  // when the group can take no more. A pass cut short before the identity
+  // leaves the message to be known again by its fields (Orphan): its
+  // parent's count is then counted afresh, and the notice given again
+  // rather than not at all.
   bool Store(const std::string& group, BaseMessage& message, const ftn::PackedMessage& m,
-             const ftn::MessageBody& body, const std::string& msgid,
-             const std::optional<ftn::Address>& system, const std::string& note) {
+             const ftn::MessageBody& body, const std::string& msgid, std::uint64_t key,
+             const std::optional<ftn::Address>& system, const std::string& note, bool notify) {
     const std::string reply = Kludged(body, "REPLY");
     std::int32_t parent = reply.empty() ? 0 : c_.store.FindByMsgId(group, reply);
     message.reply_to = parent;
     message.lines = IncomingLines(body, m.text_cut, m.text_size, note).lines;
-    message.number = c_.store.Append(group, message);
+    message.number = Orphan(group, message);
+    const bool adopted = message.number != 0;
+    if (!adopted) message.number = c_.store.Append(group, message);
     if (message.number == 0) {
       c_.log("Group " + group + " is FULL: network mail kept in its packet");
       return false;
+    }
+    NetworkStep();
+    if (parent > 0 && parent < message.number) {
+      if (adopted) {
+        RecountReplies(group, parent);  // the pass cut short may have raised it or not
+      } else if (std::optional<BaseMessage> answered = c_.store.Read(group, parent, false)) {
+        c_.store.SetReplies(group, parent, static_cast<std::int16_t>(answered->replies + 1));
+      }
+      NetworkStep();
+    }
+    if (notify) {
+      c_.store.NotifyUser(group, message);
+      NetworkStep();
     }
     Identity identity;
     identity.number = message.number;
     identity.from_network = true;
     identity.msgid = msgid;
     identity.reply = reply;
+    identity.key = key;
     if (system) identity.origin = ftn::FormatAddress(*system);
     c_.store.SaveIdentity(group, identity);
-    if (parent > 0 && parent < message.number) {
-      if (std::optional<BaseMessage> answered = c_.store.Read(group, parent, false)) {
-        c_.store.SetReplies(group, parent, static_cast<std::int16_t>(answered->replies + 1));
+    NetworkStep();
+    return true;
+  }
+
+  // The parent's reply count made again from the replies the group holds.
+  void RecountReplies(const std::string& group, std::int32_t parent) {
+    const MailStore::Span span = c_.store.GroupSpan(group);
+    std::int16_t replies = 0;
+    for (std::int32_t n = parent + 1; n <= span.highest; ++n) {
+      const std::optional<BaseMessage> m = c_.store.Read(group, n, false);
+      if (m && m->reply_to == parent && replies < INT16_MAX) ++replies;
+    }
+    c_.store.SetReplies(group, parent, replies);
+  }
+
+  // After a toss cut short, a message it stored before its identity is in
+  // its group unknown: when it is this one (among the group's last
+  // kRecoveryWindow, tossed here, with no identity, alike in every field),
+  // its number, and it is not stored again. Else 0.
+  std::int32_t Orphan(const std::string& group, const BaseMessage& message) {
+    if (!c_.recovering) return 0;
+    auto found = orphans_.find(group);
+    if (found == orphans_.end()) {
+      std::vector<BaseMessage> orphans;
+      const MailStore::Span span = c_.store.GroupSpan(group);
+      for (std::int32_t n = span.highest; n >= span.lowest && n > 0 && n > span.highest - kRecoveryWindow;
+           --n) {
+        if (c_.store.LoadIdentity(group, n)) continue;
+        std::optional<BaseMessage> stored = c_.store.Read(group, n, true);
+        if (stored && stored->from_id == kNoUser) orphans.push_back(std::move(*stored));
+      }
+      found = orphans_.emplace(group, std::move(orphans)).first;
+    }
+    std::vector<BaseMessage>& orphans = found->second;
+    for (auto it = orphans.begin(); it != orphans.end(); ++it) {
+      if (it->from_name == message.from_name && it->to_name == message.to_name &&
+          it->subject == message.subject && it->post_date == message.post_date &&
+          it->post_time == message.post_time && it->reply_to == message.reply_to &&
+          it->lines == message.lines) {
+        const std::int32_t number = it->number;
+        orphans.erase(it);
+        return number;
       }
     }
-    return true;
+    return 0;
   }
 
   static std::string Cut(std::string_view text) {
@@ -214,6 +276,7 @@ class Tosser {
   PassContext& c_;
   const ftn::PacketHeader& header_;
   TossResult& result_;
+  std::map<std::string, std::vector<BaseMessage>> orphans_;  // by group, while recovering
 };
 
 // The name as NODE.LOG may show it.
@@ -232,6 +295,7 @@ std::string Counted(int n, const char* what) { return std::to_string(n) + " " + 
 // disk, or kept aside; left where it is when that cannot be done.
 void Finish(PassContext& c, const std::string& name, PacketFate fate, TossResult& result) {
   c.store.Sync();
+  NetworkStep();
   if (int error = c.dupes.Flush(); error != 0) {
     c.log(Logged(name) + " left in the inbound: the duplicate history cannot be written");
     result.failed = true;
@@ -241,6 +305,7 @@ void Finish(PassContext& c, const std::string& name, PacketFate fate, TossResult
   if (fate == PacketFate::kTossed) {
     if (platform::RemovePath(path) == 0) ++result.packets;
     platform::SyncFolder(c.paths.inbound);
+    NetworkStep();
     return;
   }
   std::string placed;
@@ -336,11 +401,23 @@ PacketFate TossPacket(PassContext& c, ftn::ByteSource& source, std::string_view 
 
 TossResult TossInbound(PassContext& c) {
   TossResult result;
+  if (!c.state.tossing.empty()) {
+    c.recovering = true;
+    c.log("The toss of " + Logged(c.state.tossing) + " was cut short: it is finished now");
+  }
   for (const std::string& name : platform::ListFolder(c.paths.inbound)) {
     if (!ftn::IsSafeInboundName(name)) continue;
     const ftn::InboundKind kind = ftn::ClassifyInbound(name);
     if (kind != ftn::InboundKind::kPacket && kind != ftn::InboundKind::kBundle) continue;
     PacketFate fate = PacketFate::kTossed;
+    if (c.state.tossing != name) {
+      c.state.tossing = name;
+      if (int error = SaveState(c.paths.state, c.state); error != 0) {
+        c.log("NETWORK.DAT cannot be written (error " + std::to_string(error) + "): nothing tossed");
+        result.failed = true;
+        return result;
+      }
+    }
     try {
       if (kind == ftn::InboundKind::kBundle) {
         fate = TossBundle(c, name, result);
@@ -371,6 +448,12 @@ TossResult TossInbound(PassContext& c) {
     }
     Finish(c, name, fate, result);
     if (result.failed) return result;
+  }
+  if (!c.state.tossing.empty()) {
+    c.state.tossing.clear();
+    if (int error = SaveState(c.paths.state, c.state); error != 0) {
+      c.log("NETWORK.DAT cannot be written (error " + std::to_string(error) + ")");
+    }
   }
   return result;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "echo/mail_text.h"
+#include "ftn/msgid.h"
 #include "ftn/netmail.h"
 #include "testing/network_fixture.h"
 #include "testing/zip_builder.h"
@@ -147,11 +148,27 @@ TEST_F(TossTest, AMessageAlreadyInItsGroupIsKnownAfterAPassCutShort) {
   BaseMessage stored;
   stored.lines = {"x"};
   const std::int32_t n = net.store.Post("testecho", stored);
-  net.store.group("testecho").identities[n] = Identity{n, true, "2:300/7 0000aaaa", "", "2:300/7"};
-  Arrive("0000abcd.pkt", NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", "2:300/7 0000aaaa", {"x"})}));
+  net.store.group("testecho").identities[n] = Identity{n, true, "2:300/7 0000aaaa", "", "2:300/7",
+                                                      ftn::DupeKey("TEST.ECHO", "2:300/7 0000aaaa")};
+  // Written without its identity: known by its fields after a toss cut short.
+  const ftn::PackedMessage plain = NetworkFixture::Echo("TEST.ECHO", "", {"Plain"});
+  PassContext first = net.Context();
+  TossResult ignored;
+  const std::string first_packet = NetworkFixture::Packet({plain});
+  ftn::MemorySource source(first_packet);
+  TossPacket(first, source, "first.pkt", ignored);
+  net.store.group("testecho").identities.erase(2);
+  net.state.tossing = "0000abcd.pkt";
+  Arrive("0000abcd.pkt", NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", "2:300/7 0000aaaa", {"x"}),
+                                                 plain}));
+  *net.dupes = DupeFile(net.dir() / "none");  // the history never got them
   const TossResult result = Toss();
   EXPECT_EQ(result.duplicates, 1);
-  EXPECT_EQ(Group("testecho").size(), 1u);
+  EXPECT_EQ(result.messages, 1);
+  EXPECT_EQ(Group("testecho").size(), 2u);
+  EXPECT_TRUE(net.store.group("testecho").identities.count(2));
+  EXPECT_EQ(net.state.tossing, "");
+  EXPECT_THAT(net.log, Contains("The toss of 0000abcd.pkt was cut short: it is finished now"));
 }
 
 TEST_F(TossTest, EchomailOfAnAreaNotCarriedIsKeptInTheBadGroup) {

@@ -91,6 +91,12 @@ class FakeMailStore : public echo::MailStore {
     }
     return 0;
   }
+  std::int32_t FindByKey(std::string_view name, std::uint64_t key) override {
+    for (const auto& [number, identity] : groups[std::string(name)].identities) {
+      if (key != 0 && identity.key == key) return number;
+    }
+    return 0;
+  }
   std::optional<echo::LocalUser> FindUser(std::string_view name) override {
     for (const echo::LocalUser& u : users) {
       if (Upper(u.name) == Upper(std::string(name))) return u;
