@@ -12,7 +12,6 @@
 //     synced and renamed, NETWORK.DAT twice), against RawCopy of the
 //     group's header and text files.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -121,7 +120,8 @@ std::string TenThousandPacket() {
     body.area = "BENCH.ECHO" + std::to_string(i % kGroups);
     body.kludges = {ftn::Kludge::Make("MSGID", "2:300/7 " + std::to_string(10000000 + i))};
     if (i >= kGroups && i % 3 == 0) {
-      body.kludges.push_back(ftn::Kludge::Make("REPLY", "2:300/7 " + std::to_string(10000000 + i - kGroups)));
+      body.kludges.push_back(
+          ftn::Kludge::Make("REPLY", "2:300/7 " + std::to_string(10000000 + i - kGroups)));
     }
     body.kludges.push_back(ftn::Kludge::Make("CHRS", "CP437 2"));
     for (int l = 0; l < 8; ++l) {
@@ -167,7 +167,13 @@ void BM_Toss(benchmark::State& state) {
     state.ResumeTiming();
     {
       echo::BoardStore store(b.board);
-      echo::PassContext context{setup, paths, store, net_state, dupes, 0, {2027, 1, 2, 0, 0, 0},
+      echo::PassContext context{setup,
+                                paths,
+                                store,
+                                net_state,
+                                dupes,
+                                0,
+                                {2027, 1, 2, 0, 0, 0},
                                 [](const std::string&) {}};
       tossed = echo::TossInbound(context).messages;
     }
@@ -176,8 +182,8 @@ void BM_Toss(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["tossed"] = tossed;
-  state.counters["messages_per_s"] =
-      benchmark::Counter(static_cast<double>(kMessages), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["messages_per_s"] = benchmark::Counter(
+      static_cast<double>(kMessages), benchmark::Counter::kIsIterationInvariantRate);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Packet().size()));
 }
 BENCHMARK(BM_Toss)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -220,14 +226,20 @@ void BM_Scan(benchmark::State& state) {
     state.ResumeTiming();
     {
       echo::BoardStore store(b.board);
-      echo::PassContext context{setup, paths, store, net_state, dupes, 1800000000,
-                                {2027, 1, 2, 0, 0, 0}, [](const std::string&) {}};
+      echo::PassContext context{setup,
+                                paths,
+                                store,
+                                net_state,
+                                dupes,
+                                1800000000,
+                                {2027, 1, 2, 0, 0, 0},
+                                [](const std::string&) {}};
       packed = echo::ScanGroups(context).echomail;
     }
   }
   state.counters["packed"] = packed;
-  state.counters["messages_per_s"] =
-      benchmark::Counter(static_cast<double>(kMessages), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["messages_per_s"] = benchmark::Counter(
+      static_cast<double>(kMessages), benchmark::Counter::kIsIterationInvariantRate);
   fs::remove_all(dir);
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/board.h"
 #include "config/system_settings.h"
+#include "core/board.h"
 #include "core/run_control.h"
 #include "echo/network_pass.h"
 #include "info/info_screens.h"
@@ -161,9 +161,14 @@ int main(int argc, char** argv) {
   board.switches = core::Switches(command_line.tail);
   session::BoardHooks hooks(board);
   std::string network_summary;
-  const int exit_code = command_line.mode == Mode::kMaintenance ? RunMaintenance(board)
-                        : command_line.mode == Mode::kNetwork   ? RunNetworkNow(board, network_summary)
-                                                                : session::RunBoard(board);
+  int exit_code = 0;
+  if (command_line.mode == Mode::kMaintenance) {
+    exit_code = RunMaintenance(board);
+  } else if (command_line.mode == Mode::kNetwork) {
+    exit_code = RunNetworkNow(board, network_summary);
+  } else {
+    exit_code = session::RunBoard(board);
+  }
   line.Close();
   console.reset();  // restores the terminal
   if (command_line.mode == Mode::kNetwork) std::printf("veko: %s\n", network_summary.c_str());

@@ -119,7 +119,8 @@ IdentityFile& BoardStore::Identities(std::string_view group) {
   if (found == identities_.end()) {
     const std::optional<std::filesystem::path> path = board_.os.files.Resolve(key + ".ftn");
     if (!path) throw core::BoardError(64);  // Bad file name
-    found = identities_.emplace(key, std::make_unique<IdentityFile>(IdentityFile::Open(*path))).first;
+    found =
+        identities_.emplace(key, std::make_unique<IdentityFile>(IdentityFile::Open(*path))).first;
   }
   return *found->second;
 }
@@ -140,7 +141,8 @@ BoardStore::Known& BoardStore::KnownOf(std::string_view group) {
 
 void BoardStore::SaveIdentity(std::string_view group, const Identity& identity) {
   const Span span = GroupSpan(group);
-  if (!Identities(group).Save(identity, span.lowest)) throw core::BoardError(63);  // Bad record number
+  if (!Identities(group).Save(identity, span.lowest))
+    throw core::BoardError(63);  // Bad record number
   written_[io::Lower(group)] = true;
   Known& known = KnownOf(group);
   if (!identity.msgid.empty()) known.msgids[StoredId(identity.msgid)] = identity.number;
@@ -181,9 +183,9 @@ std::optional<LocalUser> BoardStore::FindUser(std::string_view name) {
 }
 
 void BoardStore::NotifyUser(std::string_view group, const BaseMessage& message) {
-  messages::AppendMailNotice(board_, {message.to_id, std::string(group), message.number,
-                                      message.from_name, message.subject, message.post_date,
-                                      message.lines});
+  messages::AppendMailNotice(board_,
+                             {message.to_id, std::string(group), message.number, message.from_name,
+                              message.subject, message.post_date, message.lines});
 }
 
 void BoardStore::Sync() {

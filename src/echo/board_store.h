@@ -18,8 +18,12 @@
 #include "echo/identity_file.h"
 #include "echo/mail_store.h"
 
-namespace core { struct Board; }
-namespace messages { struct GroupFiles; }
+namespace core {
+struct Board;
+}
+namespace messages {
+struct GroupFiles;
+}
 
 namespace echo {
 

@@ -37,8 +37,9 @@ TEST_F(BoardStoreTest, WhatIsAppendedIsReadBackAndFoundAgainByItsMsgId) {
   using users::fixture::User;
   users::UserRecord locked = User("Lock", "Out", "pw", 0, "LOCK0003");
   locked.access_level = 0;
-  t.WriteFile("user.log", users::fixture::Bytes({User("Bob", "Brown", "pw", 0, "BOBB0002"),
-                                                 User("Gone", "Away", "pw", -1, "GONE0004"), locked}));
+  t.WriteFile("user.log",
+              users::fixture::Bytes({User("Bob", "Brown", "pw", 0, "BOBB0002"),
+                                     User("Gone", "Away", "pw", -1, "GONE0004"), locked}));
   BaseMessage far;
   far.from_name = "Far Writer@2:300/7";
   far.to_name = "Bob Brown";
@@ -101,8 +102,9 @@ TEST_F(BoardStoreTest, AtToInANetworkGroupARemoteAddressIsTakenAsItStands) {
     std::string group, typed, name;
     bool is_private;
   };
-  for (const Case& c : std::vector<Case>{{"netmail", "Bob Far @ 2:300/7.2", "Bob Far@2:300/7.2", true},
-                                         {"LINUX", "Bob Far@2:300/7", "Bob Far@2:300/7", false}}) {
+  for (const Case& c :
+       std::vector<Case>{{"netmail", "Bob Far @ 2:300/7.2", "Bob Far@2:300/7.2", true},
+                         {"LINUX", "Bob Far@2:300/7", "Bob Far@2:300/7", false}}) {
     t.board().messages.group = c.group;
     messages::Draft draft;
     t.dialogue().Expect("To:  ").Type(c.typed + "\r");

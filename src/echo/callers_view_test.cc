@@ -58,8 +58,8 @@ TEST_F(CallersViewTest, TheGroupListSaysWhichGroupsTheNetworkCarries) {
 
 TEST_F(CallersViewTest, ATossedMessageShowsItsSystemAndOriginAndNoKludge) {
   NetworkFixture::Write(t.dir() / "inbound" / "00000001.pkt",
-                        NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", "2:300/7 00000001",
-                                                                     {"Greetings from afar."})}));
+                        NetworkFixture::Packet({NetworkFixture::Echo(
+                            "TEST.ECHO", "2:300/7 00000001", {"Greetings from afar."})}));
   t.RunStep([&] { RunNetworkPass(t.board()); });
   t.board().messages.group = "testecho";
   std::int32_t number = 1;
@@ -69,9 +69,11 @@ TEST_F(CallersViewTest, ATossedMessageShowsItsSystemAndOriginAndNoKludge) {
     messages::ShowMessage(t.board(), number, true, nonstop);
   });
   const std::string shown = t.console().transcript();
-  EXPECT_THAT(shown, HasSubstr("  To:  All\nFrom:  Far Writer@2:300/7\n  Re:  From afar\n"
-                               "Date:  January 2, 2027 (Saturday, 9:15 a.m.)\n\n"
-                               "Greetings from afar.\n--- Far Tosser\n * Origin: Far Away BBS (2:300/7)\n"));
+  EXPECT_THAT(
+      shown,
+      HasSubstr("  To:  All\nFrom:  Far Writer@2:300/7\n  Re:  From afar\n"
+                "Date:  January 2, 2027 (Saturday, 9:15 a.m.)\n\n"
+                "Greetings from afar.\n--- Far Tosser\n * Origin: Far Away BBS (2:300/7)\n"));
   EXPECT_THAT(shown, Not(HasSubstr("MSGID")));
   EXPECT_THAT(shown, Not(HasSubstr("SEEN-BY")));
 }
@@ -103,7 +105,8 @@ TEST_F(CallersViewTest, AReplyToNetmailGoesBackToItsSystem) {
   PassSummary summary;
   t.RunStep([&] { summary = RunNetworkPass(t.board()); });
   EXPECT_EQ(summary.scan.netmail, 1);
-  const ftn::ReadResult sent = ftn::ReadPacket(NetworkFixture::Read(t.dir() / "outbound" / "00c80001.out"));
+  const ftn::ReadResult sent =
+      ftn::ReadPacket(NetworkFixture::Read(t.dir() / "outbound" / "00c80001.out"));
   ASSERT_EQ(sent.messages.size(), 1u);
   EXPECT_EQ(sent.messages[0].to, "Far Writer");
   const ftn::MessageBody body = ftn::SplitBody(sent.messages[0].text);

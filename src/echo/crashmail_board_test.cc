@@ -38,7 +38,8 @@ std::string CField(const std::string& bytes, std::size_t at, std::size_t width) 
 std::vector<StoredMsg> Area(const fs::path& folder) {
   std::vector<std::pair<int, fs::path>> files;
   for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().extension() == ".msg") files.emplace_back(std::stoi(e.path().stem().string()), e.path());
+    if (e.path().extension() == ".msg")
+      files.emplace_back(std::stoi(e.path().stem().string()), e.path());
   }
   std::sort(files.begin(), files.end());
   std::vector<StoredMsg> messages;
@@ -69,18 +70,34 @@ class CrashmailBoardTest : public ::testing::Test {
     const std::string d = hub_.string();
     NetworkFixture::Write(hub_ / "crashmail.prefs",
                           "SYSOP \"Hub Sysop\"\n"
-                          "LOGFILE \"" + d + "/crashmail.log\"\nLOGLEVEL 6\n"
-                          "DUPEFILE \"" + d + "/dupes\" 200\nDUPEMODE BAD\nDEFAULTZONE 2\n"
-                          "INBOUND \"" + d + "/in\"\nOUTBOUND \"" + d + "/out\"\n"
-                          "TEMPDIR \"" + d + "/tmp\"\nCREATEPKTDIR \"" + d + "/tmp\"\n"
-                          "PACKETDIR \"" + d + "/out\"\nSTATSFILE \"" + d + "/crashmail.stats\"\n"
-                          "IMPORTSEENBY\nAKA 2:200/1\nDOMAIN \"fidonet\"\n"
-                          "NODE 2:200/100 \"\" \"Sesame\" PACKNETMAIL\n"
-                          "NODE 2:200/300 \"\" \"\" PACKNETMAIL\n"
-                          "NETMAIL \"NETMAIL\" 2:200/1 MSG \"" + d + "/netmail\"\n"
-                          "AREA \"BAD\" 2:200/1 MSG \"" + d + "/bad\"\n"
-                          "AREA \"TEST.ECHO\" 2:200/1 MSG \"" + d + "/echo\"\n"
-                          "EXPORT 2:200/100 2:200/300\n");
+                          "LOGFILE \"" +
+                              d +
+                              "/crashmail.log\"\nLOGLEVEL 6\n"
+                              "DUPEFILE \"" +
+                              d +
+                              "/dupes\" 200\nDUPEMODE BAD\nDEFAULTZONE 2\n"
+                              "INBOUND \"" +
+                              d + "/in\"\nOUTBOUND \"" + d +
+                              "/out\"\n"
+                              "TEMPDIR \"" +
+                              d + "/tmp\"\nCREATEPKTDIR \"" + d +
+                              "/tmp\"\n"
+                              "PACKETDIR \"" +
+                              d + "/out\"\nSTATSFILE \"" + d +
+                              "/crashmail.stats\"\n"
+                              "IMPORTSEENBY\nAKA 2:200/1\nDOMAIN \"fidonet\"\n"
+                              "NODE 2:200/100 \"\" \"Sesame\" PACKNETMAIL\n"
+                              "NODE 2:200/300 \"\" \"\" PACKNETMAIL\n"
+                              "NETMAIL \"NETMAIL\" 2:200/1 MSG \"" +
+                              d +
+                              "/netmail\"\n"
+                              "AREA \"BAD\" 2:200/1 MSG \"" +
+                              d +
+                              "/bad\"\n"
+                              "AREA \"TEST.ECHO\" 2:200/1 MSG \"" +
+                              d +
+                              "/echo\"\n"
+                              "EXPORT 2:200/100 2:200/300\n");
     net.state.scanned = {{"testecho", 0}, {"linux", 0}, {"netmail", 0}};
   }
   bool Run(const std::string& program, const std::vector<std::string>& arguments) {
@@ -89,7 +106,9 @@ class CrashmailBoardTest : public ::testing::Test {
     command += " >>'" + (hub_ / "run.log").string() + "' 2>&1";
     return std::system(command.c_str()) == 0;
   }
-  bool HubToss() { return Run("crashmail", {"SETTINGS", (hub_ / "crashmail.prefs").string(), "TOSS"}); }
+  bool HubToss() {
+    return Run("crashmail", {"SETTINGS", (hub_ / "crashmail.prefs").string(), "TOSS"});
+  }
   std::string Logs() {
     return NetworkFixture::Read(hub_ / "run.log") + NetworkFixture::Read(hub_ / "crashmail.log");
   }
@@ -110,7 +129,8 @@ TEST_F(CrashmailBoardTest, WhatTheBoardPacksCrashmailTossesAsItWasWritten) {
   far.from_name = "Hub Sysop@2:200/1";
   far.lines = {"Welcome"};
   const std::int32_t asked = net.store.Post("testecho", far);
-  net.store.group("testecho").identities[asked] = Identity{asked, true, "2:200/1 00000042", "", "2:200/1"};
+  net.store.group("testecho").identities[asked] =
+      Identity{asked, true, "2:200/1 00000042", "", "2:200/1"};
   net.state.scanned["testecho"] = asked;
   BaseMessage post;
   post.from_id = "ALAN0001";
@@ -167,7 +187,8 @@ TEST_F(CrashmailBoardTest, WhatCrashmailSendsOnAsAHubTheBoardTossesAsItWasWritte
   // Echomail from the hub's other link, which the hub sends on to the board.
   ftn::MessageBody body;
   body.area = "TEST.ECHO";
-  body.kludges = {ftn::Kludge::Make("MSGID", "2:200/300 0000beef"), ftn::Kludge::Make("CHRS", "LATIN-1 2")};
+  body.kludges = {ftn::Kludge::Make("MSGID", "2:200/300 0000beef"),
+                  ftn::Kludge::Make("CHRS", "LATIN-1 2")};
   body.lines = {"Hello from the other link,", "caf\xe9 au lait."};
   body.tear = "Other";
   body.origin = "Other Board (2:200/300)";
@@ -192,9 +213,10 @@ TEST_F(CrashmailBoardTest, WhatCrashmailSendsOnAsAHubTheBoardTossesAsItWasWritte
   ASSERT_TRUE(HubToss()) << Logs();
   // And netmail the hub writes to a user of the board.
   NetworkFixture::Write(hub_ / "letter.txt", "Your link is up.\nWelcome, Bob.\n");
-  ASSERT_TRUE(Run("crashwrite", {"DIR", (hub_ / "written").string(), "FROMNAME", "Hub Sysop", "FROMADDR",
-                                 "2:200/1", "TONAME", "Bob Brown", "TOADDR", "2:200/100", "SUBJECT",
-                                 "Your link", "TEXT", (hub_ / "letter.txt").string(), "PASSWORD", "Sesame"}))
+  ASSERT_TRUE(Run("crashwrite",
+                  {"DIR", (hub_ / "written").string(), "FROMNAME", "Hub Sysop", "FROMADDR",
+                   "2:200/1", "TONAME", "Bob Brown", "TOADDR", "2:200/100", "SUBJECT", "Your link",
+                   "TEXT", (hub_ / "letter.txt").string(), "PASSWORD", "Sesame"}))
       << Logs();
 
   int packets = 0;

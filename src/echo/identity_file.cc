@@ -99,7 +99,8 @@ std::vector<Identity> IdentityFile::All() const {
     const int n = std::min(kChunk, count - first + 1);
     log_.ReadRaw(first, n, raw.data());
     for (int i = 0; i < n; ++i) {
-      IdentityRecord r = IdentityCodec::Decode(raw.data() + static_cast<std::size_t>(i) * kIdentitySize);
+      IdentityRecord r =
+          IdentityCodec::Decode(raw.data() + static_cast<std::size_t>(i) * kIdentitySize);
       if (r.present) all.push_back(std::move(r.identity));
     }
   }
@@ -116,7 +117,8 @@ int CompactIdentityFile(const std::filesystem::path& path, std::int32_t lowest) 
     if (GetInt32(at) >= lowest) break;
   }
   if (keep_from == 0 && whole == bytes->size()) return 0;
-  return platform::ReplaceContents(path, std::string_view(*bytes).substr(keep_from, whole - keep_from));
+  return platform::ReplaceContents(path,
+                                   std::string_view(*bytes).substr(keep_from, whole - keep_from));
 }
 
 }  // namespace echo

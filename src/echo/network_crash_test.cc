@@ -33,7 +33,8 @@ void Prepare(TestBoard& t) {
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\n");
   t.WriteFile("NETWORK.INI", kNetworkIni);
   t.WriteFile("network.dat", "SCANNED testecho 0\r\nSCANNED netmail 0\r\n");
-  t.WriteFile("user.log", users::fixture::Bytes({users::fixture::User("Bob", "Brown", "pw", 0, "BOBB0002")}));
+  t.WriteFile("user.log",
+              users::fixture::Bytes({users::fixture::User("Bob", "Brown", "pw", 0, "BOBB0002")}));
   std::filesystem::create_directories(t.dir() / "waiting");
   t.RunStep([&] {
     BoardStore store(t.board());
@@ -51,7 +52,8 @@ void Prepare(TestBoard& t) {
   a.subject = "A";
   ftn::PackedMessage b = NetworkFixture::Echo("TEST.ECHO", "", {"B, without a MSGID"});
   b.subject = "B";
-  ftn::PackedMessage c = NetworkFixture::Echo("TEST.ECHO", "2:300/7 0000000c", {"C"}, "2:300/7 0000000a");
+  ftn::PackedMessage c =
+      NetworkFixture::Echo("TEST.ECHO", "2:300/7 0000000c", {"C"}, "2:300/7 0000000a");
   c.subject = "C";
   ftn::MessageBody body;
   body.kludges = ftn::NetmailKludges({2, 300, 7, 0, ""}, testing_support::kBoardAddress);
@@ -64,7 +66,8 @@ void Prepare(TestBoard& t) {
   mail.to = "Bob Brown";
   mail.subject = "D";
   mail.text = ftn::ComposeBody(body);
-  NetworkFixture::Write(t.dir() / "inbound" / "00000001.pkt", NetworkFixture::Packet({a, b, c, mail}));
+  NetworkFixture::Write(t.dir() / "inbound" / "00000001.pkt",
+                        NetworkFixture::Packet({a, b, c, mail}));
 }
 
 TEST(NetworkCrashTest, KilledAtAnyStepEachMessageMovesExactlyOnce) {
@@ -72,7 +75,8 @@ TEST(NetworkCrashTest, KilledAtAnyStepEachMessageMovesExactlyOnce) {
   for (;; ++kill_at) {
     TestBoard t;
     Prepare(t);
-    if (!testing_support::RunKilledAt(kill_at, &SetNetworkStepHook, [&t] { RunNetworkPass(t.board()); })) {
+    if (!testing_support::RunKilledAt(kill_at, &SetNetworkStepHook,
+                                      [&t] { RunNetworkPass(t.board()); })) {
       break;
     }
     SCOPED_TRACE("killed at step " + std::to_string(kill_at));
@@ -80,7 +84,8 @@ TEST(NetworkCrashTest, KilledAtAnyStepEachMessageMovesExactlyOnce) {
     t.RunStep([&] { summary = RunNetworkPass(t.board()); });
     ASSERT_TRUE(summary.ran);
 
-    const ftn::ReadResult sent = ftn::ReadPacket(NetworkFixture::Read(t.dir() / "outbound" / "00c80001.out"));
+    const ftn::ReadResult sent =
+        ftn::ReadPacket(NetworkFixture::Read(t.dir() / "outbound" / "00c80001.out"));
     EXPECT_EQ(sent.error, "");
     std::vector<std::string> subjects;
     for (const ftn::PackedMessage& m : sent.messages) subjects.push_back(m.subject);

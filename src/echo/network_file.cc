@@ -56,8 +56,8 @@ NetworkFile ReadNetworkFile(core::Board& board) {
     const config::IniLine& line = entry.line;
     const std::string& key = line.key;
     const std::string& value = line.value;
-    const bool ours = key.rfind("NETWORK_", 0) == 0 || key.rfind("UPLINK_", 0) == 0 ||
-                      key.rfind("ECHO_", 0) == 0;
+    const bool ours =
+        key.rfind("NETWORK_", 0) == 0 || key.rfind("UPLINK_", 0) == 0 || key.rfind("ECHO_", 0) == 0;
     any = any || ours;
     if (key == "NETWORK_ADDRESS=") {
       own = address(line, setup.address);

@@ -33,7 +33,9 @@
 
 #include "ftn/address.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace echo {
 

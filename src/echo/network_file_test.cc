@@ -92,10 +92,12 @@ TEST(NetworkFile, AFileTheBoardCannotUseSaysWhyWithoutItsPassword) {
     std::vector<std::string> problems;
   };
   const std::vector<Case> cases = {
-      {"NETWORK_ADDRESS=2:200\r\nUPLINK_ADDRESS=2:200/1\r\nUPLINK_PASSWORD=Sesame\r\n", false,
+      {"NETWORK_ADDRESS=2:200\r\nUPLINK_ADDRESS=2:200/1\r\nUPLINK_PASSWORD=Sesame\r\n",
+       false,
        {"NETWORK.INI: NETWORK_ADDRESS= 2:200 is no address ('/' must follow the net)",
         "NETWORK.INI: NETWORK_ADDRESS= is missing or wrong: no mail is tossed or packed"}},
-      {"NETWORK_ADDRESS=2:200/100\r\nUPLINK_PASSWORD=Sesame\r\n", false,
+      {"NETWORK_ADDRESS=2:200/100\r\nUPLINK_PASSWORD=Sesame\r\n",
+       false,
        {"NETWORK.INI: UPLINK_ADDRESS= is missing or wrong: no mail is tossed or packed"}},
       {"NETWORK_ADDRESS=2:200/100\r\nUPLINK_ADDRESS=2:200/1\r\nUPLINK_PORT=99999\r\n"
        "ECHO_GROUP=orphan\r\nECHO_TAG=A\r\nECHO_GROUP=one\r\nECHO_TAG=a\r\nECHO_GROUP=two\r\n"

@@ -33,7 +33,8 @@ struct PassLocks {
   platform::BoardLock network, board_wide;
   bool Take(core::Board& board, BoardLockHeld held) {
     const auto network_path = HostPath(board, kNetworkLockFile);
-    if (!network_path || network.Open(*network_path) != 0 || network.TryExclusive() != 0) return false;
+    if (!network_path || network.Open(*network_path) != 0 || network.TryExclusive() != 0)
+      return false;
     if (held == BoardLockHeld::kByCaller) return true;
     const auto board_path = HostPath(board, kBoardLockFile);
     return board_path && board_wide.Open(*board_path) == 0 && board_wide.TryShared() == 0;
@@ -84,7 +85,8 @@ PassSummary RunNetworkPass(core::Board& board, BoardLockHeld held) {
     if (!paths) return summary;
     NetworkState state;
     if (int error = LoadState(paths->state, state); error != 0) {
-      Log(board, "NETWORK.DAT cannot be read (error " + std::to_string(error) + "): no mail tossed");
+      Log(board,
+          "NETWORK.DAT cannot be read (error " + std::to_string(error) + "): no mail tossed");
       return summary;
     }
     const auto dupe_path = HostPath(board, kDupeFile);
@@ -94,8 +96,10 @@ PassSummary RunNetworkPass(core::Board& board, BoardLockHeld held) {
     const platform::ClockReading clock = board.os.clock.Now();
     const ftn::PacketDate now = BoardDate(clock.date, clock.time).value_or(ftn::PacketDate{2000});
     BoardStore store(board);
-    PassContext context{*file.setup, *paths, store, state, dupes, UnixSeconds(now), now,
-                        [&board](const std::string& line) { Log(board, line); }};
+    PassContext context{*file.setup, *paths,
+                        store,       state,
+                        dupes,       UnixSeconds(now),
+                        now,         [&board](const std::string& line) { Log(board, line); }};
     summary.ran = true;
     if (int error = SettlePending(context); error != 0) {
       Log(board, "NETWORK.DAT cannot be written (error " + std::to_string(error) + ")");
@@ -149,12 +153,11 @@ void DailyNetworkWork(core::Board& board) {
 
 std::string SummaryText(const PassSummary& s) {
   if (!s.ran) return "No network pass: no usable NETWORK.INI, or a pass or the daily run is on";
-  std::string text = "Tossed " + std::to_string(s.toss.messages) + " message(s), " +
-                     std::to_string(s.toss.bad) + " to the bad group, " +
-                     std::to_string(s.toss.duplicates) + " duplicate(s), " +
-                     std::to_string(s.toss.kept) + " packet(s) kept aside; packed " +
-                     std::to_string(s.scan.echomail) + " echomail, " +
-                     std::to_string(s.scan.netmail) + " netmail";
+  std::string text =
+      "Tossed " + std::to_string(s.toss.messages) + " message(s), " + std::to_string(s.toss.bad) +
+      " to the bad group, " + std::to_string(s.toss.duplicates) + " duplicate(s), " +
+      std::to_string(s.toss.kept) + " packet(s) kept aside; packed " +
+      std::to_string(s.scan.echomail) + " echomail, " + std::to_string(s.scan.netmail) + " netmail";
   if (s.scan.busy) text += " (the uplink's outbound was busy: later)";
   if (s.toss.failed || s.scan.failed) text += "; NODE.LOG says what failed";
   return text;

@@ -12,7 +12,9 @@
 #include "echo/scan.h"
 #include "echo/toss.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace echo {
 

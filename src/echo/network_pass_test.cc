@@ -38,8 +38,9 @@ struct NetworkPassTest : ::testing::Test {
     std::filesystem::create_directories(t.dir() / "inbound");
   }
   void Arrive(const std::string& name, const std::string& msgid) {
-    NetworkFixture::Write(t.dir() / "inbound" / name,
-                          NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", msgid, {msgid})}));
+    NetworkFixture::Write(
+        t.dir() / "inbound" / name,
+        NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", msgid, {msgid})}));
   }
   // The messages of the group as the store reads them.
   std::vector<std::string> Subjects(const std::string& group) {
@@ -80,11 +81,13 @@ TEST_F(NetworkPassTest, AtReadyTheMailMovesAtOnceAndAgainAWhileLater) {
   EXPECT_EQ(t.Run(), 1);
   EXPECT_TRUE(first_seen);
   EXPECT_FALSE(std::filesystem::exists(t.dir() / "inbound" / "00000002.pkt"));
-  EXPECT_EQ(Subjects("testecho"),
-            (std::vector<std::string>{"Posted before READY", "2:300/7 00000001", "2:300/7 00000002"}));
+  EXPECT_EQ(
+      Subjects("testecho"),
+      (std::vector<std::string>{"Posted before READY", "2:300/7 00000001", "2:300/7 00000002"}));
   EXPECT_THAT(t.NodeLog(), Contains("Tossed 00000001.pkt: 1 message(s), 0 duplicate(s)"));
   EXPECT_THAT(t.NodeLog(), Contains("Packed 1 echomail, 0 netmail message(s) for 2:200/1"));
-  const ftn::ReadResult sent = ftn::ReadPacket(NetworkFixture::Read(t.dir() / "outbound" / "00c80001.out"));
+  const ftn::ReadResult sent =
+      ftn::ReadPacket(NetworkFixture::Read(t.dir() / "outbound" / "00c80001.out"));
   ASSERT_EQ(sent.messages.size(), 1u);
   EXPECT_EQ(sent.messages[0].subject, "From the last call");
   // The board knows its network groups for the To: prompt and the list.
@@ -124,7 +127,8 @@ TEST_F(NetworkPassTest, TheDailyRunCleansUpWhatScrollingLeft) {
   // As if the first message had scrolled away.
   const std::string hdr = NetworkFixture::Read(t.dir() / "testecho.hdr");
   NetworkFixture::Write(t.dir() / "testecho.hdr", hdr.substr(247));
-  NetworkFixture::Write(t.dir() / "network.dup", NetworkFixture::Read(t.dir() / "network.dup") + "torn");
+  NetworkFixture::Write(t.dir() / "network.dup",
+                        NetworkFixture::Read(t.dir() / "network.dup") + "torn");
   t.RunStep([&] { DailyNetworkWork(t.board()); });
   EXPECT_EQ(NetworkFixture::Read(t.dir() / "testecho.ftn").size(), 1u * kIdentitySize);
   EXPECT_EQ(NetworkFixture::Read(t.dir() / "network.dup").size(), 16u);
@@ -138,8 +142,9 @@ TEST_F(NetworkPassTest, NoNetworkNoPassAndAWrongFileSaysSoAtStartUp) {
   EXPECT_THAT(SummaryText(summary), HasSubstr("No network pass"));
   t.WriteFile("NETWORK.INI", "NETWORK_ADDRESS=2:200/100\r\nUPLINK_PASSWORD=Sesame\r\n");
   t.RunStep([&] { LoadNetwork(t.board()); });
-  EXPECT_THAT(t.NodeLog(),
-              Contains("NETWORK.INI: UPLINK_ADDRESS= is missing or wrong: no mail is tossed or packed"));
+  EXPECT_THAT(
+      t.NodeLog(),
+      Contains("NETWORK.INI: UPLINK_ADDRESS= is missing or wrong: no mail is tossed or packed"));
   EXPECT_TRUE(t.board().messages.network.echo.empty());
 }
 

@@ -96,7 +96,8 @@ int SaveState(const std::filesystem::path& path, const NetworkState& state) {
 void DupeFile::Load() {
   const std::optional<std::string> bytes =
       platform::ReadSmallFile(path_, 4 * kDupeCapacity * ftn::DupeHistory::kRecordSize + 4096);
-  history_ = bytes ? ftn::DupeHistory::Decode(*bytes, kDupeCapacity) : ftn::DupeHistory(kDupeCapacity);
+  history_ =
+      bytes ? ftn::DupeHistory::Decode(*bytes, kDupeCapacity) : ftn::DupeHistory(kDupeCapacity);
   records_on_disk_ =
       bytes ? static_cast<std::int64_t>(bytes->size() / ftn::DupeHistory::kRecordSize) : 0;
   // A file too long to read, or one with a torn record at its end, is
@@ -114,7 +115,8 @@ void DupeFile::Add(std::uint64_t key) {
 
 int DupeFile::Flush() {
   if (unwritten_.empty()) return 0;
-  const std::int64_t added = static_cast<std::int64_t>(unwritten_.size() / ftn::DupeHistory::kRecordSize);
+  const std::int64_t added =
+      static_cast<std::int64_t>(unwritten_.size() / ftn::DupeHistory::kRecordSize);
   if (records_on_disk_ + added >= 2 * static_cast<std::int64_t>(kDupeCapacity)) return Rebuild();
   NetworkStep();
   if (int error = platform::AppendSynced(path_, unwritten_); error != 0) return error;

@@ -53,8 +53,8 @@ struct NetworkState {
   std::string tossing;  // empty: no toss under way
 
   friend bool operator==(const NetworkState& a, const NetworkState& b) {
-    return a.counter.last == b.counter.last && a.scanned == b.scanned &&
-           a.pending == b.pending && a.tossing == b.tossing;
+    return a.counter.last == b.counter.last && a.scanned == b.scanned && a.pending == b.pending &&
+           a.tossing == b.tossing;
   }
 };
 

@@ -25,8 +25,8 @@ TEST(NetworkState, ReadBackAsWrittenAndOverWhatItDoesNotKnow) {
             "MSGID 1a2b3c4d\r\nSCANNED general 57\r\nSCANNED netmail 3\r\n"
             "PENDING /srv/board/out bound/00c80001.out\r\nPENDING_SCANNED general 60\r\n");
   EXPECT_EQ(DecodeState(text), state);
-  const NetworkState odd =
-      DecodeState("FUTURE thing\nSCANNED general\nSCANNED x -4\nSCANNED ok 9\nPENDING_SCANNED a 1\n");
+  const NetworkState odd = DecodeState(
+      "FUTURE thing\nSCANNED general\nSCANNED x -4\nSCANNED ok 9\nPENDING_SCANNED a 1\n");
   EXPECT_EQ(odd.scanned, (std::map<std::string, std::int32_t>{{"ok", 9}}));
   EXPECT_FALSE(odd.pending);
 

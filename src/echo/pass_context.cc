@@ -37,10 +37,10 @@ void NetworkStep() {
 
 std::optional<ftn::PacketDate> BoardDate(std::string_view date, std::string_view time) {
   ftn::PacketDate d;
-  if (date.size() != 10 || time.size() != 8 || date[2] != '-' || date[5] != '-' ||
-      time[2] != ':' || time[5] != ':' || !Digits(date, 0, 2, d.month) ||
-      !Digits(date, 3, 2, d.day) || !Digits(date, 6, 4, d.year) || !Digits(time, 0, 2, d.hour) ||
-      !Digits(time, 3, 2, d.minute) || !Digits(time, 6, 2, d.second)) {
+  if (date.size() != 10 || time.size() != 8 || date[2] != '-' || date[5] != '-' || time[2] != ':' ||
+      time[5] != ':' || !Digits(date, 0, 2, d.month) || !Digits(date, 3, 2, d.day) ||
+      !Digits(date, 6, 4, d.year) || !Digits(time, 0, 2, d.hour) || !Digits(time, 3, 2, d.minute) ||
+      !Digits(time, 6, 2, d.second)) {
     return std::nullopt;
   }
   if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 ||

@@ -93,8 +93,10 @@ void Place(PassContext& c, const std::string& messages,
     result.failed = true;
   };
   const ftn::Address& uplink = c.setup.uplink.address;
-  const std::optional<std::string> out = ftn::OutboundPath(c.paths.layout, uplink, ftn::OutboundFile::kNetmail);
-  const std::optional<std::string> bsy = ftn::OutboundPath(c.paths.layout, uplink, ftn::OutboundFile::kBusy);
+  const std::optional<std::string> out =
+      ftn::OutboundPath(c.paths.layout, uplink, ftn::OutboundFile::kNetmail);
+  const std::optional<std::string> bsy =
+      ftn::OutboundPath(c.paths.layout, uplink, ftn::OutboundFile::kBusy);
   if (!out || !bsy) return fail("the uplink's address has no outbound name");
   const std::filesystem::path target = c.paths.mail_root / *out;
   if (int error = platform::MakeFolders(target.parent_path()); error != 0) {
@@ -105,12 +107,14 @@ void Place(PassContext& c, const std::string& messages,
     result.busy = true;
     return;
   }
-  if (busy.error() != 0) return fail("the busy flag cannot be made (" + ErrorText(busy.error()) + ")");
+  if (busy.error() != 0)
+    return fail("the busy flag cannot be made (" + ErrorText(busy.error()) + ")");
 
   std::string bytes;
   if (platform::PathExists(target)) {
     // The packet still waiting for binkd: these messages go after its own.
-    const std::optional<std::string> waiting = platform::ReadSmallFile(target, kLargestWaitingPacket);
+    const std::optional<std::string> waiting =
+        platform::ReadSmallFile(target, kLargestWaitingPacket);
     if (!waiting) return fail(target.filename().string() + " cannot be read");
     const ftn::ReadResult read = ftn::ReadPacket(*waiting);
     if (!read.header_ok || !read.error.empty() || waiting->size() < ftn::kPacketHeaderSize + 2 ||
@@ -206,7 +210,8 @@ std::optional<ftn::PackedMessage> PackMessage(const NetworkSetup& setup, std::st
   body.lines = OutgoingLines(message.lines);
   body.tear = kTearText;
   if (!area.empty()) {
-    body.origin = OriginText(setup.origin.empty() ? std::string("A VEKO board") : setup.origin, own);
+    body.origin =
+        OriginText(setup.origin.empty() ? std::string("A VEKO board") : setup.origin, own);
     ftn::AddExportControl(body, own, {setup.uplink.address});
   }
   // "Name@address" was how a caller here addressed him; the name is what travels.
@@ -262,7 +267,8 @@ ScanResult ScanGroups(PassContext& c) {
       marks[group] = span.highest;  // a group new to the network sends nothing from before
       continue;
     }
-    for (std::int32_t n = std::max(mark->second, span.lowest - 1) + 1; n > 0 && n <= span.highest; ++n) {
+    for (std::int32_t n = std::max(mark->second, span.lowest - 1) + 1; n > 0 && n <= span.highest;
+         ++n) {
       std::optional<BaseMessage> m = c.store.Read(group, n, false);
       if (!m || !Leaves(c.setup, area, *m)) continue;
       m = c.store.Read(group, n, true);
@@ -315,10 +321,12 @@ ScanResult ScanGroups(PassContext& c) {
   std::string packed;
   int echomail = 0, netmail = 0;
   for (const Outgoing& o : outgoing) {
-    std::optional<ftn::PackedMessage> message = PackMessage(c.setup, o.area, o.message, o.identity, c.now);
+    std::optional<ftn::PackedMessage> message =
+        PackMessage(c.setup, o.area, o.message, o.identity, c.now);
     std::string why;
     if (!message || !ftn::AppendPackedMessage(packed, *message, &why)) {
-      c.log("Message " + std::to_string(o.message.number) + " of " + o.group + " not packed: " + why);
+      c.log("Message " + std::to_string(o.message.number) + " of " + o.group +
+            " not packed: " + why);
       continue;
     }
     ++(o.area.empty() ? netmail : echomail);

@@ -19,8 +19,8 @@ using testing_support::kBoardAddress;
 using testing_support::kUplinkAddress;
 using testing_support::NetworkFixture;
 
-BaseMessage Local(const std::string& to, const std::string& subject,
-                  std::vector<std::string> lines, std::int32_t reply_to = 0) {
+BaseMessage Local(const std::string& to, const std::string& subject, std::vector<std::string> lines,
+                  std::int32_t reply_to = 0) {
   BaseMessage m;
   m.from_id = "ALAN0001";
   m.from_name = "Alan Turing";
@@ -35,9 +35,7 @@ BaseMessage Local(const std::string& to, const std::string& subject,
 
 class ScanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    net.state.scanned = {{"testecho", 0}, {"linux", 0}, {"netmail", 0}};
-  }
+  void SetUp() override { net.state.scanned = {{"testecho", 0}, {"linux", 0}, {"netmail", 0}}; }
   ScanResult Scan() {
     PassContext context = net.Context();
     EXPECT_EQ(SettlePending(context), 0);
@@ -56,7 +54,8 @@ TEST_F(ScanTest, EchomailAndNetmailLeaveOnceWithTheirKludges) {
   far.from_name = "Far Writer@2:300/7";
   const std::int32_t tossed = net.store.Post("testecho", far);
   echo.identities[tossed] = Identity{tossed, true, "2:300/7 0000abcd", "", "2:300/7"};
-  net.store.Post("testecho", Local("All", "First post", {"Hello, net.", "", "Caf\x82 \xc9\xcd\xbb"}));
+  net.store.Post("testecho",
+                 Local("All", "First post", {"Hello, net.", "", "Caf\x82 \xc9\xcd\xbb"}));
   net.store.Post("testecho", Local("Far Writer@2:300/7", "Re: From afar", {"Welcome."}, tossed));
   BaseMessage gone = Local("All", "Deleted", {"x"});
   gone.deleted = true;
@@ -129,7 +128,8 @@ TEST_F(ScanTest, EchomailAndNetmailLeaveOnceWithTheirKludges) {
   EXPECT_EQ(net.state.scanned["testecho"], 5);
   EXPECT_EQ(net.state.scanned["netmail"], 2);
   // And the board knows its own messages, should they come back.
-  EXPECT_TRUE(net.dupes->Contains(ftn::DupeKey("TEST.ECHO", std::string(body.Find("MSGID")->Value()))));
+  EXPECT_TRUE(
+      net.dupes->Contains(ftn::DupeKey("TEST.ECHO", std::string(body.Find("MSGID")->Value()))));
   EXPECT_FALSE(std::filesystem::exists(net.dir() / "outbound" / "00c80001.bsy"));
 }
 
@@ -208,7 +208,8 @@ TEST_F(ScanTest, ADamagedPacketInTheOutboundIsNeitherAddedToNorLost) {
   net.store.Post("testecho", Local("All", "Waits", {"x"}));
   const ScanResult result = Scan();
   EXPECT_TRUE(result.failed);
-  EXPECT_THAT(net.log, ElementsAre("Network mail not packed: 00c80001.out in the outbound is damaged"));
+  EXPECT_THAT(net.log,
+              ElementsAre("Network mail not packed: 00c80001.out in the outbound is damaged"));
   EXPECT_EQ(NetworkFixture::Read(net.Outbound()), damaged);
   EXPECT_EQ(net.state.scanned["testecho"], 0);
   EXPECT_FALSE(std::filesystem::exists(net.dir() / "outbound" / "00c80001.bsy"));

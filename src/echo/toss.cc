@@ -27,7 +27,9 @@ constexpr std::int32_t kRecoveryWindow = 200;
 class FileSource : public ftn::ByteSource {
  public:
   explicit FileSource(platform::FileReader& reader) : reader_(reader) {}
-  std::size_t Read(unsigned char* out, std::size_t size) override { return reader_.Read(out, size); }
+  std::size_t Read(unsigned char* out, std::size_t size) override {
+    return reader_.Read(out, size);
+  }
 
  private:
   platform::FileReader& reader_;
@@ -89,7 +91,8 @@ class Tosser {
     const std::uint64_t key = ftn::DupeKey(body.area, msgid.empty() ? HeaderIdentity(m) : msgid);
     const std::optional<ftn::MsgId> id = ftn::ParseMsgId(msgid);
     // Seen before, or this board's own come back round.
-    if (c_.dupes.Contains(key) || (id && id->address && ftn::SameSystem(*id->address, c_.setup.address))) {
+    if (c_.dupes.Contains(key) ||
+        (id && id->address && ftn::SameSystem(*id->address, c_.setup.address))) {
       ++result_.duplicates;
       return true;
     }
@@ -118,7 +121,8 @@ class Tosser {
         message.to_name = user->name;
       }
     }
-    const std::string note = area != nullptr ? "" : "[Area " + Cut(body.area) + " is not carried here]";
+    const std::string note =
+        area != nullptr ? "" : "[Area " + Cut(body.area) + " is not carried here]";
     if (!Store(group, message, m, body, msgid, key, system, note, false)) return false;
     c_.dupes.Add(key);
     ++(area != nullptr ? result_.messages : result_.bad);
@@ -134,8 +138,8 @@ class Tosser {
     }
     const ftn::NetmailEnds ends = ftn::ResolveNetmail(m, body, header_, c_.setup.address.zone);
     const bool ours = ftn::SameSystem(ends.to, c_.setup.address);
-    const std::string group = ours && !c_.setup.netmail_group.empty() ? c_.setup.netmail_group
-                                                                     : c_.setup.bad_group;
+    const std::string group =
+        ours && !c_.setup.netmail_group.empty() ? c_.setup.netmail_group : c_.setup.bad_group;
     if (group.empty()) {
       c_.log("Netmail for " + ftn::FormatAddress(ends.to) + ": no group, kept in its packet");
       return false;
@@ -150,15 +154,18 @@ class Tosser {
     message.from_name = Author(message.from_name, ends.from);
     std::optional<LocalUser> user;
     std::string note;
-    if (!ours || group != c_.setup.netmail_group) {
+    if (!ours) {
       note = "[Netmail for " + ftn::FormatAddress(ends.to) + ", not this board]";
+    } else if (group != c_.setup.netmail_group) {
+      note = "[Netmail for " + message.to_name + ": this board carries no netmail]";
     } else if ((user = c_.store.FindUser(message.to_name))) {
       message.to_id = user->id;
       message.to_name = user->name;
     } else {
       note = "[Netmail for " + message.to_name + ", who has no account here]";
     }
-    if (!Store(group, message, m, body, msgid, key, ends.from, note, user.has_value())) return false;
+    if (!Store(group, message, m, body, msgid, key, ends.from, note, user.has_value()))
+      return false;
     c_.dupes.Add(key);
     ++(note.empty() || user ? result_.messages : result_.bad);
     return true;
@@ -242,8 +249,8 @@ class Tosser {
     if (found == orphans_.end()) {
       std::vector<BaseMessage> orphans;
       const MailStore::Span span = c_.store.GroupSpan(group);
-      for (std::int32_t n = span.highest; n >= span.lowest && n > 0 && n > span.highest - kRecoveryWindow;
-           --n) {
+      for (std::int32_t n = span.highest;
+           n >= span.lowest && n > 0 && n > span.highest - kRecoveryWindow; --n) {
         if (c_.store.LoadIdentity(group, n)) continue;
         std::optional<BaseMessage> stored = c_.store.Read(group, n, true);
         if (stored && stored->from_id == kNoUser) orphans.push_back(std::move(*stored));
@@ -394,8 +401,9 @@ PacketFate TossPacket(PassContext& c, ftn::ByteSource& source, std::string_view 
     }
     if (!tosser.Toss(message)) fate = PacketFate::kKept;
   }
-  c.log("Tossed " + Logged(name) + ": " + Counted(result.messages + result.bad - before, "message(s)") +
-        ", " + Counted(result.duplicates - duplicates, "duplicate(s)"));
+  c.log("Tossed " + Logged(name) + ": " +
+        Counted(result.messages + result.bad - before, "message(s)") + ", " +
+        Counted(result.duplicates - duplicates, "duplicate(s)"));
   return fate;
 }
 
@@ -413,7 +421,8 @@ TossResult TossInbound(PassContext& c) {
     if (c.state.tossing != name) {
       c.state.tossing = name;
       if (int error = SaveState(c.paths.state, c.state); error != 0) {
-        c.log("NETWORK.DAT cannot be written (error " + std::to_string(error) + "): nothing tossed");
+        c.log("NETWORK.DAT cannot be written (error " + std::to_string(error) +
+              "): nothing tossed");
         result.failed = true;
         return result;
       }
@@ -427,7 +436,8 @@ TossResult TossInbound(PassContext& c) {
         FileSource source(reader);
         fate = TossPacket(c, source, name, result);
         if (reader.error() != 0) {
-          c.log(Logged(name) + " left in the inbound: read error " + std::to_string(reader.error()));
+          c.log(Logged(name) + " left in the inbound: read error " +
+                std::to_string(reader.error()));
           result.failed = true;
           c.store.Sync();
           c.dupes.Flush();

@@ -33,12 +33,12 @@
 namespace echo {
 
 struct TossResult {
-  int packets = 0;       // tossed and deleted
-  int messages = 0;      // stored in their groups
+  int packets = 0;   // tossed and deleted
+  int messages = 0;  // stored in their groups
   int duplicates = 0;
-  int bad = 0;           // stored in the bad group
-  int kept = 0;          // packets and bundles kept aside (damaged, refused)
-  bool failed = false;   // an error of the message base stopped the toss
+  int bad = 0;          // stored in the bad group
+  int kept = 0;         // packets and bundles kept aside (damaged, refused)
+  bool failed = false;  // an error of the message base stopped the toss
 };
 
 TossResult TossInbound(PassContext& context);

@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store.group("testecho").identities[1] = {1, false, "2:200/100 00000001", "", ""};
   echo::NetworkState state;
   echo::DupeFile dupes("/nonexistent/network.dup");  // never flushed here
-  echo::PassContext context{setup, paths, store, state, dupes, 0, {2027, 1, 2, 0, 0, 0},
-                            [](const std::string&) {}};
+  echo::PassContext context{
+      setup, paths, store, state, dupes, 0, {2027, 1, 2, 0, 0, 0}, [](const std::string&) {}};
 
   ftn::PacketHeader header;
   header.origin = kUplink;
@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parts[part] += c == '\0' ? ' ' : c;
       }
     }
-    const char* heads[] = {"", "AREA:TEST.ECHO\r", "AREA:OTHER.AREA\r", "\x01INTL 2:200/100 2:300/7\r"};
+    const char* heads[] = {"", "AREA:TEST.ECHO\r", "AREA:OTHER.AREA\r",
+                           "\x01INTL 2:200/100 2:300/7\r"};
     ftn::PackedMessage m;
     m.orig_net = 300;
     m.orig_node = 7;

@@ -54,7 +54,9 @@ class TossTest : public ::testing::Test {
   void Arrive(const std::string& name, const std::string& bytes) {
     NetworkFixture::Write(net.paths.inbound / name, bytes);
   }
-  const std::vector<BaseMessage>& Group(const std::string& name) { return net.store.messages(name); }
+  const std::vector<BaseMessage>& Group(const std::string& name) {
+    return net.store.messages(name);
+  }
 
   NetworkFixture net;
 };
@@ -66,7 +68,8 @@ TEST_F(TossTest, EchomailJoinsItsGroupWithAuthorDateReplyLinkAndText) {
   own.from_name = "Alan Turing";
   own.lines = {"Anyone there?"};
   const std::int32_t asked = net.store.Post("testecho", own);
-  net.store.group("testecho").identities[asked] = Identity{asked, false, "2:200/100 00000001", "", ""};
+  net.store.group("testecho").identities[asked] =
+      Identity{asked, false, "2:200/100 00000001", "", ""};
   net.store.users = {{"ALAN0001", "Alan Turing"}};
 
   ftn::PackedMessage answer = NetworkFixture::Echo(
@@ -98,9 +101,9 @@ TEST_F(TossTest, EchomailJoinsItsGroupWithAuthorDateReplyLinkAndText) {
   EXPECT_EQ(m.post_time, "09:15:00");
   EXPECT_EQ(m.reply_to, asked);
   EXPECT_EQ(Group("testecho")[0].replies, 1);
-  EXPECT_THAT(m.lines, ElementsAre("Yes, here.", "Soft and", std::string(78, 'x'),
-                                   std::string(22, 'x'), "        Tabbed", "--- Far Tosser",
-                                   " * Origin: Far Away BBS (2:300/7)"));
+  EXPECT_THAT(m.lines,
+              ElementsAre("Yes, here.", "Soft and", std::string(78, 'x'), std::string(22, 'x'),
+                          "        Tabbed", "--- Far Tosser", " * Origin: Far Away BBS (2:300/7)"));
   const Identity identity = net.store.group("testecho").identities[m.number];
   EXPECT_TRUE(identity.from_network);
   EXPECT_EQ(identity.msgid, "2:300/7 0000aaaa");
@@ -148,8 +151,8 @@ TEST_F(TossTest, AMessageAlreadyInItsGroupIsKnownAfterAPassCutShort) {
   BaseMessage stored;
   stored.lines = {"x"};
   const std::int32_t n = net.store.Post("testecho", stored);
-  net.store.group("testecho").identities[n] = Identity{n, true, "2:300/7 0000aaaa", "", "2:300/7",
-                                                      ftn::DupeKey("TEST.ECHO", "2:300/7 0000aaaa")};
+  net.store.group("testecho").identities[n] = Identity{
+      n, true, "2:300/7 0000aaaa", "", "2:300/7", ftn::DupeKey("TEST.ECHO", "2:300/7 0000aaaa")};
   // Written without its identity: known by its fields after a toss cut short.
   const ftn::PackedMessage plain = NetworkFixture::Echo("TEST.ECHO", "", {"Plain"});
   PassContext first = net.Context();
@@ -159,8 +162,9 @@ TEST_F(TossTest, AMessageAlreadyInItsGroupIsKnownAfterAPassCutShort) {
   TossPacket(first, source, "first.pkt", ignored);
   net.store.group("testecho").identities.erase(2);
   net.state.tossing = "0000abcd.pkt";
-  Arrive("0000abcd.pkt", NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", "2:300/7 0000aaaa", {"x"}),
-                                                 plain}));
+  Arrive("0000abcd.pkt",
+         NetworkFixture::Packet(
+             {NetworkFixture::Echo("TEST.ECHO", "2:300/7 0000aaaa", {"x"}), plain}));
   *net.dupes = DupeFile(net.dir() / "none");  // the history never got them
   const TossResult result = Toss();
   EXPECT_EQ(result.duplicates, 1);
@@ -172,20 +176,22 @@ TEST_F(TossTest, AMessageAlreadyInItsGroupIsKnownAfterAPassCutShort) {
 }
 
 TEST_F(TossTest, EchomailOfAnAreaNotCarriedIsKeptInTheBadGroup) {
-  Arrive("0000abcd.pkt", NetworkFixture::Packet({NetworkFixture::Echo("OTHER.AREA", "2:300/7 1", {"Lost?"}),
-                                                 NetworkFixture::Echo("TEST.ECHO", "2:300/7 2", {"Fine"})}));
+  Arrive("0000abcd.pkt",
+         NetworkFixture::Packet({NetworkFixture::Echo("OTHER.AREA", "2:300/7 1", {"Lost?"}),
+                                 NetworkFixture::Echo("TEST.ECHO", "2:300/7 2", {"Fine"})}));
   const TossResult result = Toss();
   EXPECT_EQ(result.bad, 1);
   EXPECT_EQ(result.messages, 1);
   ASSERT_EQ(Group("badmail").size(), 1u);
-  EXPECT_THAT(Group("badmail")[0].lines, ElementsAre("[Area OTHER.AREA is not carried here]", "Lost?",
-                                                     "--- Far Tosser",
-                                                     " * Origin: Far Away BBS (2:300/7)"));
+  EXPECT_THAT(Group("badmail")[0].lines,
+              ElementsAre("[Area OTHER.AREA is not carried here]", "Lost?", "--- Far Tosser",
+                          " * Origin: Far Away BBS (2:300/7)"));
 
   // With no bad group the packet is kept whole, what it could store stored.
   net.setup.bad_group.clear();
-  Arrive("0000abce.pkt", NetworkFixture::Packet({NetworkFixture::Echo("OTHER.AREA", "2:300/7 3", {"Kept"}),
-                                                 NetworkFixture::Echo("TEST.ECHO", "2:300/7 4", {"Also fine"})}));
+  Arrive("0000abce.pkt",
+         NetworkFixture::Packet({NetworkFixture::Echo("OTHER.AREA", "2:300/7 3", {"Kept"}),
+                                 NetworkFixture::Echo("TEST.ECHO", "2:300/7 4", {"Also fine"})}));
   net.log.clear();
   const TossResult kept = Toss();
   EXPECT_EQ(kept.kept, 1);
@@ -197,10 +203,12 @@ TEST_F(TossTest, EchomailOfAnAreaNotCarriedIsKeptInTheBadGroup) {
 TEST_F(TossTest, NetmailToALocalUserIsHisPrivateMailWithItsNotice) {
   net.store.users = {{"BOBB0002", "Bob Brown"}};
   const ftn::Address far{2, 300, 7, 0, ""};
-  Arrive("0000abcd.pkt",
-         NetworkFixture::Packet({Netmail("bob brown", kBoardAddress, "2:300/7 00000010", {"Caf\xe9 at noon?"}),
-                                 Netmail("Nobody Here", kBoardAddress, "2:300/7 00000011", {"?"}),
-                                 Netmail("Someone", ftn::Address{2, 400, 1, 0, ""}, "2:300/7 00000012", {"Transit"})}));
+  Arrive(
+      "0000abcd.pkt",
+      NetworkFixture::Packet(
+          {Netmail("bob brown", kBoardAddress, "2:300/7 00000010", {"Caf\xe9 at noon?"}),
+           Netmail("Nobody Here", kBoardAddress, "2:300/7 00000011", {"?"}),
+           Netmail("Someone", ftn::Address{2, 400, 1, 0, ""}, "2:300/7 00000012", {"Transit"})}));
   const TossResult result = Toss();
   EXPECT_EQ(result.messages, 1);
   EXPECT_EQ(result.bad, 2);
@@ -225,7 +233,8 @@ TEST_F(TossTest, NetmailToALocalUserIsHisPrivateMailWithItsNotice) {
 }
 
 TEST_F(TossTest, APacketNotFromTheUplinkOrNotWithItsPasswordIsRefused) {
-  const std::vector<ftn::PackedMessage> one = {NetworkFixture::Echo("TEST.ECHO", "2:300/7 1", {"x"})};
+  const std::vector<ftn::PackedMessage> one = {
+      NetworkFixture::Echo("TEST.ECHO", "2:300/7 1", {"x"})};
   ftn::PacketHeader misaddressed;
   misaddressed.origin = kUplinkAddress;
   misaddressed.destination = ftn::Address{2, 200, 101, 0, ""};
@@ -258,8 +267,10 @@ TEST_F(TossTest, DamagedAndHostilePacketsLoseNothingAndAreKeptAside) {
   before.lines = {"Stored before"};
   net.store.Post("testecho", before);
   const ftn::PackedMessage sound = NetworkFixture::Echo("TEST.ECHO", "2:300/7 00000100", {"Sound"});
-  const std::string whole = NetworkFixture::Packet({sound, NetworkFixture::Echo("TEST.ECHO", "2:300/7 00000101", {"Second"})});
-  ftn::PackedMessage controls = NetworkFixture::Echo("TEST.ECHO", "2:300/7 00000102", {"\x03", "\x1b[2Jcleared", "bell\x07"});
+  const std::string whole = NetworkFixture::Packet(
+      {sound, NetworkFixture::Echo("TEST.ECHO", "2:300/7 00000101", {"Second"})});
+  ftn::PackedMessage controls =
+      NetworkFixture::Echo("TEST.ECHO", "2:300/7 00000102", {"\x03", "\x1b[2Jcleared", "bell\x07"});
   ftn::PackedMessage long_names = NetworkFixture::Echo("TEST.ECHO", "2:300/7 00000103", {"x"});
   long_names.subject = std::string(71, 's');
   struct Case {
@@ -269,12 +280,15 @@ TEST_F(TossTest, DamagedAndHostilePacketsLoseNothingAndAreKeptAside) {
     std::string log;  // a line NODE.LOG gets
   };
   const std::vector<Case> cases = {
-      {"00000010.pkt", whole.substr(0, whole.size() - 30), 1, true, "Packet 00000010.pkt kept aside: "},
+      {"00000010.pkt", whole.substr(0, whole.size() - 30), 1, true,
+       "Packet 00000010.pkt kept aside: "},
       {"00000011.pkt", whole.substr(0, 20), 0, true, "Packet 00000011.pkt kept aside: "},
       {"00000012.pkt", "", 0, true, "Packet 00000012.pkt kept aside: "},
       {"00000013.pkt", std::string(58, '\xff') + "garbage", 0, true, "Packet 00000013.pkt "},
-      {"00000014.pkt", whole.substr(0, whole.size() - 2), 0, true, "Packet 00000014.pkt kept aside: "},
-      {"00000015.pkt", NetworkFixture::Packet({controls, long_names}), 2, false, "Tossed 00000015.pkt: 2"},
+      {"00000014.pkt", whole.substr(0, whole.size() - 2), 0, true,
+       "Packet 00000014.pkt kept aside: "},
+      {"00000015.pkt", NetworkFixture::Packet({controls, long_names}), 2, false,
+       "Tossed 00000015.pkt: 2"},
       {"..hidden.pkt", whole, 0, false, ""},  // not a name binkd leaves: left alone
   };
   for (const Case& c : cases) Arrive(c.name, c.bytes);
@@ -299,7 +313,7 @@ TEST_F(TossTest, DamagedAndHostilePacketsLoseNothingAndAreKeptAside) {
   EXPECT_EQ(group[0].lines, std::vector<std::string>{"Stored before"});
   EXPECT_EQ(group[1].lines.front(), "Sound");
   EXPECT_EQ(group[2].lines.front(), "Second");  // whole before the missing terminator
-  EXPECT_EQ(group[3].lines[0], ".");  // a byte 3 alone would end the text
+  EXPECT_EQ(group[3].lines[0], ".");            // a byte 3 alone would end the text
   EXPECT_EQ(group[3].lines[1], ".[2Jcleared");
   EXPECT_EQ(group[3].lines[2], "bell.");
   EXPECT_EQ(group[4].subject, std::string(50, 's'));
@@ -328,8 +342,9 @@ TEST_F(TossTest, AHundredMegabytesOfTextCostSixtyFourKilobytes) {
 }
 
 TEST_F(TossTest, AnErrorOfTheMessageBaseLeavesThePacketForTheNextPass) {
-  Arrive("0000abcd.pkt", NetworkFixture::Packet({NetworkFixture::Echo("LINUX", "2:300/7 1", {"first"}),
-                                                 NetworkFixture::Echo("TEST.ECHO", "2:300/7 2", {"second"})}));
+  Arrive("0000abcd.pkt",
+         NetworkFixture::Packet({NetworkFixture::Echo("LINUX", "2:300/7 1", {"first"}),
+                                 NetworkFixture::Echo("TEST.ECHO", "2:300/7 2", {"second"})}));
   net.store.group("testecho").failing = true;
   const TossResult failed = Toss();
   EXPECT_TRUE(failed.failed);
@@ -346,13 +361,17 @@ TEST_F(TossTest, AnErrorOfTheMessageBaseLeavesThePacketForTheNextPass) {
 
 TEST_F(TossTest, ABundleIsTossedPacketByPacket) {
   using testing_support::Stored;
-  const std::string a = NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", "2:300/7 1", {"a"})});
+  const std::string a =
+      NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", "2:300/7 1", {"a"})});
   const std::string b = NetworkFixture::Packet({NetworkFixture::Echo("LINUX", "2:300/7 2", {"b"})});
-  Arrive("00c80001.mo0", testing_support::ZipArchive({Stored("0000000a.pkt", a), Stored("0000000b.PKT", b)}));
+  Arrive("00c80001.mo0",
+         testing_support::ZipArchive({Stored("0000000a.pkt", a), Stored("0000000b.PKT", b)}));
   // A bundle with one sound packet and one hostile entry: the sound one
   // tossed, the bundle kept whole.
-  const std::string c = NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", "2:300/7 3", {"c"})});
-  Arrive("00c80001.tu1", testing_support::ZipArchive({Stored("0000000c.pkt", c), Stored("../../evil.pkt", a)}));
+  const std::string c =
+      NetworkFixture::Packet({NetworkFixture::Echo("TEST.ECHO", "2:300/7 3", {"c"})});
+  Arrive("00c80001.tu1",
+         testing_support::ZipArchive({Stored("0000000c.pkt", c), Stored("../../evil.pkt", a)}));
   Arrive("00c80001.we2", "not a zip at all");
   const TossResult result = Toss();
   EXPECT_EQ(result.messages, 3);

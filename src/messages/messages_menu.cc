@@ -32,7 +32,9 @@ std::string NetworkMark(const Board& board, std::string_view file_name) {
   std::string name(file_name.substr(0, 8));
   io::SafeFileName(name, "");
   const NetworkGroups& network = board.messages.network;
-  if (const std::string* tag = network.TagOf(name)) return "      (network: echomail area " + *tag + ")";
+  if (const std::string* tag = network.TagOf(name)) {
+    return "      (network: echomail area " + *tag + ")";
+  }
   if (network.IsNetmail(name)) return "      (network: netmail)";
   return "";
 }

@@ -159,7 +159,8 @@ TEST(BundleReader, EveryEntryWholeOrSaidWhyNot) {
                                   Stored("B.PKT", std::string(600, 'b'))}),
                       BundleLimits{1000, 100, 1 << 20, 1000},
                       [&](std::string_view name, BundleEntry what, std::string bytes) {
-                        seen.push_back(std::string(name) + (what == BundleEntry::kWhole ? " whole" : " not"));
+                        const bool whole = what == BundleEntry::kWhole;
+                        seen.push_back(std::string(name) + (whole ? " whole" : " not"));
                       });
   EXPECT_EQ(seen, (std::vector<std::string>{"A.PKT whole", "B.PKT not"}));
   EXPECT_EQ(ReadBundleFromBytes("PK not a zip", {}, [](auto, auto, auto) { FAIL(); }),

@@ -102,8 +102,8 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
   std::string bytes(static_cast<std::size_t>(reader.size()) + 1, '\0');
   std::size_t got = 0;
   for (;;) {
-    const std::size_t n = reader.Read(reinterpret_cast<unsigned char*>(bytes.data()) + got,
-                                      bytes.size() - got);
+    const std::size_t n =
+        reader.Read(reinterpret_cast<unsigned char*>(bytes.data()) + got, bytes.size() - got);
     if (n == 0) break;
     got += n;
     if (got > limit) return std::nullopt;  // it grew meanwhile
@@ -139,8 +139,7 @@ int CreateExclusive(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 int AppendSynced(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return Fail();
   return WriteAndSync(fd, bytes);
 }
@@ -186,8 +185,8 @@ int MoveInto(const std::filesystem::path& from, const std::filesystem::path& fol
              std::string_view name, std::string* placed) {
   if (int error = MakeFolders(folder); error != 0) return error;
   for (int n = 0; n < 1000; ++n) {
-    const std::string candidate = n == 0 ? std::string(name) : std::string(name) + "." +
-                                                                   std::to_string(n);
+    const std::string candidate =
+        n == 0 ? std::string(name) : std::string(name) + "." + std::to_string(n);
     const std::filesystem::path target = folder / candidate;
     // Never over a file that is there: a kept packet is never lost to the next.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {

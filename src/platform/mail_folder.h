@@ -20,8 +20,7 @@ inline constexpr int kFileExists = 58;
 
 // The names of the regular files in `folder` (no links, no folders), sorted,
 // at most `limit` of them; empty when the folder is missing.
-std::vector<std::string> ListFolder(const std::filesystem::path& folder,
-                                    std::size_t limit = 10000);
+std::vector<std::string> ListFolder(const std::filesystem::path& folder, std::size_t limit = 10000);
 
 // A file read a piece at a time (a packet of any size).
 class FileReader {

@@ -21,7 +21,7 @@ class FakeMailStore : public echo::MailStore {
     std::int32_t lowest = 1;  // the number the first message gets
     std::vector<echo::BaseMessage> messages;
     std::map<std::int32_t, echo::Identity> identities;
-    int room = -1;        // messages it still takes; -1: any number
+    int room = -1;         // messages it still takes; -1: any number
     bool failing = false;  // every write throws a disk-full error
   };
   std::map<std::string, Group> groups;

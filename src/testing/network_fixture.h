@@ -56,14 +56,10 @@ class NetworkFixture {
   // A context for one pass, at 2 Jan 2027 11:20:27.
   echo::PassContext Context() {
     const ftn::PacketDate now{2027, 1, 2, 11, 20, 27};
-    return echo::PassContext{setup,
-                             paths,
-                             store,
-                             state,
-                             *dupes,
-                             echo::UnixSeconds(now),
-                             now,
-                             [this](const std::string& line) { log.push_back(line); }};
+    return echo::PassContext{setup,  paths,
+                             store,  state,
+                             *dupes, echo::UnixSeconds(now),
+                             now,    [this](const std::string& line) { log.push_back(line); }};
   }
 
   static std::string Read(const std::filesystem::path& path) {

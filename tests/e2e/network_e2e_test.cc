@@ -69,14 +69,19 @@ struct Node {
         address(address),
         uplink(uplink) {
     dir.Write("user.log", UserLog(user));
-    dir.Write("GROUP.INI",
-              "GROUP_SECURITY=10\r\nGROUP_PASSWORD=\r\nGROUP_NAME=Test echo\r\nGROUP_FILENAME=testecho\r\n"
-              "GROUP_SECURITY=10\r\nGROUP_PASSWORD=\r\nGROUP_NAME=Netmail\r\nGROUP_FILENAME=netmail\r\n"
-              "END_OF_GROUPS=\r\n");
-    dir.Write("NETWORK.INI", "NETWORK_ADDRESS=" + address + "\r\nNETWORK_ORIGIN=Board " + name +
-                                 "\r\nNETWORK_NETMAIL=netmail\r\nNETWORK_BAD=badmail\r\n"
-                                 "UPLINK_ADDRESS=" + uplink + "\r\nUPLINK_PASSWORD=Sesame\r\n"
-                                 "ECHO_TAG=TEST.ECHO\r\nECHO_GROUP=testecho\r\nEND_OF_NETWORK=\r\n");
+    dir.Write(
+        "GROUP.INI",
+        "GROUP_SECURITY=10\r\nGROUP_PASSWORD=\r\nGROUP_NAME=Test "
+        "echo\r\nGROUP_FILENAME=testecho\r\n"
+        "GROUP_SECURITY=10\r\nGROUP_PASSWORD=\r\nGROUP_NAME=Netmail\r\nGROUP_FILENAME=netmail\r\n"
+        "END_OF_GROUPS=\r\n");
+    dir.Write("NETWORK.INI",
+              "NETWORK_ADDRESS=" + address + "\r\nNETWORK_ORIGIN=Board " + name +
+                  "\r\nNETWORK_NETMAIL=netmail\r\nNETWORK_BAD=badmail\r\n"
+                  "UPLINK_ADDRESS=" +
+                  uplink +
+                  "\r\nUPLINK_PASSWORD=Sesame\r\n"
+                  "ECHO_TAG=TEST.ECHO\r\nECHO_GROUP=testecho\r\nEND_OF_NETWORK=\r\n");
     for (const char* folder : {"inbound", "insecure", "binkd-temp", "outbound"})
       fs::create_directories(fs::path(dir.path()) / folder);
   }
@@ -85,16 +90,28 @@ struct Node {
   // uplink as its one node.
   void WriteBinkdConfig(int uplink_port) const {
     const std::string d = dir.path();
-    dir.Write("binkd.cfg", "log " + d + "/binkd.log\nloglevel 4\n"
-                           "domain fidonet " + d + "/outbound 2\n"
-                           "address " + address + "@fidonet\n"
-                           "sysname \"Test board\"\nsysop \"SysOp\"\nlocation \"Loopback\"\n"
-                           "nodeinfo 115200,TCP,BINKP\n"
-                           "iport " + std::to_string(binkp) + "\nlisten 127.0.0.1\n"
-                           "inbound " + d + "/inbound\ninbound-nonsecure " + d + "/insecure\n"
-                           "temp-inbound " + d + "/binkd-temp\npid-file " + d + "/binkd.pid\n"
-                           "node " + uplink + "@fidonet 127.0.0.1:" + std::to_string(uplink_port) +
-                           " Sesame\n");
+    dir.Write("binkd.cfg", "log " + d +
+                               "/binkd.log\nloglevel 4\n"
+                               "domain fidonet " +
+                               d +
+                               "/outbound 2\n"
+                               "address " +
+                               address +
+                               "@fidonet\n"
+                               "sysname \"Test board\"\nsysop \"SysOp\"\nlocation \"Loopback\"\n"
+                               "nodeinfo 115200,TCP,BINKP\n"
+                               "iport " +
+                               std::to_string(binkp) +
+                               "\nlisten 127.0.0.1\n"
+                               "inbound " +
+                               d + "/inbound\ninbound-nonsecure " + d +
+                               "/insecure\n"
+                               "temp-inbound " +
+                               d + "/binkd-temp\npid-file " + d +
+                               "/binkd.pid\n"
+                               "node " +
+                               uplink + "@fidonet 127.0.0.1:" + std::to_string(uplink_port) +
+                               " Sesame\n");
   }
   fs::path Path(const std::string& name) const { return fs::path(dir.path()) / name; }
   std::vector<fs::path> Packets(const std::string& folder) const {
@@ -139,7 +156,8 @@ void Call(const Node& node, const Person& person,
   ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
   // The pass at READY has tossed what binkd left before the call comes.
   ASSERT_TRUE(WaitUntil([&] { return node.Packets("inbound").empty(); }, kWait));
-  PtyProcess caller("/usr/bin/socat", {"-,raw,echo=0", "TCP:127.0.0.1:" + std::to_string(node.telnet)},
+  PtyProcess caller("/usr/bin/socat",
+                    {"-,raw,echo=0", "TCP:127.0.0.1:" + std::to_string(node.telnet)},
                     node.dir.path());
   ASSERT_TRUE(caller.started()) << caller.start_error();
   OutputCursor out(caller);
@@ -160,16 +178,19 @@ void Call(const Node& node, const Person& person,
 void BinkdSession(const Node& a, const Node& b) {
   PtyProcess server(kBinkd, {"-s", b.Path("binkd.cfg").string()}, b.dir.path());
   ASSERT_TRUE(server.started()) << server.start_error();
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(b.Path("binkd.pid")); }, kWait)) << b.dir.Read("binkd.log");
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(b.Path("binkd.pid")); }, kWait))
+      << b.dir.Read("binkd.log");
   const e2e::CommandResult poll = e2e::RunCommand(
-      "/usr/bin/timeout", {"60", kBinkd, "-p", "-P", b.address, a.Path("binkd.cfg").string()}, a.dir.path());
+      "/usr/bin/timeout", {"60", kBinkd, "-p", "-P", b.address, a.Path("binkd.cfg").string()},
+      a.dir.path());
   EXPECT_EQ(poll.exit_code, 0) << poll.out << poll.err << a.dir.Read("binkd.log");
   server.Signal(SIGTERM);
   server.WaitExit(kWait);
 }
 
 TEST(NetworkE2eTest, TwoBoardsExchangeEchomailAndNetmailThroughBinkd) {
-  if (!fs::exists(kBinkd) || !fs::exists("/usr/bin/socat")) GTEST_SKIP() << "binkd or socat is not installed";
+  if (!fs::exists(kBinkd) || !fs::exists("/usr/bin/socat"))
+    GTEST_SKIP() << "binkd or socat is not installed";
   Node a("A", "2:200/100", "2:200/1", kAlan);
   Node b("B", "2:200/1", "2:200/100", kBob);
   a.WriteBinkdConfig(b.binkp);
@@ -230,8 +251,10 @@ TEST(NetworkE2eTest, TwoBoardsExchangeEchomailAndNetmailThroughBinkd) {
     ASSERT_TRUE(out.Expect("GROUP changed to TESTECHO"));
     ASSERT_TRUE(out.Answer("Pointers, Quit (ESC)", "\r"));  // READ
     ASSERT_TRUE(out.Answer("Press any key", "x"));
-    ASSERT_TRUE(out.Expect("  To:  All\r\nFrom:  Alan Turing@2:200/100\r\n  Re:  Hello net\r\nDate:  "));
-    ASSERT_TRUE(out.Expect("Greetings from board A.\r\n--- VEKO\r\n * Origin: Board A (2:200/100)"));
+    ASSERT_TRUE(
+        out.Expect("  To:  All\r\nFrom:  Alan Turing@2:200/100\r\n  Re:  Hello net\r\nDate:  "));
+    ASSERT_TRUE(
+        out.Expect("Greetings from board A.\r\n--- VEKO\r\n * Origin: Board A (2:200/100)"));
     ASSERT_TRUE(out.Expect("Message # 1 (Highest message):  0 replies"));
     ASSERT_TRUE(out.Answer("Capture, Quit (ESC)", "r\r"));
     ASSERT_TRUE(out.Expect("Replying to ALAN TURING@2:200/100"));
@@ -258,9 +281,10 @@ TEST(NetworkE2eTest, TwoBoardsExchangeEchomailAndNetmailThroughBinkd) {
   b.dir.Write("inbound/0000dddd.pkt", sent_once);
   const e2e::CommandResult now = e2e::RunCommand(VEKO_BINARY, {"--network"}, b.dir.path());
   EXPECT_EQ(now.exit_code, 0) << now.out << now.err;
-  EXPECT_EQ(now.out,
-            "veko: Tossed 0 message(s), 0 to the bad group, 2 duplicate(s), 0 packet(s) kept aside; "
-            "packed 1 echomail, 0 netmail\n");
+  EXPECT_EQ(
+      now.out,
+      "veko: Tossed 0 message(s), 0 to the bad group, 2 duplicate(s), 0 packet(s) kept aside; "
+      "packed 1 echomail, 0 netmail\n");
   EXPECT_TRUE(fs::exists(b.Path("outbound/00c80064.out")));
   EXPECT_TRUE(b.Packets("inbound").empty());
   const std::vector<std::string> b_log = e2e::NodeLogLines(b.dir.Read("node.log"));
