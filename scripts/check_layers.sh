@@ -29,9 +29,10 @@
 #   10    files/      the file library
 #   10    extras/     bulletins, polls, questionnaires, doors, DOS, the hold
 #   10    info/       the INFO menu and its fixed screens
-#   11    session/    the run: start-up, maintenance, READY, MAIN, SYSTEM and
+#   11    echo/       the message network's tosser and packer (binkd carries it)
+#   12    session/    the run: start-up, maintenance, READY, MAIN, SYSTEM and
 #                     LOG, the console keys, chat, errors, program end, hooks
-#   12    main.cc     the wiring
+#   13    main.cc     the wiring
 #
 # Tests (*_test.cc, *_fuzz.cc) and the test support in testing/ are not
 # checked. A new folder needs a rank here before anything is built in it.
