@@ -32,16 +32,15 @@ TEST(ChooseProtocol, TheScreensByteForByte) {
       .Expect(kProtocolPrompt).Type("x\r")
       .Expect(kProtocolPrompt).Type("3\r")
       .Expect(kProtocolPrompt).Type("2\r");
-  Protocol protocol;
-  bool chosen = false;
+  std::optional<lists::Listed> protocol;
   t.RunStep([&] {
-    chosen = ChooseProtocol(t.board(), "down", "files\\games\\TETRIS.ZIP", protocol);
+    protocol = ChooseProtocol(t.board(), Direction::kDownload, "files\\games\\TETRIS.ZIP");
   });
   logs::FlushNodeLog(t.board(), false);
   EXPECT_TRUE(t.dialogue().done());
-  EXPECT_TRUE(chosen);
-  EXPECT_EQ(protocol.name, "Zmodem");
-  EXPECT_EQ(protocol.code, "Z");
+  ASSERT_TRUE(protocol);
+  EXPECT_EQ(protocol->name, "Zmodem");
+  EXPECT_EQ(protocol->value, "Z");
   EXPECT_EQ(Shown(t),
             "\n"
             "Choose your DOWNLOAD PROTOCOL\n"
