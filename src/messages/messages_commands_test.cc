@@ -80,6 +80,68 @@ TEST_F(CommandsTest, GroupListCountsOnlyTheGroupsTheCallerPasses) {
   EXPECT_THAT(t.NodeLog(), Contains("Displayed GROUP list"));
 }
 
+// The GROUPS menu's whole screen and log on a short page: the list with its
+// More prompts and a network mark, a number not there, a wrong password, a
+// selection.
+TEST_F(CommandsTest, TheGroupsScreensByteForByte) {
+  t.WriteFile("GROUP.INI", kGroupIni);
+  t.board().call.user.screen_length = 3;
+  t.board().messages.network.netmail = "open";
+  t.dialogue()
+      .Whenever("Abort (ESC)", "x")
+      .Expect("Enter group number, List (CR), Quit (ESC)\n: ").Type("9\r")
+      .Expect("Enter group number, List (CR), Quit (ESC)\n: ").Type("3\r")
+      .Expect("Please enter GROUP password:  ").Type("wrong\r")
+      .Expect("Enter group number, List (CR), Quit (ESC)\n: ").Type("2\r");
+  Run([&] { GroupsMenu(t.board(), 0); });
+  EXPECT_EQ(Shown(),
+            "\n"
+            "Current GROUP is MAIN\n"
+            "\n"
+            "  1.  MAIN Group\n"
+            "For everybody\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                           "
+            "2.  Open\n"
+            "      (network: netmail)\n"
+            "  3.  Locked\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         "
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         \n"
+            "GROUPS\n"
+            "\n"
+            "Enter group number, List (CR), Quit (ESC)\n"
+            ": 9 \n"
+            "\n"
+            "GROUP [ 9 ] is not available\n"
+            "\n"
+            "GROUPS\n"
+            "\n"
+            "Enter group number, List (CR), Quit (ESC)\n"
+            ": 3 \n"
+            "\n"
+            "*** This GROUP is PASSWORD PROTECTED ***\n"
+            "\n"
+            "Please enter GROUP password:  ***** \n"
+            "\n"
+            "Password [ ***** ] INCORRECT!\n"
+            "\n"
+            "GROUP [ 3 ] is not available\n"
+            "\n"
+            "GROUPS\n"
+            "\n"
+            "Enter group number, List (CR), Quit (ESC)\n"
+            ": 2 \n"
+            "\n"
+            "GROUP changed to OPEN\n");
+  EXPECT_THAT(t.NodeLog(),
+              ElementsAre("Displayed GROUP list",
+                          "GROUP [ 9 ] is not available",
+                          "Requested GROUP_PASSWORD for access to:",
+                          "[ Locked ]",
+                          "Password [  ] INCORRECT!",
+                          "GROUP [ 3 ] is not available",
+                          "GROUP changed to OPEN"));
+}
+
 TEST_F(CommandsTest, MatchLevelsAndTheSysOpsSeeTheirGroups) {
   struct Case {
     const char* tail;
