@@ -60,11 +60,11 @@ void SelectProtocol(core::Board& board, std::string_view direction, std::string_
     logs::WriteNodeLog(board, "Displayed PROTOCOL list");
     io::Out(board, "");
     if (direction == "up") {
-      const auto free = static_cast<long long>(store::FreeDiskSpace(board, file_path));
+      const auto free = static_cast<long long>(store::FreeDiskSpace(board.os.files, file_path));
       io::Out(board, "Upload disk has" + text::BlankNum(free) + " bytes free~n");
     } else {
-      io::Out(board,
-              "File size is" + text::BlankNum(store::FileSize(board, file_path)) + " bytes~n");
+      const std::int64_t size = store::FileSize(board.os.files, file_path);
+      io::Out(board, "File size is" + text::BlankNum(size) + " bytes~n");
     }
     return;
   }

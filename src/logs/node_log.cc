@@ -6,28 +6,17 @@
 
 #include "core/board.h"
 #include "core/error_context.h"
-#include "core/events.h"
+#include "core/session_hooks.h"
 #include "platform/file_system.h"
 #include "text/dates.h"
 #include "text/text.h"
 
 namespace logs {
 
-using core::Board;
-
 namespace {
 
 constexpr int kBackupNames = 999;
 constexpr int kNoBackupName = -1;  // full, and NODE.001 ... NODE.999 all exist
-
-std::string StampedText(Board& board, std::string text, std::string_view code) {
-  if (code != "ndc" && code != "ndd") return text;
-  const platform::ClockReading now = board.os.clock.Now();
-  if (code == "ndc") {
-    return text + " on " + text::LongDate(now.date) + " at " + text::ShortTime(now.time);
-  }
-  return text + " on " + now.date + " at " + now.time;
-}
 
 std::string BackupName(int n) {
   std::string digits = text::NumStr(n);
@@ -37,10 +26,11 @@ std::string BackupName(int n) {
 // NODE.LOG open for appending records.
 class LogFile {
  public:
-  explicit LogFile(Board& board) : board_(board) {}
+  LogFile(const platform::FileSystem& files, core::NodeLogState& state)
+      : files_(files), state_(state) {}
 
   int Open() {
-    std::optional<std::filesystem::path> path = board_.os.files.Resolve("node.log");
+    std::optional<std::filesystem::path> path = files_.Resolve("node.log");
     if (!path) return 64;
     if (int error = file_.Open(*path, true); error != 0) return error;
     count_ = file_.Length() / kNodeLogRecordSize;
@@ -68,42 +58,53 @@ class LogFile {
 
   // Puts the full file aside under the first free NODE.nnn and begins again.
   int StartNewFile() {
-    platform::FileSystem& files = board_.os.files;
     for (int n = 1; n <= kBackupNames; ++n) {
       const std::string backup = BackupName(n);
-      if (files.Exists(backup)) continue;
+      if (files_.Exists(backup)) continue;
       file_.Close();
-      if (int error = files.Rename("node.log", backup); error != 0) {
+      if (int error = files_.Rename("node.log", backup); error != 0) {
         Open();
         return error;
       }
       if (int error = Open(); error != 0) return error;
-      board_.node_log.full = false;
+      state_.full = false;
       return WriteRecord("NODE.LOG full - earlier records saved in " + text::Upper(backup));
     }
-    board_.node_log.full = true;
+    state_.full = true;
     return kNoBackupName;
   }
 
-  Board& board_;
+  const platform::FileSystem& files_;
+  core::NodeLogState& state_;
   platform::RecordFile file_;
   std::int64_t count_ = 0;
 };
 
+}  // namespace
+
+std::string NodeLogWriter::Stamped(std::string text, std::string_view code) {
+  if (code != "ndc" && code != "ndd") return text;
+  const platform::ClockReading now = c_.clock.Now();
+  if (code == "ndc") {
+    return text + " on " + text::LongDate(now.date) + " at " + text::ShortTime(now.time);
+  }
+  return text + " on " + now.date + " at " + now.time;
+}
+
 // Stores the lines in order (after any that an earlier write could not
 // store): on the printer with /LP, else as the next records of NODE.LOG.
 // Never throws; what could not be written is kept for the next time.
-void StoreLines(Board& board, std::vector<std::string> lines) {
-  core::NodeLogState& state = board.node_log;
-  if (board.Has("/LP")) {
-    for (const std::string& line : lines) board.os.printer.PrintLine(line);
+void NodeLogWriter::StoreLines(std::vector<std::string> lines) {
+  core::NodeLogState& state = c_.state;
+  if (c_.to_printer) {
+    for (const std::string& line : lines) c_.printer.PrintLine(line);
     return;
   }
   if (!state.unwritten.empty()) {
     lines.insert(lines.begin(), state.unwritten.begin(), state.unwritten.end());
     state.unwritten.clear();
   }
-  LogFile file(board);
+  LogFile file(c_.files, state);
   int error = file.Open();
   std::size_t stored = 0;
   while (error == 0 && stored < lines.size()) {
@@ -118,31 +119,30 @@ void StoreLines(Board& board, std::vector<std::string> lines) {
 // Tells the SysOp once that NODE.LOG refuses lines (through the session, as
 // an error line). The error line itself is logged too, so it waits with the
 // others.
-void ShowWriteFailure(Board& board) {
-  core::NodeLogState& state = board.node_log;
+void NodeLogWriter::ShowWriteFailure() {
+  core::NodeLogState& state = c_.state;
   if (state.write_error == 0 || state.error_shown || state.flushing) return;
   state.error_shown = true;
+  if (c_.screens == nullptr) return;
   if (state.write_error == kNoBackupName) {
-    core::NodeLogRefused(board, "NODE.LOG full - NODE.001 to NODE.999 all in use");
+    c_.screens->NodeLogRefused("NODE.LOG full - NODE.001 to NODE.999 all in use");
   } else {
-    core::NodeLogRefused(board, "NODE.LOG not written - " + core::ErrorText(state.write_error));
+    c_.screens->NodeLogRefused("NODE.LOG not written - " + core::ErrorText(state.write_error));
   }
 }
-
-void Accept(Board& board, const std::string& text, std::string_view code);
 
 // Writes the pending lines and the flush's own status lines (shown through
 // the session: the flush begins, and ends with its dots). Nothing is shown
 // between taking the buffer and writing it, so no event handler can
 // run in between; a line that arrives during the flush all the same waits
 // in the deferred list and is stored right after it.
-void Flush(Board& board, bool final) {
-  core::NodeLogState& state = board.node_log;
+void NodeLogWriter::FlushBuffer(bool final) {
+  core::NodeLogState& state = c_.state;
   state.flushing = true;
   state.kept_capacity = state.capacity;
   state.capacity = 0;
   try {
-    core::NodeLogFlushBegins(board);
+    if (c_.screens != nullptr) c_.screens->NodeLogFlushBegins();
   } catch (...) {
     state.capacity = state.kept_capacity;
     state.flushing = false;
@@ -155,7 +155,7 @@ void Flush(Board& board, bool final) {
   lines.push_back("Flushed NODE.LOG buffer");
   lines.push_back(text::NumStr(written) + " line(s) flushed");
   if (!final) lines.push_back("Re-enabled NODE.LOG buffer");
-  StoreLines(board, std::move(lines));
+  StoreLines(std::move(lines));
   if (!final) state.capacity = state.kept_capacity;
   state.flushing = false;
 
@@ -163,30 +163,30 @@ void Flush(Board& board, bool final) {
   deferred.swap(state.deferred);
   for (const std::string& entry : deferred) {
     if (entry.starts_with("~")) {
-      if (state.capacity > 0) Accept(board, "", entry.substr(1));  // none after the final flush
+      if (state.capacity > 0) Accept("", entry.substr(1));  // none after the final flush
     } else {
-      Accept(board, entry, "");
+      Accept(entry, "");
     }
   }
 
-  core::NodeLogFlushEnds(board, written);
+  if (c_.screens != nullptr) c_.screens->NodeLogFlushEnds(written);
 }
 
 // One finished line (stamp applied) or a flush request.
-void Accept(Board& board, const std::string& text, std::string_view code) {
-  core::NodeLogState& state = board.node_log;
+void NodeLogWriter::Accept(const std::string& text, std::string_view code) {
+  core::NodeLogState& state = c_.state;
   const bool flush_request = code.starts_with("f");
   if (state.flushing) {
     state.deferred.push_back(flush_request ? "~" + std::string(code) : text);
     return;
   }
   if (state.capacity <= 0) {
-    StoreLines(board, {text});
+    StoreLines({text});
     return;
   }
   if (flush_request || static_cast<int>(state.pending.size()) >= state.capacity) {
     try {
-      Flush(board, code == "f");
+      FlushBuffer(code == "f");
     } catch (...) {
       if (!flush_request) state.pending.push_back(text);
       throw;
@@ -195,31 +195,43 @@ void Accept(Board& board, const std::string& text, std::string_view code) {
   if (!flush_request) state.pending.push_back(text);
 }
 
-}  // namespace
-
-void WriteNodeLog(Board& board, std::string_view line) {
-  if (board.Has("/NO")) return;
+void NodeLogWriter::Write(std::string_view line) {
+  if (c_.silent) return;
   const std::size_t tilde = line.find('~');
   const std::string_view code =
       tilde == std::string_view::npos ? std::string_view() : line.substr(tilde + 1);
-  const std::string text = StampedText(board, std::string(line.substr(0, tilde)), code);
-  Accept(board, text, code);
-  ShowWriteFailure(board);
+  const std::string text = Stamped(std::string(line.substr(0, tilde)), code);
+  Accept(text, code);
+  ShowWriteFailure();
 }
 
-void DebugTrace(Board& board, std::string_view text) {
-  if (!board.Has("/DE")) return;
-  WriteNodeLog(board, "DEBUG:  " + text::RemoveChar(text, '\n'));
+void NodeLogWriter::Debug(std::string_view text) {
+  if (!c_.debug) return;
+  Write("DEBUG:  " + text::RemoveChar(text, '\n'));
 }
 
-void SetNodeLogBuffer(Board& board, int lines) {
-  board.node_log.capacity = lines;
-  board.node_log.kept_capacity = lines;
+void NodeLogWriter::SetBuffer(int lines) {
+  c_.state.capacity = lines;
+  c_.state.kept_capacity = lines;
 }
 
-void FlushNodeLog(Board& board, bool final) {
-  if (board.node_log.capacity <= 0 && !board.node_log.flushing) return;
-  WriteNodeLog(board, final ? "~f" : "~fr");
+void NodeLogWriter::Flush(bool final) {
+  if (c_.state.capacity <= 0 && !c_.state.flushing) return;
+  Write(final ? "~f" : "~fr");
 }
+
+NodeLogWriter NodeLogOf(core::Board& board) {
+  return NodeLogWriter(NodeLogContext{board.os.files, board.os.clock, board.os.printer,
+                                      board.hooks, board.node_log, board.Has("/NO"),
+                                      board.Has("/LP"), board.Has("/DE")});
+}
+
+void WriteNodeLog(core::Board& board, std::string_view line) { NodeLogOf(board).Write(line); }
+
+void DebugTrace(core::Board& board, std::string_view text) { NodeLogOf(board).Debug(text); }
+
+void SetNodeLogBuffer(core::Board& board, int lines) { NodeLogOf(board).SetBuffer(lines); }
+
+void FlushNodeLog(core::Board& board, bool final) { NodeLogOf(board).Flush(final); }
 
 }  // namespace logs

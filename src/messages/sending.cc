@@ -32,7 +32,8 @@ std::vector<std::string> OpeningLines(const Draft& draft) {
 }
 
 void AppendMailBlock(Board& board, const Draft& draft, std::int32_t number) {
-  platform::TextFile file = store::OpenTextFile(board, MailFileName(draft.to_id), 'a');
+  platform::TextFile file =
+      store::OpenTextFile(board, MailFileName(draft.to_id), store::OpenMode::kAppend);
   if (!board.errors.file_ok || !file.is_open()) return;
   const std::string from = board.call.first_name + " " + board.call.last_name;
   std::vector<std::string> block = {"",

@@ -128,7 +128,7 @@ void PrepareSystem(Board& board) {
   messages::OpenGroup(board, "main");
   MakeWaitingDirectory(board);
   modem::ModemInit(board, true);
-  modem::CallLogFile(board, 'i');
+  modem::CallLogFile(board, modem::CallLogMode::kRead);
 }
 
 namespace {

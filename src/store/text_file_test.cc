@@ -41,14 +41,14 @@ TEST(OpenTextFile, ModesReadRewriteAndAppend) {
   core::Board& b = t.board();
   t.WriteFile("NOTES.TXT", "one\r\ntwo\r\n");
   {
-    platform::TextFile file = OpenTextFile(b, "notes.txt", 'a');
+    platform::TextFile file = OpenTextFile(b, "notes.txt", store::OpenMode::kAppend);
     ASSERT_TRUE(b.errors.file_ok);
     file.WriteLine("three");
   }
-  platform::TextFile in = OpenTextFile(b, "notes.txt", 'i');
+  platform::TextFile in = OpenTextFile(b, "notes.txt", store::OpenMode::kInput);
   EXPECT_EQ(ReadAll(in), "one|two|three|");
   {
-    platform::TextFile file = OpenTextFile(b, "notes.txt", 'o');
+    platform::TextFile file = OpenTextFile(b, "notes.txt", store::OpenMode::kOutput);
     file.WriteLine("fresh");
   }
   EXPECT_EQ(t.ReadFile("NOTES.TXT"), "fresh\r\n");
@@ -60,14 +60,14 @@ TEST(OpenTextFile, FailuresAndTheContextCode) {
   t.WriteFile("plain.txt", "x");
   struct Case {
     const char* name;
-    char mode;
+    OpenMode mode;
     int error;  // 0: silent without a context code
   };
   const Case cases[] = {
-      {"missing.txt", 'i', 0},           // File not found is never reported
-      {"nodir\\new.txt", 'o', 0},        // a missing directory reads as a missing file
-      {"..\\outside.txt", 'i', 64},      // Bad file name
-      {"plain.txt\\inner.txt", 'i', 76}, // Path not found
+      {"missing.txt", OpenMode::kInput, 0},            // File not found is never reported
+      {"nodir\\new.txt", OpenMode::kOutput, 0},        // a missing directory reads as missing
+      {"..\\outside.txt", OpenMode::kInput, 64},       // Bad file name
+      {"plain.txt\\inner.txt", OpenMode::kInput, 76},  // Path not found
   };
   for (const Case& c : cases) {
     b.errors.context = 0;
@@ -157,7 +157,7 @@ TEST(LockRetry, RetriesUntilTheOtherProgramLetsGo) {
       .Expect("CALL.LOG file locked:  try again (y/N)?  ")
       .Do([&] { other.Release(); })
       .Type("y\r");
-  EXPECT_EQ(t.RunStep([&] { modem::CallLogFile(t.board(), 'o'); }), -1);
+  EXPECT_EQ(t.RunStep([&] { modem::CallLogFile(t.board(), modem::CallLogMode::kCountCall); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_TRUE(t.board().errors.file_ok);
   EXPECT_EQ(t.ReadFile("CALL.LOG"), "42\r\n");
@@ -173,17 +173,17 @@ TEST(LockRetry, NoGivesUpAndLeavesTheFile) {
   ASSERT_TRUE(other.held());
   t.dialogue().Expect("CALL.LOG file locked:  try again (y/N)?  ").Type("n\r");
   platform::TextFile file;
-  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "call.log", 'o'); }), -1);
+  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "call.log", OpenMode::kOutput); }), -1);
   EXPECT_FALSE(t.board().errors.file_ok);
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(t.ReadFile("CALL.LOG"), "41\r\n");  // not emptied while another program has it
   EXPECT_THAT(t.NodeLog(), ElementsAre("CALL.LOG file locked:  retry aborted"));
 
   // Reading is shared, and without /SH nobody's lock is asked for.
-  EXPECT_NO_THROW(file = OpenTextFile(t.board(), "call.log", 'i'));
+  EXPECT_NO_THROW(file = OpenTextFile(t.board(), "call.log", store::OpenMode::kInput));
   EXPECT_TRUE(t.board().errors.file_ok);
   t.board().switches = core::Switches("/RU");
-  file = OpenTextFile(t.board(), "call.log", 'a');
+  file = OpenTextFile(t.board(), "call.log", store::OpenMode::kAppend);
   EXPECT_TRUE(t.board().errors.file_ok);
 }
 
@@ -191,19 +191,19 @@ TEST(FileServices, ProbeDirectory) {
   TestBoard t;
   std::filesystem::create_directories(t.dir() / "UP");
   t.WriteFile("afile", "x");
-  EXPECT_TRUE(ProbeDirectory(t.board(), ""));
+  EXPECT_TRUE(ProbeDirectory(t.board().os.files, ""));
   EXPECT_TRUE(t.Exists("VEKO.TMP"));
-  EXPECT_TRUE(ProbeDirectory(t.board(), "up\\"));  // found case-blind
+  EXPECT_TRUE(ProbeDirectory(t.board().os.files, "up\\"));  // found case-blind
   EXPECT_TRUE(t.Exists("UP/VEKO.TMP"));
   EXPECT_EQ(std::filesystem::file_size(t.dir() / "UP" / "VEKO.TMP"), 0u);
-  EXPECT_FALSE(ProbeDirectory(t.board(), "missing\\"));
-  EXPECT_FALSE(ProbeDirectory(t.board(), "afile\\"));
-  EXPECT_FALSE(ProbeDirectory(t.board(), "..\\"));
+  EXPECT_FALSE(ProbeDirectory(t.board().os.files, "missing\\"));
+  EXPECT_FALSE(ProbeDirectory(t.board().os.files, "afile\\"));
+  EXPECT_FALSE(ProbeDirectory(t.board().os.files, "..\\"));
   std::filesystem::permissions(t.dir() / "UP", std::filesystem::perms::owner_read |
                                                    std::filesystem::perms::owner_exec);
   std::filesystem::remove(t.dir() / "UP" / "VEKO.TMP");
   if (::geteuid() != 0) {  // root writes anyway
-    EXPECT_FALSE(ProbeDirectory(t.board(), "UP\\"));
+    EXPECT_FALSE(ProbeDirectory(t.board().os.files, "UP\\"));
   }
   std::filesystem::permissions(t.dir() / "UP", std::filesystem::perms::owner_all);
 }
@@ -212,11 +212,11 @@ TEST(FileServices, RenameToBackup) {
   TestBoard t;
   t.WriteFile("USER.LOG", "new");
   t.WriteFile("user.bak", "old");
-  RenameToBackup(t.board(), "user", "log");
+  RenameToBackup(t.board().os.files, "user", "log");
   EXPECT_FALSE(t.Exists("user.log"));
   EXPECT_EQ(t.ReadFile("user.bak"), "new");
 
-  RenameToBackup(t.board(), "user", "log");  // nothing to rename: not an error
+  RenameToBackup(t.board().os.files, "user", "log");  // nothing to rename: not an error
   EXPECT_FALSE(t.Exists("user.bak"));
 }
 
@@ -229,17 +229,17 @@ TEST(FileServices, ExistsAndSize) {
   EXPECT_FALSE(FileExists(t.board(), "..\\five.txt"));  // a bad name is simply not there
   EXPECT_EQ(t.board().errors.context, 0);
 
-  EXPECT_EQ(FileSize(t.board(), "five.txt"), 5);
-  EXPECT_EQ(FileSize(t.board(), "empty.txt"), 0);
+  EXPECT_EQ(FileSize(t.board().os.files, "five.txt"), 5);
+  EXPECT_EQ(FileSize(t.board().os.files, "empty.txt"), 0);
   EXPECT_FALSE(t.Exists("EMPTY.TXT"));  // an empty file is removed
-  EXPECT_EQ(FileSize(t.board(), "none.txt"), 0);
+  EXPECT_EQ(FileSize(t.board().os.files, "none.txt"), 0);
   EXPECT_FALSE(t.Exists("none.txt"));  // and a missing one is not made
 }
 
 TEST(FileServices, FreeDiskSpaceIsCappedAt32Bits) {
   TestBoard t;
   for (const char* path : {"", "C:\\UP\\", "c:", "files\\"}) {
-    const std::uint64_t free = FreeDiskSpace(t.board(), path);
+    const std::uint64_t free = FreeDiskSpace(t.board().os.files, path);
     EXPECT_GT(free, 0u) << path;
     EXPECT_LE(free, 2147483647u) << path;
   }
