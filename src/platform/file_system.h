@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.h"
+
 namespace platform {
 
 // Board error numbers for host failures; the one place errno is mapped:
@@ -56,7 +58,9 @@ class TextFile {
   ~TextFile() { Close(); }
 
   // 0 or a board error. With `exclusive`, output and append opens take an
-  // advisory lock that another process holding one refuses with 70.
+  // exclusive lock of the whole file (file_lock.h), held until the file is
+  // closed; while another open file holds one the open is refused with 70
+  // and an output file is not emptied.
   int Open(const std::filesystem::path& path, Mode mode, bool exclusive);
   bool is_open() const { return fd_ >= 0; }
   // The next line without its CR LF; false at the end of the file.
@@ -69,6 +73,7 @@ class TextFile {
  private:
   bool Fill();
   int fd_ = -1;
+  FileLock lock_;
   std::string buffer_;
   std::size_t position_ = 0;
   bool at_end_ = false;

@@ -16,30 +16,27 @@ using core::Board;
 
 namespace {
 
-constexpr int kLockRefused = 70;      // "Permission denied": another program holds the lock
-constexpr int kQuestionEvery = 9;     // refusals between two "try again" questions
+using platform::kLockRefused;  // "Permission denied": another program holds the lock
 constexpr std::uint64_t kMaxFreeSpace = 2147483647;
 
-// Retries an output or append open that another program's lock refuses.
-// Returns the last result of the open; kLockRefused when the retry was
-// given up.
-int RetryLockedOpen(const TextFiles& files, platform::TextFile& file,
-                    const std::filesystem::path& path, OpenMode mode, std::string_view name) {
+// Opens the file under /SH: a refused lock is tried again for a whole round
+// of the retry (short pauses, growing), and only when the round ends
+// refused is the question asked, if anyone can answer it. No lock of this
+// open is held meanwhile. Returns the last result of the open;
+// kLockRefused when the retry was given up.
+int OpenShared(const TextFiles& files, platform::TextFile& file,
+               const std::filesystem::path& path, OpenMode mode, std::string_view name) {
+  const auto attempt = [&] { return file.Open(path, mode, true); };
   const std::string locked = text::Upper(name) + " file locked:";
-  int refusals = 0;
-  int result = kLockRefused;
-  while (result == kLockRefused) {
-    ++refusals;
-    if (refusals % kQuestionEvery == 0) {
-      if (!files.ask || !files.ask(locked + "  try again")) {
-        if (files.log) files.log(locked + "  retry aborted");
-        return kLockRefused;
-      }
-      if (files.log) files.log(locked + "  retried access");
+  for (;;) {
+    const int result = platform::RetryRefused(files.clock, files.retry, attempt);
+    if (result != kLockRefused) return result;
+    if (!files.ask || !files.ask(locked + "  try again")) {
+      if (files.log) files.log(locked + "  retry aborted");
+      return kLockRefused;
     }
-    result = file.Open(path, mode, true);
+    if (files.log) files.log(locked + "  retried access");
   }
-  return result;
 }
 
 // The errors an input open meets when there is no file to open.
@@ -54,19 +51,24 @@ OpenedText OpenText(const TextFiles& files, std::string_view name, OpenMode mode
     opened.error = 64;
     return opened;
   }
-  opened.error = opened.file.Open(*path, mode, files.shared);
-  if (files.shared && opened.error == kLockRefused) {
-    opened.error = RetryLockedOpen(files, opened.file, *path, mode, name);
-  }
+  opened.error = files.shared ? OpenShared(files, opened.file, *path, mode, name)
+                              : opened.file.Open(*path, mode, false);
   if (opened.error != 0) opened.file.Close();
   return opened;
 }
 
 TextFiles TextFilesOf(Board& board) {
-  return TextFiles{
-      board.os.files, board.os.clock, board.Has("/SH"),
-      [&board](std::string_view question) { return core::AskRetryLocked(board, question); },
-      [&board](std::string_view line) { logs::WriteNodeLog(board, line); }};
+  TextFiles files{board.os.files, board.os.clock, board.Has("/SH"), platform::LockRetry{}, {},
+                  [&board](std::string_view line) { logs::WriteNodeLog(board, line); }};
+  // Somebody can answer once a caller (or the SysOp at the console) is
+  // admitted; never while a call is being answered, nor at start-up or at
+  // READY, when perhaps nobody is there.
+  if (board.call.admitted && board.call.SomebodyOnLine()) {
+    files.ask = [&board](std::string_view question) {
+      return core::AskRetryLocked(board, question);
+    };
+  }
+  return files;
 }
 
 platform::TextFile OpenTextFile(Board& board, std::string_view name, OpenMode mode) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 
 namespace core { struct Board; }
@@ -16,12 +17,15 @@ namespace store {
 // kInput, kOutput (created or emptied), kAppend (created if missing).
 using OpenMode = platform::TextFile::Mode;
 
-// What the opener works with: the board's files and, under /SH, who may be
-// asked "<NAME> file locked:  try again" and where the answer is logged.
+// What the opener works with: the board's files and, under /SH, the clock
+// its lock retry waits by, the length of one round of that retry, who may be
+// asked "<NAME> file locked:  try again" when a round ends refused, and where
+// the answer is logged.
 struct TextFiles {
   const platform::FileSystem& files;
   platform::Clock& clock;
   bool shared = false;  // /SH: output and append opens lock the file
+  platform::LockRetry retry;
   // The lock retry's question, true to try again; empty while nobody can
   // answer it, which gives the open up as a "no" would.
   std::function<bool(std::string_view question)> ask;
@@ -37,13 +41,18 @@ struct OpenedText {
   int error = 0;
 };
 
-// Under /SH an output or append open holds an exclusive advisory lock while
-// the file is open; a lock held by another program is retried, and every
-// ninth refusal asks the question (no: error 70).
+// Under /SH an output or append open holds an exclusive lock of the whole
+// file while it is open (input opens take none: others may read and write
+// meanwhile). A lock held by another program is tried again with short
+// pauses for one round of the retry; a round that ends refused asks the
+// question, and "y" begins another round, while "n" or nobody to ask gives
+// the open up (error 70). "retried access" or "retry aborted" is logged.
 OpenedText OpenText(const TextFiles& files, std::string_view name, OpenMode mode);
 
-// The board's context for the opener: its files and clock, /SH, the
-// question through the session, NODE.LOG for the answers.
+// The board's context for the opener: its files and clock, /SH, NODE.LOG
+// for the answers, and the question through the session once a caller or
+// the SysOp has been admitted (never while a call is being answered, nor
+// with nobody on line).
 TextFiles TextFilesOf(core::Board& board);
 
 // The opener as the board's operations use it: sets board.errors.file_ok,
