@@ -1,5 +1,6 @@
 #include "logs/node_log.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/session_hooks.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 #include "text/dates.h"
 #include "text/text.h"
@@ -23,64 +25,119 @@ std::string BackupName(int n) {
   return "node." + std::string(3 - digits.size(), '0') + digits;
 }
 
-// NODE.LOG open for appending records.
-class LogFile {
- public:
-  LogFile(const platform::FileSystem& files, core::NodeLogState& state)
-      : files_(files), state_(state) {}
+std::string Record(std::string_view text) {
+  std::string record(text.substr(0, kNodeLogRecordSize));
+  record.resize(kNodeLogRecordSize, ' ');
+  return record;
+}
 
-  int Open() {
-    std::optional<std::filesystem::path> path = files_.Resolve("node.log");
-    if (!path) return 64;
-    if (int error = file_.Open(*path, true); error != 0) return error;
-    count_ = file_.Length() / kNodeLogRecordSize;
-    return 0;
-  }
+// The records of lines[from, from + n) in one buffer.
+std::string Records(const std::vector<std::string>& lines, std::size_t from, std::size_t n) {
+  std::string records;
+  records.reserve(n * kNodeLogRecordSize);
+  for (std::size_t i = from; i < from + n; ++i) records += Record(lines[i]);
+  return records;
+}
 
-  int Append(std::string_view text) {
-    if (count_ >= kNodeLogMaxRecords) {
-      if (int error = StartNewFile(); error != 0) return error;
-    }
-    return WriteRecord(text);
-  }
-
- private:
-  int WriteRecord(std::string_view text) {
-    std::string record(text.substr(0, kNodeLogRecordSize));
-    record.resize(kNodeLogRecordSize, ' ');
-    if (int error = file_.WriteAt(count_ * kNodeLogRecordSize, record.data(), record.size());
-        error != 0) {
-      return error;
-    }
-    ++count_;
-    return 0;
-  }
-
-  // Puts the full file aside under the first free NODE.nnn and begins again.
-  int StartNewFile() {
-    for (int n = 1; n <= kBackupNames; ++n) {
-      const std::string backup = BackupName(n);
-      if (files_.Exists(backup)) continue;
-      file_.Close();
-      if (int error = files_.Rename("node.log", backup); error != 0) {
-        Open();
-        return error;
-      }
-      if (int error = Open(); error != 0) return error;
-      state_.full = false;
-      return WriteRecord("NODE.LOG full - earlier records saved in " + text::Upper(backup));
-    }
-    state_.full = true;
-    return kNoBackupName;
-  }
-
-  const platform::FileSystem& files_;
-  core::NodeLogState& state_;
-  platform::RecordFile file_;
-  std::int64_t count_ = 0;
-};
+// How often one store may find its file renamed away or deleted by another
+// line before it gives up (each time a new file has taken the name).
+constexpr int kReopenLimit = 100;
 
 }  // namespace
+
+// Appends lines[stored ...] as the next records, `stored` counting those
+// written. Under /SH each pass is one critical section: the lock of the
+// file's end, then the length read as it is now, the records written there,
+// the lock given back; a file that lost its name meanwhile (another line
+// set it aside when it was full, or the SysOp deleted it) is left for the
+// one that has the name now. 0 or the error that stopped it.
+int NodeLogWriter::AppendLines(const std::vector<std::string>& lines, std::size_t& stored) {
+  const std::optional<std::filesystem::path> path = c_.files.Resolve(c_.state.file_name);
+  if (!path) return 64;
+  for (int reopened = 0; stored < lines.size();) {
+    platform::RecordFile file;
+    if (int error = file.Open(*path, true); error != 0) return error;
+    platform::FileLock lock;
+    std::int64_t length = 0;
+    if (c_.shared) {
+      const int error = platform::RetryRefused(
+          c_.clock, platform::LockRetry{}, [&] { return file.TryLockAppend(lock, &length); });
+      if (error != 0) return error;
+      if (!file.StillNamed(*path)) {
+        if (++reopened > kReopenLimit) return platform::kLockRefused;
+        continue;
+      }
+    } else {
+      length = file.Length();
+    }
+    const std::int64_t count = length / kNodeLogRecordSize;
+    if (count >= kNodeLogMaxRecords) {
+      if (int error = StartNewFile(*path, lines, stored); error != 0) return error;
+      continue;
+    }
+    const std::size_t room = static_cast<std::size_t>(kNodeLogMaxRecords - count);
+    const std::size_t n = std::min(lines.size() - stored, room);
+    const std::string records = Records(lines, stored, n);
+    const int error = file.WriteAt(count * kNodeLogRecordSize, records.data(), records.size());
+    if (error != 0) {
+      // The whole records that did go in count as written (still under the
+      // lock); a part of one is overwritten by the next line.
+      const std::int64_t in = std::clamp<std::int64_t>(
+          file.Length() / kNodeLogRecordSize - count, 0, static_cast<std::int64_t>(n));
+      stored += static_cast<std::size_t>(in);
+      return error;
+    }
+    stored += n;
+  }
+  return 0;
+}
+
+// The file at `path` is full (and, under /SH, locked by this line, so no
+// other line writes it meanwhile). It keeps its records under the first free
+// NODE.nnn, taken as a second name so that two lines never take one name
+// and NODE.LOG never goes missing; a new file beside, beginning with the
+// line that says where they went and going on with the lines, then takes
+// the name NODE.LOG in one rename.
+int NodeLogWriter::StartNewFile(const std::filesystem::path& path,
+                                const std::vector<std::string>& lines, std::size_t& stored) {
+  std::string backup;
+  for (int n = 1; n <= kBackupNames && backup.empty(); ++n) {
+    const std::string name = BackupName(n);
+    const std::optional<std::filesystem::path> host = c_.files.Resolve(name);
+    if (!host) return 64;
+    int error = platform::LinkFile(path, *host);
+    if (error == 58) continue;  // taken
+    if (error != 0) {
+      // A file system without links: renamed instead, as a single line may.
+      if (c_.files.Exists(name)) continue;
+      error = platform::ReplaceFile(path, *host);
+    }
+    if (error != 0) return error;
+    backup = name;
+  }
+  if (backup.empty()) {
+    c_.state.full = true;
+    return kNoBackupName;
+  }
+  const std::string stem = c_.state.file_name.substr(0, c_.state.file_name.rfind('.'));
+  const std::optional<std::filesystem::path> next = c_.files.Resolve(stem + ".new");
+  if (!next) return 64;
+  const std::size_t room = static_cast<std::size_t>(kNodeLogMaxRecords - 1);
+  const std::size_t n = std::min(lines.size() - stored, room);
+  const std::string records =
+      Record("NODE.LOG full - earlier records saved in " + text::Upper(backup)) +
+      Records(lines, stored, n);
+  platform::RecordFile file;
+  int error = file.Open(*next, true);
+  if (error == 0) error = file.Truncate(0);
+  if (error == 0) error = file.WriteAt(0, records.data(), records.size());
+  file.Close();
+  if (error == 0) error = platform::ReplaceFile(*next, path);
+  if (error != 0) return error;
+  c_.state.full = false;
+  stored += n;
+  return 0;
+}
 
 std::string NodeLogWriter::Stamped(std::string text, std::string_view code) {
   if (code != "ndc" && code != "ndd") return text;
@@ -104,13 +161,8 @@ void NodeLogWriter::StoreLines(std::vector<std::string> lines) {
     lines.insert(lines.begin(), state.unwritten.begin(), state.unwritten.end());
     state.unwritten.clear();
   }
-  LogFile file(c_.files, state);
-  int error = file.Open();
   std::size_t stored = 0;
-  while (error == 0 && stored < lines.size()) {
-    error = file.Append(lines[stored]);
-    if (error == 0) ++stored;
-  }
+  const int error = AppendLines(lines, stored);
   state.unwritten.assign(lines.begin() + static_cast<std::ptrdiff_t>(stored), lines.end());
   state.write_error = error;
   if (error == 0) state.error_shown = false;
@@ -223,7 +275,7 @@ void NodeLogWriter::Flush(bool final) {
 NodeLogWriter NodeLogOf(core::Board& board) {
   return NodeLogWriter(NodeLogContext{board.os.files, board.os.clock, board.os.printer,
                                       board.hooks, board.node_log, board.Has("/NO"),
-                                      board.Has("/LP"), board.Has("/DE")});
+                                      board.Has("/LP"), board.Has("/DE"), board.Has("/SH")});
 }
 
 void WriteNodeLog(core::Board& board, std::string_view line) { NodeLogOf(board).Write(line); }

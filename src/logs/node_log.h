@@ -24,6 +24,8 @@
 // reach the screen through the session hooks (io/node_log_screens.h).
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,7 @@ struct NodeLogContext {
   bool silent = false;      // /NO: nothing is stored, buffered or flushed
   bool to_printer = false;  // /LP: every line is printed instead
   bool debug = false;       // /DE: the debug trace is on
+  bool shared = false;      // /SH: other lines append too (each store under the lock)
 };
 
 class NodeLogWriter {
@@ -79,6 +82,9 @@ class NodeLogWriter {
   void Accept(const std::string& text, std::string_view code);
   void FlushBuffer(bool final);
   void StoreLines(std::vector<std::string> lines);
+  int AppendLines(const std::vector<std::string>& lines, std::size_t& stored);
+  int StartNewFile(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                   std::size_t& stored);
   void ShowWriteFailure();
 
   NodeLogContext c_;

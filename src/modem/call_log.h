@@ -20,16 +20,21 @@ enum class CallLogMode {
 // like every overflow, and `count` keeps what it held.
 int ReadCallCount(const store::TextFiles& files, std::int32_t& count);
 
-// Counts one call in `count` and writes the new count; it stops at the
-// largest 32-bit number rather than turn negative. 0, or the board error of
-// an open that failed (70: its lock retry was given up). A failed write is
+// Counts one call and writes it: the count the file holds now (`count` when
+// there is none) plus one, which stops at the largest 32-bit number rather
+// than turn negative, into `count` and the file. Under /SH the whole of it
+// holds CALL.LCK, so that two lines never give out one number; its lock is
+// tried again for one round of the retry and never asks (a call is being
+// answered). 0, or the board error that stopped it (70: the lock was not
+// had; "CALL.LOG file locked:  retry aborted" is logged). A failed write is
 // thrown as a board error.
 int CountCall(const store::TextFiles& files, std::int32_t& count);
 
 // The board's CALL.LOG. kRead sets board.call.stored_call_count (a missing
 // file leaves it, 0 at first, and creates nothing) and makes the call number
-// that count; kCountCall counts this call in the call number and the file.
-// The file-ok flag tells whether the file could be opened.
+// that count; kCountCall counts this call in the call number and the file
+// (this call's number is the one written, also when other lines counted
+// calls since the start-up). The file-ok flag tells whether it went.
 void CallLogFile(core::Board& board, CallLogMode mode);
 
 }  // namespace modem

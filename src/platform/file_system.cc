@@ -343,6 +343,22 @@ void RecordFile::Close() {
   fd_ = -1;
 }
 
+int RecordFile::TryLock(LockKind kind, ByteRange range, FileLock& lock) const {
+  if (fd_ < 0) return 52;
+  return platform::TryLock(fd_, kind, range, lock);
+}
+
+int RecordFile::TryLockAppend(FileLock& lock, std::int64_t* length) const {
+  if (fd_ < 0) return 52;
+  return platform::TryLockAppend(fd_, lock, length);
+}
+
+bool RecordFile::StillNamed(const std::filesystem::path& path) const {
+  struct stat open_file {}, named {};
+  if (fd_ < 0 || ::fstat(fd_, &open_file) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
 int ReplaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target) {
   if (::rename(replacement.c_str(), target.c_str()) != 0) return BoardErrorFromErrno(errno);
   // Make the rename itself durable.
@@ -352,6 +368,11 @@ int ReplaceFile(const std::filesystem::path& replacement, const std::filesystem:
     ::fsync(fd);
     ::close(fd);
   }
+  return 0;
+}
+
+int LinkFile(const std::filesystem::path& existing, const std::filesystem::path& name) {
+  if (::link(existing.c_str(), name.c_str()) != 0) return BoardErrorFromErrno(errno);
   return 0;
 }
 

@@ -102,11 +102,24 @@ class RecordFile {
   int Sync();
   void Close();
 
+  // The locks of file_lock.h on this open file; the file stays open while
+  // one is held (closing it gives the lock up).
+  int TryLock(LockKind kind, ByteRange range, FileLock& lock) const;
+  int TryLockAppend(FileLock& lock, std::int64_t* length = nullptr) const;
+  // Whether `path` still names this open file: false once another line has
+  // renamed it away or deleted it (an open file outlives its name).
+  bool StillNamed(const std::filesystem::path& path) const;
+
  private:
   int fd_ = -1;
 };
 
 // Puts `replacement` in place of `target` in one rename; `target` need not exist.
 int ReplaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target);
+
+// Gives the file `existing` the second name `name` (a hard link): 0, 58 when
+// `name` exists already (it is never replaced), else a board error (a file
+// system without links among them).
+int LinkFile(const std::filesystem::path& existing, const std::filesystem::path& name);
 
 }  // namespace platform
