@@ -29,10 +29,11 @@ void ListProtocols(core::Board& board, Direction direction, std::string_view fil
   lists::ShowList(board, ProtocolList());
   io::Out(board, "");
   if (direction == Direction::kUpload) {
-    const auto free = static_cast<long long>(store::FreeDiskSpace(board, file_path));
+    const auto free = static_cast<long long>(store::FreeDiskSpace(board.os.files, file_path));
     io::Out(board, "Upload disk has" + text::BlankNum(free) + " bytes free~n");
   } else {
-    io::Out(board, "File size is" + text::BlankNum(store::FileSize(board, file_path)) + " bytes~n");
+    const std::int64_t size = store::FileSize(board.os.files, file_path);
+    io::Out(board, "File size is" + text::BlankNum(size) + " bytes~n");
   }
 }
 

@@ -68,7 +68,7 @@ bool ShowTransferEstimate(core::Board& board, Direction direction, const std::st
   const bool download = direction == Direction::kDownload;
   std::int64_t size = 0;
   if (download) {
-    size = store::FileSize(board, path + file_name);
+    size = store::FileSize(board.os.files, path + file_name);
     if (size == 0) {
       io::ShowErrorLine(board, "File contains 0 bytes", true);
       return false;
@@ -112,12 +112,12 @@ void Catalogue(core::Board& board, const std::string& directory, const std::stri
   io::Out(board, "Saving description...");
   const std::string today = board.Today();
   const std::string date = today.substr(0, 6) + today.substr(today.size() - 2);
-  const std::string entry =
-      EntryLine(file_name, store::FileSize(board, directory + file_name), date, description);
+  const std::int64_t size = store::FileSize(board.os.files, directory + file_name);
+  const std::string entry = EntryLine(file_name, size, date, description);
   const std::string listing = directory + "files.lst";
   const bool existed = store::FileExists(board, listing);
   {
-    platform::TextFile file = store::OpenTextFile(board, listing, 'a');
+    platform::TextFile file = store::OpenTextFile(board, listing, store::OpenMode::kAppend);
     if (board.errors.file_ok) {
       std::vector<std::string> lines;
       if (!existed) lines = ListingHeader();
@@ -270,7 +270,7 @@ void Download(core::Board& board, int security, const std::string& area_name,
         ShowTransferEstimate(board, Direction::kDownload, found_path, file_name, protocol->name);
     std::optional<batch::TransferTimer> timer;
     if (allowed) {
-      store::ProbeDirectory(board, "");
+      store::ProbeDirectory(board.os.files, "");
       Say(board, "DOWNLOAD IN PROGRESS - Press ^X to Cancel");
       logs::WriteNodeLog(board, "DOWNLOAD of [ " + file_name + " ] IN PROGRESS");
       timer.emplace(board);
@@ -338,7 +338,7 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
         ChooseProtocol(board, Direction::kUpload, upload_path + file_name);
     if (!protocol) continue;
     ShowTransferEstimate(board, Direction::kUpload, "", file_name, protocol->name);
-    store::ProbeDirectory(board, "");
+    store::ProbeDirectory(board.os.files, "");
     Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
     batch::TransferTimer timer(board);

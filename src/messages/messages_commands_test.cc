@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "messages/messages_menu.h"
 #include "messages/reading.h"
 #include "messages/sending.h"
+#include "platform/file_lock.h"
 #include "testing/test_board.h"
 #include "users/user_log_fixture.h"
 
@@ -512,9 +512,10 @@ TEST(MailWaiting, TheNoticeWaitsForAnotherProgramsLockUnderShare) {
   std::filesystem::create_directory(t.dir() / "waiting");
   t.WriteFile("waiting/BBTT2222.wtg", "");
   t.RunStep([&] { OpenGroup(t.board(), "main"); });
-  // Another program's lock: flock(2) on a description of its own.
-  int other = ::open((t.dir() / "waiting/BBTT2222.wtg").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  // Another program's lock, on an open file of its own.
+  int other = ::open((t.dir() / "waiting/BBTT2222.wtg").c_str(), O_RDWR | O_CLOEXEC);
+  platform::FileLock lock;
+  ASSERT_EQ(platform::TryLock(other, platform::LockKind::kExclusive, platform::kWholeFile, lock), 0);
   Draft draft;
   draft.to_name = "Bob Brown";
   draft.to_id = "BBTT2222";
@@ -522,7 +523,10 @@ TEST(MailWaiting, TheNoticeWaitsForAnotherProgramsLockUnderShare) {
   t.dialogue()
       .Expect("Send message to BOB BROWN (y/N)?  ").Type("y\r")
       .Expect("file locked:  try again (y/N)?  ")
-      .Do([&] { ::close(other); })
+      .Do([&] {
+        lock.Release();
+        ::close(other);
+      })
       .Type("y\r");
   EXPECT_EQ(t.RunStep([&] { SendMessage(t.board(), draft); }), -1);
   EXPECT_TRUE(draft.sent);
