@@ -42,6 +42,7 @@ openssh-client
 strace
 shellcheck
 crashmail
+binkd
 zssh
 "
 

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "core/board.h"
-#include "core/error_context.h"
 #include "files/areas.h"
 #include "io/date_check.h"
 #include "io/display_file.h"
@@ -47,7 +46,7 @@ void SearchAreas(core::Board& board, int start_level, const std::string& name,
     io::Out(board, "Searching " + text::Upper(area.name));
     const std::string listing = area.path + "files.lst";
     if (store::FileExists(board, listing)) {
-      platform::TextFile file = store::OpenTextFile(board, listing, 'i');
+      platform::TextFile file = store::OpenTextFile(board, listing, store::OpenMode::kInput);
       int in_area = 0;
       std::string line;
       while (file.is_open() && file.ReadLine(line)) {
@@ -102,10 +101,9 @@ void AppendToListing(core::Board& board, const std::string& directory,
     for (const std::string& line : of) text += line + "\r\n";
     return text;
   };
-  const int error = store::AppendShared(board.os.files, board.os.clock, directory + "files.lst",
+  const int error = store::AppendShared(store::TextFilesOf(board), directory + "files.lst",
                                         text_of(lines), text_of(ListingHeader()));
-  if (error == 0 || error == 53) return;  // 53: the directory is missing
-  if (!core::AbsorbError(board, error)) throw core::BoardError(error);
+  if (error != 0) store::FailedOpen(board, error);
 }
 
 void ListFiles(core::Board& board, std::string_view title, std::string_view path) {

@@ -196,8 +196,10 @@ std::int32_t Group::Append(const MessageHeader& header, std::span<const std::str
   h.version = 2;
   h.deleted = false;
   h.replies = 0;
-  h.post_date = h.recv_date = now.date;
-  h.post_time = h.recv_time = now.time;
+  // A message tossed from a network keeps the stamp it was written with.
+  const bool stamped = !header.post_date.empty() && !header.post_time.empty();
+  h.post_date = h.recv_date = stamped ? header.post_date : now.date;
+  h.post_time = h.recv_time = stamped ? header.post_time : now.time;
   h.number = span.highest + 1;
   h.first_line = static_cast<std::int16_t>(span.text_records + 1);
   for (int i = 0; i < count; ++i) {
@@ -206,6 +208,11 @@ std::int32_t Group::Append(const MessageHeader& header, std::span<const std::str
   text_.Write(span.text_records + count + 1, kEndOfText);
   headers_.Write(span.count + 1, h);
   return h.number;
+}
+
+void Group::Sync() {
+  text_.Sync();
+  headers_.Sync();
 }
 
 PointerLookup FindPointer(platform::FileSystem& files, std::string_view group,

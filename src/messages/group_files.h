@@ -169,10 +169,15 @@ class Group {
   // header last, so a post cut short leaves at most text no header points at
   // (the next post goes after it) and never a header without its text. The
   // header is stored as given but for what the group decides: version 2, not
-  // deleted, no replies, the number, the first text record and the posting
-  // (and receipt) stamp. Returns the new number, or 0 when the group cannot
-  // take it (32,767 headers or text records, or no number left).
+  // deleted, no replies, the number, the first text record and the receipt
+  // stamp, and the posting stamp unless the header brings both its date and
+  // time (a message tossed from a network). Returns the new number, or 0 when
+  // the group cannot take it (32,767 headers or text records, or no number
+  // left).
   std::int32_t Append(const MessageHeader& header, std::span<const std::string> lines);
+
+  // Forces what was written to the disk (the tosser, at the end of a pass).
+  void Sync();
 
   // What the last operations found damaged in the header file ("message
   // numbers out of order"), once for each opening of the group; empty when

@@ -1,8 +1,8 @@
 #include "messages/sending.h"
 
 #include "core/board.h"
-#include "core/error_context.h"
 #include "core/events.h"
+#include "ftn/address.h"
 #include "io/display_file.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
@@ -12,6 +12,7 @@
 #include "messages/current_group.h"
 #include "messages/messages_menu.h"
 #include "store/shared_text.h"
+#include "store/text_file.h"
 #include "text/dates.h"
 #include "text/text.h"
 #include "users/current_user.h"
@@ -26,35 +27,48 @@ namespace {
 std::string CallerId(Board& board) { return text::Trim(board.call.user.user_id); }
 
 // The first and second text line, each only when present and not empty.
-std::vector<std::string> OpeningLines(const Draft& draft) {
+std::vector<std::string> OpeningLines(const std::vector<std::string>& text) {
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < 2 && i < draft.lines.size(); ++i) {
-    if (!draft.lines[i].empty()) lines.push_back(Shown(draft.lines[i]));
+  for (std::size_t i = 0; i < 2 && i < text.size(); ++i) {
+    if (!text[i].empty()) lines.push_back(Shown(text[i]));
   }
   return lines;
 }
 
-// The addressee's notice, added to his mail-waiting file under its append
-// lock; without a WAITING directory there is none.
-void AppendMailBlock(Board& board, const Draft& draft, std::int32_t number) {
-  const std::string from = board.call.first_name + " " + board.call.last_name;
-  std::vector<std::string> block = {"",
-                                    "Group:  " + text::Upper(board.messages.group),
-                                    "   No: " + text::BlankNum(number),
-                                    " From:  " + Shown(from)};
-  if (!draft.subject.empty()) block.push_back("   Re:  " + Shown(draft.subject));
-  block.push_back(" Date:  " + text::LongDate(board.Today()));
-  block.push_back("");
-  for (const std::string& line : OpeningLines(draft)) block.push_back(line);
-  std::string text;
-  for (const std::string& line : block) text += line + "\r\n";
-  const int error =
-      store::AppendShared(board.os.files, board.os.clock, MailFileName(draft.to_id), text);
-  if (error == 0 || error == 53) return;  // 53: no WAITING directory
-  if (!core::AbsorbError(board, error)) throw core::BoardError(error);
+// In a group a message network carries, "Name@zone:net/node[.point]" is a
+// user of another system: no search here. Netmail to him is private mail.
+bool TakeRemoteAddressee(Board& board, Draft& draft, std::string_view typed) {
+  const core::NetworkGroups& network = board.messages.network;
+  if (!network.Carries(board.messages.group)) return false;
+  const std::optional<ftn::RemoteRecipient> remote = ftn::ParseRemoteRecipient(typed);
+  if (!remote) return false;
+  draft.to_id = kNoUserId;
+  draft.to_name = ftn::FormatRemoteRecipient(*remote);
+  if (network.IsNetmail(board.messages.group) && !board.Has("/PU")) draft.is_private = true;
+  io::Out(board, "");
+  io::Out(board, "To:  " + Shown(draft.to_name));
+  return true;
 }
 
 }  // namespace
+
+// Added to the addressee's mail-waiting file under its append lock; without
+// a WAITING directory there is none.
+void AppendMailNotice(Board& board, const MailNotice& notice) {
+  std::vector<std::string> block = {"",
+                                    "Group:  " + text::Upper(notice.group),
+                                    "   No: " + text::BlankNum(notice.number),
+                                    " From:  " + Shown(notice.from)};
+  if (!notice.subject.empty()) block.push_back("   Re:  " + Shown(notice.subject));
+  block.push_back(" Date:  " + text::LongDate(notice.date));
+  block.push_back("");
+  for (const std::string& line : OpeningLines(notice.lines)) block.push_back(line);
+  std::string text;
+  for (const std::string& line : block) text += line + "\r\n";
+  const int error =
+      store::AppendShared(store::TextFilesOf(board), MailFileName(notice.to_id), text);
+  if (error != 0) store::FailedOpen(board, error);
+}
 
 std::string MailFileName(std::string_view user_id) {
   std::string id = text::Trim(user_id);
@@ -77,6 +91,7 @@ bool ToPrompt(Board& board, Draft& draft) {
       }
       return true;
     }
+    if (TakeRemoteAddressee(board, draft, reply.typed)) return true;
     const std::string name = reply.Is("sysop") ? board.settings.sysop : reply.typed;
     if (!FindAddressee(board, draft, name)) continue;
     if (draft.to_id == CallerId(board) && !io::YesNo(board, "Send a message to yourself")) continue;
@@ -178,6 +193,8 @@ void SendMessage(Board& board, Draft& draft) {
   const std::string group = text::Upper(board.messages.group);
   draft.from_id = CallerId(board);
   draft.from_name = board.call.first_name + " " + board.call.last_name;
+  draft.post_date.clear();  // a caller's post is stamped now
+  draft.post_time.clear();
   // The post, its notice and its NODE.LOG lines are never cut apart by F8,
   // the time limit or a chat.
   core::EventsHeld held(board);
@@ -190,7 +207,10 @@ void SendMessage(Board& board, Draft& draft) {
     logs::WriteNodeLog(board, "Message refused: group " + group + " is FULL");
     return;
   }
-  if (draft.to_id != kNoUserId) AppendMailBlock(board, draft, number);
+  if (draft.to_id != kNoUserId) {
+    AppendMailNotice(board, {draft.to_id, board.messages.group, number, draft.from_name,
+                             draft.subject, board.Today(), draft.lines});
+  }
   // A dot for each line stored.
   io::Out(board, "");
   io::Out(board, "Sending message...~;");
@@ -201,9 +221,8 @@ void SendMessage(Board& board, Draft& draft) {
   logs::WriteNodeLog(board, "   No: " + text::BlankNum(number));
   logs::WriteNodeLog(board, "   To:  " + Shown(draft.to_name));
   if (!draft.subject.empty()) logs::WriteNodeLog(board, "   Re:  " + Shown(draft.subject));
-  for (const std::string& line : OpeningLines(draft)) logs::WriteNodeLog(board, line);
-  logs::WriteNodeLog(board,
-                     text::NumStr(static_cast<long long>(draft.lines.size())) + " line(s) posted");
+  for (const std::string& line : OpeningLines(draft.lines)) logs::WriteNodeLog(board, line);
+  logs::WriteNodeLog(board, text::NumStr(static_cast<long long>(draft.lines.size())) + " line(s) posted");
   io::Out(board, "");
   io::Out(board, "Message #" + text::BlankNum(number) + " sent");
   draft.sent = true;

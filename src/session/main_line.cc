@@ -5,6 +5,7 @@
 
 #include "config/system_settings.h"
 #include "core/run_control.h"
+#include "echo/network_pass.h"
 #include "extras/extras_menus.h"
 #include "files/files_menu.h"
 #include "info/info_screens.h"
@@ -121,6 +122,7 @@ void ApplySettings(Board& board) {
 void PrepareSystem(Board& board) {
   config::LoadSystemSettings(board);
   ApplySettings(board);
+  echo::LoadNetwork(board);
   modem::OpenComPort(board, false);
   CheckFileVersion(board, "user.log");
   CheckFileVersion(board, "main.hdr");
@@ -128,7 +130,7 @@ void PrepareSystem(Board& board) {
   messages::OpenGroup(board, "main");
   MakeWaitingDirectory(board);
   modem::ModemInit(board, true);
-  modem::CallLogFile(board, 'i');
+  modem::CallLogFile(board, modem::CallLogMode::kRead);
 }
 
 namespace {
@@ -176,6 +178,7 @@ void ReadyMenu(Board& board) {
     io::Reply reply;
     {
       const modem::CallAwaited awaiting(board);  // a call rings only here
+      const echo::IdlePasses network(board);     // the network's mail meanwhile
       reply = io::PromptInput(board, menu.max_length);
     }
     if (!reply.local_key) return;  // the modem rang

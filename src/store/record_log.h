@@ -125,8 +125,8 @@ class RecordLog {
   // writers of other records, and appenders, go on meanwhile.
   platform::FileLock LockRecord(platform::Clock& clock, int number) {
     return HoldLock(clock, [&](platform::FileLock& lock) {
-      return platform::TryLock(file_.fd(), platform::LockKind::kExclusive,
-                               platform::RecordRange(number, kSize), lock);
+      return file_.TryLock(platform::LockKind::kExclusive, platform::RecordRange(number, kSize),
+                           lock);
     });
   }
   // The append lock: the end of the file on, exclusively, so one line at a
@@ -135,7 +135,7 @@ class RecordLog {
   platform::FileLock LockAppend(platform::Clock& clock, int& count) {
     std::int64_t length = 0;
     platform::FileLock held = HoldLock(clock, [&](platform::FileLock& lock) {
-      return platform::TryLockAppend(file_.fd(), lock, &length);
+      return file_.TryLockAppend(lock, &length);
     });
     count = CountOf(length);
     return held;
@@ -145,7 +145,7 @@ class RecordLog {
   // whose writers are done.
   platform::FileLock LockEndShared(platform::Clock& clock, int& count) {
     platform::FileLock held = HoldLock(clock, [&](platform::FileLock& lock) {
-      return platform::TryLock(file_.fd(), platform::LockKind::kShared, {file_.Length(), 0}, lock);
+      return file_.TryLock(platform::LockKind::kShared, {file_.Length(), 0}, lock);
     });
     count = this->count();
     return held;

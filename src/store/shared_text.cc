@@ -7,25 +7,35 @@
 
 namespace store {
 
-int AppendShared(platform::FileSystem& files, platform::Clock& clock, std::string_view name,
-                 std::string_view text, std::string_view when_new) {
-  const auto path = files.Resolve(name);
+namespace {
+
+// How often one append may find its file deleted or replaced by another
+// line before it gives up (each time a new file has taken the name).
+constexpr int kReopenLimit = 100;
+
+}  // namespace
+
+int AppendShared(const TextFiles& files, std::string_view name, std::string_view text,
+                 std::string_view when_new) {
+  const auto path = files.files.Resolve(name);
   if (!path) return 64;  // Bad file name
-  for (;;) {
+  for (int reopened = 0; reopened <= kReopenLimit; ++reopened) {
     platform::RecordFile file;
     if (int error = file.Open(*path, true); error != 0) return error;
     std::int64_t length = 0;
     platform::FileLock lock;
-    if (int error = RetryLock(clock, lock,
-                              [&](platform::FileLock& held) {
-                                return platform::TryLockAppend(file.fd(), held, &length);
-                              });
-        error != 0) {
-      return error;
+    if (files.shared) {
+      if (int error =
+              RetryAsking(files, name, [&] { return file.TryLockAppend(lock, &length); });
+          error != 0) {
+        return error;
+      }
+      // Removed (or replaced) while the lock was awaited: the next open
+      // finds the file as it is now.
+      if (!file.StillNamed(*path)) continue;
+    } else {
+      length = file.Length();
     }
-    // Removed (or replaced) while the lock was awaited: the next open
-    // finds the file as it is now.
-    if (!file.StillAt(*path)) continue;
     std::string bytes;
     if (length == 0) bytes = when_new;
     bytes += text;
@@ -33,21 +43,23 @@ int AppendShared(platform::FileSystem& files, platform::Clock& clock, std::strin
     WriteStep();
     return 0;
   }
+  return platform::kLockRefused;
 }
 
-bool RemoveIfUnchanged(platform::FileSystem& files, platform::Clock& clock, std::string_view name,
-                       std::int64_t length) {
-  const auto path = files.Resolve(name);
+bool RemoveIfUnchanged(const TextFiles& files, std::string_view name, std::int64_t length) {
+  const auto path = files.files.Resolve(name);
   if (!path || length < 0) return false;
   platform::RecordFile file;
   if (file.Open(*path, false) != 0) return false;
   platform::FileLock lock;
-  const int held = RetryLock(clock, lock, [&](platform::FileLock& whole) {
-    return platform::TryLock(file.fd(), platform::LockKind::kExclusive, platform::kWholeFile,
-                             whole);
-  });
-  if (held != 0 || !file.StillAt(*path) || file.Length() != length) return false;
-  return files.Remove(name) == 0;
+  if (files.shared) {
+    const int held = platform::RetryRefused(files.clock, files.retry, [&] {
+      return file.TryLock(platform::LockKind::kExclusive, platform::kWholeFile, lock);
+    });
+    if (held != 0 || !file.StillNamed(*path)) return false;
+  }
+  if (file.Length() != length) return false;
+  return files.files.Remove(name) == 0;
 }
 
 }  // namespace store

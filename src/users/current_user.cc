@@ -10,13 +10,26 @@
 
 namespace users {
 
+bool AloneOnBoard(const core::Board& board) { return !board.Has("/SH"); }
+
+namespace {
+
+// A rebuild or sort cut short is finished or undone only by a run alone on
+// the board: with other lines about, a USER.TMP or USER.NEW may be one that
+// is being written now, and the recovery would delete it under its writer.
+void RecoverWhenAlone(core::Board& board) {
+  if (AloneOnBoard(board)) RecoverUserDatabase(board);
+}
+
+}  // namespace
+
 UserFile OpenUserFile(core::Board& board) {
-  RecoverUserDatabase(board);
+  RecoverWhenAlone(board);
   return UserFile::Open(board.os.files, board.os.clock, kUserLogName);
 }
 
 UserLog OpenUserLog(core::Board& board) {
-  RecoverUserDatabase(board);
+  RecoverWhenAlone(board);
   return UserLog::Open(UserDbPath(board, kUserLogName), true);
 }
 

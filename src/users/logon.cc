@@ -284,7 +284,7 @@ void ConfirmLogOff(Board& board) {
   io::ShowDisplayFile(board, "", "goodbye.blt", false, 0);
   if (!board.call.last_on.empty()) {
     // Only what he was shown: a notice that came since stays for his next call.
-    store::RemoveIfUnchanged(board.os.files, board.os.clock,
+    store::RemoveIfUnchanged(store::TextFilesOf(board),
                              "waiting\\" + text::Trim(board.call.user.user_id) + ".wtg",
                              board.messages.mail_shown_length);
   }

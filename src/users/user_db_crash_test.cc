@@ -114,5 +114,22 @@ TEST(UserDbCrashTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewDatabase) {
               saw_rebuilt, saw_sorted);
 }
 
+// With other lines on the board, a USER.TMP or USER.NEW may be a pass
+// being written now: a line's open leaves them, and USER.LOG, as they are.
+TEST(UserDbCrashTest, ALineOfASharedBoardLeavesAnotherPassFilesAlone) {
+  const Database db = Fixture();
+  testing_support::TestBoard t("/RU /SH");
+  Install(t, db);
+  t.WriteFile("USER.TMP", "being written");
+  t.WriteFile("USER.NEW", db.user_bak);
+  t.WriteFile("INDEX.NEW", "new index\r\n");
+  OpenUserFile(t.board());
+  OpenUserLog(t.board()).Close();
+  EXPECT_EQ(t.ReadFile("USER.TMP"), "being written");
+  EXPECT_EQ(t.ReadFile("USER.NEW"), db.user_bak);
+  EXPECT_EQ(t.ReadFile("INDEX.NEW"), "new index\r\n");
+  EXPECT_EQ(Read(t).user_log, db.user_log);
+}
+
 }  // namespace
 }  // namespace users
