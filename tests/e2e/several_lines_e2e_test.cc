@@ -5,10 +5,13 @@
 // what each caller was told (several_lines_check.h).
 //
 // One line keeps everything: that shows the callers and the checker sound.
-// Eight lines do not yet: the shared files are written without locks, so
-// users, posts, numbers, notices and counts are lost. Those tests are enabled
-// by the work that locks the shared files. scripts/bench-lines.sh runs the
-// sweep below over 1 to 16 lines and prints the table.
+// Eight lines keep every user, post, number, reply count, pointer, notice
+// and count too, each shared write being made under its lock. Their uploads
+// do not all go through yet: the lines share the transfer's marker file
+// (VEKO.TMP in the board directory), so one line's transfer ending can make
+// another's read as cancelled; those are checked once each line has a
+// marker of its own. scripts/bench-lines.sh runs the sweep below over 1 to
+// 16 lines and prints the table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,7 +113,16 @@ TEST(SeveralLinesE2eTest, OneLineKeepsEveryUserPostNoticeAndCount) {
 }
 
 // Enabled by the work that locks the shared files.
-TEST(SeveralLinesE2eTest, DISABLED_EightLinesKeepEveryUserPostNoticeAndCount) {
+TEST(SeveralLinesE2eTest, EightLinesKeepEveryUserPostNoticeAndCount) {
+  LoadOptions options = Options(8, 25);
+  options.sz.clear();  // no uploads: see above
+  const LoadResult r = several_lines::RunLoad(options);
+  ExpectKeptEverything(r, false);
+  std::cout << Report(r);
+}
+
+// Enabled once each line keeps its own transfer marker.
+TEST(SeveralLinesE2eTest, DISABLED_EightLinesKeepEveryUploadToo) {
   const LoadResult r = several_lines::RunLoad(Options(8, 25));
   ExpectKeptEverything(r, HasSz());
   std::cout << Report(r);
