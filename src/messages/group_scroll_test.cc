@@ -150,5 +150,19 @@ TEST(GroupScrollTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewGroup) {
   std::printf("scroll killed at %d steps: %d old, %d new\n", kill_at - 1, saw_old, saw_new);
 }
 
+// With other lines on the board, new group files beside the old ones may be
+// a scroll being written now: a line's opening of the group leaves them.
+TEST(GroupScrollTest, ALineOfASharedBoardLeavesAScrollUnderWayAlone) {
+  const fixture::GroupBytes group = fixture::Group(10, 2, 1, {});
+  TestBoard t("/RU /SH");
+  Install(t, "main", group);
+  t.WriteFile("main.hdn", "being written");
+  t.WriteFile("main.scr", "");
+  t.RunStep([&] { OpenGroupFiles(t.board(), "main"); });
+  EXPECT_EQ(t.ReadFile("main.hdn"), "being written");
+  EXPECT_TRUE(t.Exists("main.scr"));
+  ExpectSame(Read(t, "main"), group);
+}
+
 }  // namespace
 }  // namespace messages

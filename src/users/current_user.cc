@@ -5,12 +5,11 @@
 #include "core/board.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
+#include "store/alone_on_board.h"
 #include "text/text.h"
 #include "users/user_db_recovery.h"
 
 namespace users {
-
-bool AloneOnBoard(const core::Board& board) { return !board.Has("/SH"); }
 
 namespace {
 
@@ -18,7 +17,7 @@ namespace {
 // the board: with other lines about, a USER.TMP or USER.NEW may be one that
 // is being written now, and the recovery would delete it under its writer.
 void RecoverWhenAlone(core::Board& board) {
-  if (AloneOnBoard(board)) RecoverUserDatabase(board);
+  if (store::AloneOnBoard(board)) RecoverUserDatabase(board);
 }
 
 }  // namespace

@@ -11,14 +11,9 @@ namespace core { struct Board; }
 
 namespace users {
 
-// Whether this run is the only one on the board directory. For now a run
-// without /SH is alone; a board shared by several lines is taken to have
-// others on it.
-bool AloneOnBoard(const core::Board& board);
-
 // Opens USER.LOG, creating it empty when it is missing, after finishing or
 // undoing an interrupted rebuild or sort (RecoverUserDatabase) when the run
-// is alone on the board (AloneOnBoard): the one place the lines' opens of
+// is alone on the board (store::AloneOnBoard): the one place the lines' opens of
 // the user database recover it. With other lines about, what such a pass
 // left stays for the maintenance, which recovers first.
 UserFile OpenUserFile(core::Board& board);
