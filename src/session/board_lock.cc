@@ -59,12 +59,11 @@ bool WaitFor(core::Board& board, const std::function<bool()>& take, double secon
   }
 }
 
-// Shared, waiting out another line's maintenance. From an idle board the
-// lock is taken exclusively first, for the repair.
-void HoldShared(core::Board& board) {
+// Held, waiting out another line's maintenance: exclusively (the repair
+// made) from an idle board, else shared.
+void Hold(core::Board& board) {
   platform::BoardLock& lock = OpenedLock(board);
   WaitFor(board, [&] { return TryAlone(board) || Checked(lock.TryShared()) == 0; }, -1);
-  ShareBoard(board);
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ void EnterBoard(core::Board& board) {
   // is not due waits for nobody; the real decision is made only under the
   // lock.
   if (!MaintenanceLooksDue(board)) {
-    HoldShared(board);
+    Hold(board);
     return;
   }
   modem::GoOffHook(board);  // callers get a busy line, not one that waits
@@ -86,7 +85,7 @@ void EnterBoard(core::Board& board) {
   io::Out(board, "");
   io::Out(board, "Daily maintenance postponed: other lines still in a call~n");
   board.sharing.maintenance_postponed = true;
-  HoldShared(board);
+  Hold(board);
 }
 
 void ShareBoard(core::Board& board) {
@@ -98,7 +97,8 @@ void LetBoardGo(core::Board& board) { board.sharing.board_lock.Release(); }
 
 bool HoldBoardForCall(core::Board& board) {
   if (!board.SharesBoard() || board.sharing.board_lock.held()) return false;
-  HoldShared(board);
+  Hold(board);
+  ShareBoard(board);
   return true;
 }
 
