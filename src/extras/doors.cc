@@ -43,21 +43,22 @@ bool SelectDoor(core::Board& board, int number, std::string& name, std::string& 
   bool listed = false;
   bool found = false;
   int line_counter = 0;
+  io::Keys keys;  // what the last poll or More prompt left
   config::ReadRecordList(
       board, kDoorsIni, board.settings.new_user_security, [&](const config::ListLine& entry) {
-        io::PollKey(board, false);
-        if (board.input.abort) return false;
+        keys = io::PollKey(board, false);
+        if (keys.abort) return false;
         const std::string& key = entry.line.key;
         const bool passes = HasLevel(board, LevelTest::kMenu, entry.level);
         if (key == "DOORS_TEXT=" && listing && passes) {
           io::Out(board, entry.line.value.substr(0, 50));
-          io::MorePrompt(board, line_counter, false);
+          keys = io::MorePrompt(board, line_counter, false);
         } else if (key == "DOORS_NAME=" && listing && passes) {
           count = count >= 999 ? 1 : count + 1;
           if (!listed) io::Out(board, "");
           listed = true;
           io::Out(board, DoorNumber(count) + ".  " + entry.name);
-          io::MorePrompt(board, line_counter, false);
+          keys = io::MorePrompt(board, line_counter, false);
         } else if (key == "DOORS_CODE=" && !listing && passes) {
           count = count >= 999 ? 1 : count + 1;
           if (count != number) return true;
@@ -75,7 +76,7 @@ bool SelectDoor(core::Board& board, int number, std::string& name, std::string& 
       });
 
   if (listing) {
-    if (!listed && !board.input.abort) {
+    if (!listed && !keys.abort) {
       io::Out(board, "");
       io::Out(board, "No DOORS available~n");
     } else {
@@ -190,8 +191,8 @@ void HoldSystem(core::Board& board) {
     } else {
       // Only an abort key (ESC, Ctrl-K, Ctrl-X, "~") ends it; another key
       // just starts the wait again.
-      board.input.abort = false;
-      while (!board.input.abort) io::Pause(board, 3600, true);
+      board.input.last.abort = false;
+      while (!io::Pause(board, 3600, true).abort) continue;
     }
     logs::WriteNodeLog(board, "Took system off HOLD~ndc");
     timer.Stop();

@@ -29,18 +29,19 @@ void SelectProtocol(core::Board& board, std::string_view direction, std::string_
   int count = 0;
   int line_counter = 1;
   bool found = false;
+  io::Keys keys;  // what the last poll or More prompt left
   config::ReadRecordList(board, kProtocolIni, 0, [&](const config::ListLine& at) {
-    io::PollKey(board, false);
-    if (board.input.abort) return false;
+    keys = io::PollKey(board, false);
+    if (keys.abort) return false;
     const std::string& key = at.line.key;
     if (key == "PROTOCOL_TEXT=" && listing) {
       io::Out(board, at.line.value.substr(0, kTextShown));
-      io::MorePrompt(board, line_counter, false);
+      keys = io::MorePrompt(board, line_counter, false);
     } else if (key == "PROTOCOL_NAME=" && listing) {
       count = NextCount(count);
       if (count == 1) io::Out(board, "");
       io::Out(board, text::RightJustify(text::BlankNum(count), 3) + ".  " + at.name);
-      io::MorePrompt(board, line_counter, false);
+      keys = io::MorePrompt(board, line_counter, false);
     } else if (key == "PROTOCOL_CODE=" && !listing) {
       count = NextCount(count);
       if (count != number) return true;
@@ -53,7 +54,7 @@ void SelectProtocol(core::Board& board, std::string_view direction, std::string_
   });
 
   if (listing) {
-    if (!board.input.abort) {
+    if (!keys.abort) {
       line_counter += 4;
       io::MorePrompt(board, line_counter, false);
     }

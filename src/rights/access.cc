@@ -60,9 +60,8 @@ bool PasswordGate(Board& board, std::string_view kind, std::string_view name, st
   io::Out(board, "");
   io::Out(board, "Please enter " + text::Upper(what) + " password:  ~;");
   board.input.echo_mask = true;
-  io::PromptInput(board, kPasswordLength);
+  const std::string entry = io::PromptInput(board, kPasswordLength).typed;
   board.input.echo_mask = false;
-  const std::string entry = board.input.typed;
   io::Out(board, "");
   const bool correct = text::Upper(entry) == text::Upper(password);
   if (correct) {

@@ -42,9 +42,10 @@ constexpr int kKeysPerLook = 64;
 PageEnd TakePageKeys(Board& board) {
   PageEnd end = PageEnd::kUnanswered;
   for (int i = 0; i < kKeysPerLook; ++i) {
-    if (io::PollKey(board, true).empty()) break;
-    if (board.input.abort && end == PageEnd::kUnanswered) {
-      end = board.input.local_key ? PageEnd::kSysopEscaped : PageEnd::kCallerEscaped;
+    const io::Keys keys = io::PollKey(board, true);
+    if (keys.empty()) break;
+    if (keys.abort && end == PageEnd::kUnanswered) {
+      end = keys.local_key ? PageEnd::kSysopEscaped : PageEnd::kCallerEscaped;
     }
   }
   return end;
@@ -106,11 +107,12 @@ void Chat(Board& board, bool forced) {
   {
     rights::SessionTimerStopped timer(board);
     logs::WriteNodeLog(board, "CHAT STARTED~ndc");
+    io::Reply line;
     do {
       bool wrap = true;
-      io::PromptInput(board, kChatLine, wrap);
-      logs::WriteNodeLog(board, in.typed);
-    } while (!(in.abort && in.local_key));
+      line = io::PromptInput(board, kChatLine, wrap);
+      logs::WriteNodeLog(board, line.typed);
+    } while (!(line.abort && line.local_key));
     logs::WriteNodeLog(board, "CHAT COMPLETED~ndc");
   }
   in.echo_mask = echo_mask;
