@@ -24,6 +24,7 @@
 #    7    modem/      the port's opening, the Hayes dialogue, CALL.LOG
 #    7    rights/     a caller's access: levels, minutes, the password gate
 #    8    batch/      the batch files the board hands the line or console to
+#    8    lists/      the numbered lists of the record-list files: shown, picked
 #    9    users/      the callers' accounts: USER.LOG, log-in, the editors
 #   10    messages/   the message base
 #   10    files/      the file library

@@ -8,6 +8,9 @@
 namespace core {
 
 struct NodeLogState {
+  // The log's file in the board directory; its full files are set aside as
+  // NODE.001 ... beside it.
+  std::string file_name = "node.log";
   int capacity = 0;       // NODE_LOG_BUFFER lines (set by LoadSystemSettings); 0 writes every line at once
   int kept_capacity = 0;  // the capacity set aside while a flush writes
   std::vector<std::string> pending;   // finished lines (stamps applied), in order

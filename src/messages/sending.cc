@@ -51,7 +51,7 @@ bool TakeRemoteAddressee(Board& board, Draft& draft, std::string_view typed) {
 }  // namespace
 
 void AppendMailNotice(Board& board, const MailNotice& notice) {
-  platform::TextFile file = store::OpenTextFile(board, MailFileName(notice.to_id), 'a');
+  platform::TextFile file = store::OpenTextFile(board, MailFileName(notice.to_id), store::OpenMode::kAppend);
   if (!board.errors.file_ok || !file.is_open()) return;
   std::vector<std::string> block = {"",
                                     "Group:  " + text::Upper(notice.group),

@@ -130,7 +130,7 @@ void PrepareSystem(Board& board) {
   messages::OpenGroup(board, "main");
   MakeWaitingDirectory(board);
   modem::ModemInit(board, true);
-  modem::CallLogFile(board, 'i');
+  modem::CallLogFile(board, modem::CallLogMode::kRead);
 }
 
 namespace {

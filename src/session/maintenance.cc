@@ -48,7 +48,7 @@ std::string StoredDate(platform::TextFile& file) {
 // The date check: true when the maintenance run is due.
 bool RunIsDue(core::Board& board) {
   const bool forced = board.Has("/OP");
-  platform::TextFile file = store::OpenTextFile(board, kOptimizeLog, 'i');
+  platform::TextFile file = store::OpenTextFile(board, kOptimizeLog, store::OpenMode::kInput);
   if (!forced && !board.errors.file_ok) {
     file.Close();
     WriteOptimizeDate(board);
