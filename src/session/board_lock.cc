@@ -78,10 +78,14 @@ void EnterBoard(core::Board& board) {
     Hold(board);
     return;
   }
-  modem::GoOffHook(board);  // callers get a busy line, not one that waits
-  io::Out(board, "");
-  io::Out(board, "Daily maintenance due: waiting for the other lines to end their calls~n");
-  if (WaitFor(board, [&] { return TryAlone(board); }, kWaitForIdleBoard)) return;
+  // veko --maintenance does not wait: the SysOp is told at once.
+  const bool command = board.sharing.maintenance_command;
+  if (!command) {
+    modem::GoOffHook(board);  // callers get a busy line, not one that waits
+    io::Out(board, "");
+    io::Out(board, "Daily maintenance due: waiting for the other lines to end their calls~n");
+  }
+  if (WaitFor(board, [&] { return TryAlone(board); }, command ? 0 : kWaitForIdleBoard)) return;
   io::Out(board, "");
   io::Out(board, "Daily maintenance postponed: other lines still in a call~n");
   board.sharing.maintenance_postponed = true;

@@ -25,8 +25,8 @@ namespace session {
 // no other line is on. While others are, and the maintenance is due (or
 // forced by /OP), the line goes off hook and waits until their calls have
 // ended (for kWaitForIdleBoard seconds at most; then the maintenance is
-// postponed to a later start-up); else it takes the lock shared, waiting
-// out another line's maintenance.
+// postponed to a later start-up; veko --maintenance postpones it at once);
+// else it takes the lock shared, waiting out another line's maintenance.
 void EnterBoard(core::Board& board);
 // The rest of the start-up beside the other lines: exclusive becomes shared.
 void ShareBoard(core::Board& board);
