@@ -5,15 +5,15 @@
 #include <string>
 #include <string_view>
 
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace info {
 
-void InfoMenu(core::Board& board);
-void ShowKeysHelp(core::Board& board);
-void ShowCopyright(core::Board& board, bool pause);
-void ShowDescription(core::Board& board);
-void ShowProgramInfo(core::Board& board);
+void InfoMenu(const io::Terminal& t);
+void ShowKeysHelp(const io::Terminal& t);
+void ShowCopyright(const io::Terminal& t, bool pause);
+void ShowDescription(const io::Terminal& t);
+void ShowProgramInfo(const io::Terminal& t);
 
 // The build date as MM-DD-YYYY: the build's own date when it was given
 // (MM-DD-YYYY or YYYY-MM-DD), else the compiler's "Mmm dd yyyy".

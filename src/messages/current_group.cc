@@ -9,7 +9,6 @@
 #include "io/output.h"
 #include "io/prompts.h"
 #include "messages/group_scroll.h"
-#include "store/alone_on_board.h"
 #include "text/text.h"
 
 namespace messages {
@@ -55,8 +54,8 @@ void OpenGroupFiles(Board& board, std::string_view name) {
   CloseGroupFiles(board);
   // A scroll cut short is finished or undone first, by a run alone on the
   // board; with other lines about it may be one under way, and is left to
-  // the maintenance, which recovers before it scrolls.
-  if (store::AloneOnBoard(board)) RecoverGroupFiles(board, name);
+  // the board lock's exclusive holder, the maintenance.
+  if (board.AloneOnBoard()) RecoverGroupFiles(board, name);
   board.messages.files =
       std::make_shared<Group>(Group::Open(board.os.files, board.os.clock, name));
 }

@@ -18,7 +18,7 @@ namespace messages {
 // Closes the current group's files and opens name.hdr and name.msg, each
 // created empty when missing; a scroll of the group that was cut short is
 // finished or undone first (group_scroll.h) when the run is alone on the
-// board (store::AloneOnBoard): the one place a line's opening of a group
+// board (core::Board::AloneOnBoard): the one place a line's opening of a group
 // recovers it. File errors throw core::BoardError.
 void OpenGroupFiles(core::Board& board, std::string_view name);
 void CloseGroupFiles(core::Board& board);

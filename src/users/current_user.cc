@@ -5,7 +5,6 @@
 #include "core/board.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
-#include "store/alone_on_board.h"
 #include "text/text.h"
 #include "users/user_db_recovery.h"
 
@@ -14,10 +13,11 @@ namespace users {
 namespace {
 
 // A rebuild or sort cut short is finished or undone only by a run alone on
-// the board: with other lines about, a USER.TMP or USER.NEW may be one that
-// is being written now, and the recovery would delete it under its writer.
+// the board (no /SH, or the board-wide lock held exclusively): with other
+// lines about, a USER.TMP or USER.NEW may be one that is being written now,
+// and the recovery would delete it under its writer.
 void RecoverWhenAlone(core::Board& board) {
-  if (store::AloneOnBoard(board)) RecoverUserDatabase(board);
+  if (board.AloneOnBoard()) RecoverUserDatabase(board);
 }
 
 }  // namespace
@@ -64,8 +64,7 @@ FoundUser FindUser(core::Board& board, std::string_view first, std::string_view 
   std::function<bool()> before_each;
   if (shown) {
     before_each = [&board] {
-      io::PollKey(board, false);
-      if (board.input.abort) return false;
+      if (io::PollKey(board, false).abort) return false;
       io::Out(board, ".~;");
       return true;
     };

@@ -13,7 +13,7 @@ namespace users {
 
 // Opens USER.LOG, creating it empty when it is missing, after finishing or
 // undoing an interrupted rebuild or sort (RecoverUserDatabase) when the run
-// is alone on the board (store::AloneOnBoard): the one place the lines' opens of
+// is alone on the board (core::Board::AloneOnBoard): the one place the lines' opens of
 // the user database recover it. With other lines about, what such a pass
 // left stays for the maintenance, which recovers first.
 UserFile OpenUserFile(core::Board& board);

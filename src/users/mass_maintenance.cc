@@ -38,8 +38,7 @@ void RecordPass(core::Board& board, UserFile& file,
                 const std::function<bool(core::UserRecord&)>& change) {
   const int count = file.count();
   for (int n = 1; n <= count; ++n) {
-    io::PollKey(board, false);
-    if (board.input.abort) break;
+    if (io::PollKey(board, false).abort) break;
     io::Out(board, ".~;");
     file.Change(n, change);  // each record as it is now, under its lock
   }
