@@ -14,6 +14,7 @@
 #include "io/prompts.h"
 #include "logs/node_log.h"
 #include "rights/access.h"
+#include "store/who_is_on.h"
 #include "text/text.h"
 
 namespace extras {
@@ -112,6 +113,7 @@ void OpenDoor(core::Board& board, std::string_view code) {
   }
   io::Out(board, "");
   io::Out(board, "Opening DOOR~ndd");
+  store::SetDoing(board, "In door " + std::string(code));
   batch::TransferTimer timer(board);
   {
     const std::string command_line = DoorsCommandLine(board, code);

@@ -5,6 +5,7 @@
 
 #include "core/board.h"
 #include "core/version.h"
+#include "info/who_is_on_screen.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
@@ -67,15 +68,19 @@ std::string BuildDate(std::string_view given, std::string_view compiler_date) {
 
 void InfoMenu(core::Board& board) {
   using Role = io::Command::Role;
-  const io::Menu menu{"INFO",
-                      {
-                          {"Help", [&](auto&) { ShowKeysHelp(board); }, Role::kDefault},
-                          {"Program", [&](auto&) { ShowProgramInfo(board); }},
-                          {"Description", [&](auto&) { ShowDescription(board); }},
-                          {"Version", [&](auto&) { io::ShowVersionBanner(board, true, true); }},
-                          {"Copyright", [&](auto&) { ShowCopyright(board, false); }},
-                          {"Quit", {}, Role::kQuit},
-                      }};
+  io::Menu menu{"INFO",
+                {
+                    {"Help", [&](auto&) { ShowKeysHelp(board); }, Role::kDefault},
+                    {"Program", [&](auto&) { ShowProgramInfo(board); }},
+                    {"Description", [&](auto&) { ShowDescription(board); }},
+                    {"Version", [&](auto&) { io::ShowVersionBanner(board, true, true); }},
+                    {"Copyright", [&](auto&) { ShowCopyright(board, false); }},
+                    {"Quit", {}, Role::kQuit},
+                }};
+  // Who is on the other lines: only a board of several lines has them.
+  if (board.line.several) {
+    menu.commands.insert(menu.commands.end() - 1, {"Who", [&](auto&) { ShowWhoIsOn(board); }});
+  }
   while (!io::RunMenu(board, menu).quit()) {
   }
 }

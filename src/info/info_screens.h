@@ -1,5 +1,5 @@
-// The fixed screens: the INFO menu, the HELP keys screen, copyright,
-// description and program information.
+// The fixed screens: the INFO menu (with Who on a board of several lines),
+// the HELP keys screen, copyright, description and program information.
 #pragma once
 
 #include <string>

@@ -29,9 +29,12 @@ std::string StampedText(Board& board, std::string text, std::string_view code) {
   return text + " on " + now.date + " at " + now.time;
 }
 
-std::string BackupName(int n) {
-  std::string digits = text::NumStr(n);
-  return "node." + std::string(3 - digits.size(), '0') + digits;
+// NODE.nnn in the folder of the log file.
+std::string BackupName(std::string_view log_name, int n) {
+  const std::size_t folder = log_name.rfind('\\');
+  const std::string digits = text::NumStr(n);
+  return std::string(log_name.substr(0, folder == std::string_view::npos ? 0 : folder + 1)) +
+         "node." + std::string(3 - digits.size(), '0') + digits;
 }
 
 // NODE.LOG open for appending records.
@@ -40,7 +43,7 @@ class LogFile {
   explicit LogFile(Board& board) : board_(board) {}
 
   int Open() {
-    std::optional<std::filesystem::path> path = board_.os.files.Resolve("node.log");
+    std::optional<std::filesystem::path> path = board_.os.files.Resolve(name());
     if (!path) return 64;
     if (int error = file_.Open(*path, true); error != 0) return error;
     count_ = file_.Length() / kNodeLogRecordSize;
@@ -70,20 +73,23 @@ class LogFile {
   int StartNewFile() {
     platform::FileSystem& files = board_.os.files;
     for (int n = 1; n <= kBackupNames; ++n) {
-      const std::string backup = BackupName(n);
+      const std::string backup = BackupName(name(), n);
       if (files.Exists(backup)) continue;
       file_.Close();
-      if (int error = files.Rename("node.log", backup); error != 0) {
+      if (int error = files.Rename(name(), backup); error != 0) {
         Open();
         return error;
       }
       if (int error = Open(); error != 0) return error;
       board_.node_log.full = false;
-      return WriteRecord("NODE.LOG full - earlier records saved in " + text::Upper(backup));
+      const std::string saved = backup.substr(backup.rfind('\\') + 1);
+      return WriteRecord("NODE.LOG full - earlier records saved in " + text::Upper(saved));
     }
     board_.node_log.full = true;
     return kNoBackupName;
   }
+
+  const std::string& name() const { return board_.node_log.file_name; }
 
   Board& board_;
   platform::RecordFile file_;
