@@ -287,6 +287,7 @@ int RunBoard(Board& board) {
       StartUp(board);
       PrepareSystem(board);
       ReadyMenu(board);
+      store::SetDoing(board, board.call.local_mode ? "Logging in" : "Answering a call");
       modem::AnswerCall(board);
       users::LogInAndAdmit(board);
       ShowBanner(board, false);
