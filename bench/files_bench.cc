@@ -22,6 +22,7 @@
 
 #include "core/board.h"
 #include "files/listings.h"
+#include "netmodem/network_modem.h"
 #include "null_platform.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -29,7 +30,6 @@
 #include "platform/port.h"
 #include "platform/printer.h"
 #include "platform/process_runner.h"
-#include "platform/telnet_modem_port.h"
 // The caller of the end-to-end transfer tests: a telnet client that lends
 // its connection to rz, as a terminal program does.
 #include "../tests/e2e/files_telnet_caller.cc"
@@ -105,7 +105,7 @@ void BM_ZmodemPiped(benchmark::State& state) {
 BENCHMARK(BM_ZmodemPiped)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The board's end of the telnet modem, answered as the modem control does.
-std::string ReadFor(platform::TelnetModemPort& port, std::string_view text, double seconds) {
+std::string ReadFor(netmodem::NetworkModem& port, std::string_view text, double seconds) {
   std::string seen;
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
@@ -127,7 +127,7 @@ enum class Direction { kDownload, kUpload };
 void ZmodemThroughTelnetRelay(benchmark::State& state, Direction direction) {
   if (!HaveLrzsz()) return state.SkipWithError("lrzsz is not installed");
   const bool download = direction == Direction::kDownload;
-  platform::TelnetModemPort port{"127.0.0.1", 0, platform::HayesOptions{.answer_delay = 0.05}};
+  netmodem::NetworkModem port{"127.0.0.1", 0, netmodem::HayesOptions{.answer_delay = 0.05}};
   port.Open(platform::LineSettings{});
   port.Write("ATZ\r\n");
   ReadFor(port, "OK", 2);

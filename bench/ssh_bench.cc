@@ -20,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ssh_listener.h"
+#include "netmodem/listen_socket.h"
+#include "netmodem/ssh_listener.h"
 
 namespace {
 
@@ -30,18 +31,18 @@ struct Board {
   std::string dir;
   int listen_fd = -1;
   int port = 0;
-  std::unique_ptr<platform::SshListener> listener;
+  std::unique_ptr<netmodem::SshListener> listener;
 
   Board() {
     char pattern[] = "/tmp/veko_ssh_bench_XXXXXX";
     dir = ::mkdtemp(pattern);
     std::string error;
-    listen_fd = platform::ListenTcp("127.0.0.1", 0, error);
+    listen_fd = netmodem::ListenTcp("127.0.0.1", 0, error);
     sockaddr_in address{};
     socklen_t length = sizeof address;
     ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
-    listener = platform::SshListener::Create(listen_fd, {dir + "/ssh_host_ed25519_key"}, error);
+    listener = netmodem::SshListener::Create(listen_fd, {dir + "/ssh_host_ed25519_key"}, error);
     if (!listener) std::abort();
   }
   ~Board() {
@@ -50,7 +51,7 @@ struct Board {
     std::filesystem::remove_all(dir);
   }
 
-  std::unique_ptr<platform::SshSession> Accept() {
+  std::unique_ptr<netmodem::SshSession> Accept() {
     while (true) {
       pollfd p{listen_fd, POLLIN, 0};
       ::poll(&p, 1, 10);
@@ -117,7 +118,7 @@ void BM_SshConnectToFirstPrompt(benchmark::State& state) {
     const auto start = Clock::now();
     Caller caller(board);
     auto session = board.Accept();
-    while (session->state() == platform::SshSession::State::kHandshake) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (session->state() == netmodem::SshSession::State::kHandshake) std::this_thread::sleep_for(std::chrono::microseconds(200));
     session->Write(prompt);
     ReadBytes(caller.screen, prompt.size());
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -128,7 +129,7 @@ void BM_SshDisplay1MiB(benchmark::State& state) {
   Board board;
   Caller caller(board);
   auto session = board.Accept();
-  while (session->state() == platform::SshSession::State::kHandshake) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (session->state() == netmodem::SshSession::State::kHandshake) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const std::string display = Display();
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -142,7 +143,7 @@ void BM_SshDisplay1MiB(benchmark::State& state) {
 
 void BM_TcpDisplay1MiB(benchmark::State& state) {
   std::string error;
-  const int listen_fd = platform::ListenTcp("127.0.0.1", 0, error);
+  const int listen_fd = netmodem::ListenTcp("127.0.0.1", 0, error);
   sockaddr_in address{};
   socklen_t length = sizeof address;
   ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&address), &length);

@@ -106,7 +106,8 @@ def browser():
 def telnet_call(board, display):
     """Seconds from the telnet client's start (or from the display's first rows) to the prompt."""
     start = time.monotonic()
-    caller = OnPty(["telnet", "-8", "127.0.0.1", str(board.telnet_port)], env={"TERM": "ansi"})
+    caller = OnPty(["telnet", "-8", "127.0.0.1", str(board.telnet_port)], env={"TERM": "ansi"},
+                   answers_cursor_reports=True)
     if display:
         assert caller.wait_for(b"The quick"), "no display"
         start = time.monotonic()

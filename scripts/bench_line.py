@@ -1,7 +1,7 @@
 """The line's figures (see bench-line.sh): python3 bench_line.py VEKO LOADER DEMO_DIR."""
 import os, random, re, select, shutil, socket, statistics, subprocess, sys, tempfile, time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_pty import OnPty, free_port
+from bench_pty import OnPty, cursor_reports, free_port
 
 VEKO, LOADER, DEMO = sys.argv[1], sys.argv[2], sys.argv[3]
 PROMPT = b"First name:  "
@@ -13,7 +13,8 @@ TTYPE, NAWS, SGA, ECHO, BINARY = 24, 31, 3, 1, 0
 
 class Caller:
     """A TCP caller. quick: answers the telnet options at once (terminal type
-    ANSI, window 80x24), as telnet programs do; else answers nothing."""
+    ANSI, window 80x24) and cursor position requests as a CP437 terminal does,
+    as telnet programs do; else answers nothing."""
 
     def __init__(self, port, quick=True, timeout=30):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
@@ -23,6 +24,7 @@ class Caller:
         self.pending = b""
         self.closed = False
         self.bytes = 0
+        self.column = 0
 
     def _take(self, chunk):
         self.bytes += len(chunk)
@@ -69,6 +71,9 @@ class Caller:
                 i = end + 2
             else:
                 i = j + 2
+        if b"\x1b[6n" in out:
+            answers, self.column = cursor_reports(bytes(out), self.column)
+            reply += answers
         if reply:
             self.sock.sendall(bytes(reply))
         self.data += out
@@ -365,14 +370,33 @@ print("hang-up to the next caller's prompt (loader):   short calls %.0f ms, held
       "the options); short %.0f ms, held %.0f ms (answering nothing); %d of %d callers hung up on" %
       tuple([ms(median(took.get(k, []))) for k in ((False, True), (True, True), (False, False), (True, False))] +
             [hung_up, sum(len(v) for v in took.values())]))
-results = [display_telnet() for _ in range(3)]
-telnet_rate = median([r[0] for r in results])
+# The displays take some 20 ms each: the kinds of caller take turns, so that
+# what else the machine does falls on all of them alike, and each kind is
+# set against the telnet display of its own turn.
+have_ssh = shutil.which("ssh") is not None
+have_web = subprocess.run(["/usr/bin/python3", "-c", "import websockets"], capture_output=True).returncode == 0
+rates = {"telnet": [], "ssh": [], "web": []}
+results = []
+for _ in range(RUNS):
+    results.append(display_telnet())
+    rates["telnet"].append(results[-1][0])
+    if have_ssh:
+        rates["ssh"].append(display_ssh())
+    if have_web:
+        rates["web"].append(display_web())
+telnet_rate = median(rates["telnet"])
+
+
+def of_telnet(kind):
+    return median([r / t for r, t in zip(rates[kind], rates["telnet"]) if r == r and t == t])
+
+
 print("nonstop display of 1 MiB to a telnet caller:    %.1f MB/s" % telnet_rate)
-if shutil.which("ssh"):
-    ssh_rate = median([display_ssh() for _ in range(3)])
-    print("nonstop display of 1 MiB to an SSH caller:      %.1f MB/s (%.2f of telnet)" % (ssh_rate, ssh_rate / telnet_rate))
-if subprocess.run(["/usr/bin/python3", "-c", "import websockets"], capture_output=True).returncode == 0:
-    web_rate = median([display_web() for _ in range(3)])
-    print("nonstop display of 1 MiB to a web caller:       %.1f MB/s (%.2f of telnet)" % (web_rate, web_rate / telnet_rate))
+if have_ssh:
+    print("nonstop display of 1 MiB to an SSH caller:      %.1f MB/s (%.2f of telnet)" %
+          (median(rates["ssh"]), of_telnet("ssh")))
+if have_web:
+    print("nonstop display of 1 MiB to a web caller:       %.1f MB/s (%.2f of telnet)" %
+          (median(rates["web"]), of_telnet("web")))
 else:
     print("nonstop display to a web caller: python3-websockets is not installed")

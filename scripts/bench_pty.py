@@ -1,8 +1,10 @@
-"""What the benchmark scripts share: a free loopback port, and a program on a
-pseudo-terminal of its own whose output is drained into memory."""
+"""What the benchmark scripts share: a free loopback port, a program on a
+pseudo-terminal of its own whose output is drained into memory, and the
+answers a terminal gives to cursor position requests."""
 
 import os
 import pty
+import re
 import signal
 import socket
 import subprocess
@@ -16,10 +18,34 @@ def free_port():
         return s.getsockname()[1]
 
 
-class OnPty:
-    """A program on a pseudo-terminal of its own, its output drained into memory."""
+def cursor_reports(text, column):
+    """The answers a CP437 terminal gives to the cursor position requests in
+    text (row 1, the column its glyphs have moved to), and the column after
+    it: a glyph per byte, CR back to the start, escape sequences none."""
+    answers = b""
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == 0x1B:
+            m = re.match(rb"\x1b\[[0-9;?]*[@-~]|\x1b.", text[i:])
+            if m and m.group(0) == b"\x1b[6n":
+                answers += b"\x1b[1;%dR" % (column + 1)
+            i += len(m.group(0)) if m else 1
+            continue
+        if c == 13:
+            column = 0
+        elif c >= 32:
+            column += 1
+        i += 1
+    return answers, column
 
-    def __init__(self, argv, cwd=None, env=None):
+
+class OnPty:
+    """A program on a pseudo-terminal of its own, its output drained into
+    memory; with answers_cursor_reports its terminal answers them, as a CP437
+    terminal does."""
+
+    def __init__(self, argv, cwd=None, env=None, answers_cursor_reports=False):
         master, slave = pty.openpty()
         environment = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
         environment.update(env or {})
@@ -27,6 +53,8 @@ class OnPty:
                                         env=environment, start_new_session=True)
         os.close(slave)
         self.master = master
+        self.answers_cursor_reports = answers_cursor_reports
+        self.line = b""  # the output since the last CR, where the cursor's column comes from
         self.output = bytearray()
         self.closed = False
         self.lock = threading.Condition()
@@ -38,6 +66,13 @@ class OnPty:
                 data = os.read(self.master, 1 << 16)
             except OSError:
                 data = b""
+            if self.answers_cursor_reports and data:
+                if b"\x1b[6n" in data:  # answered from where this read began
+                    _, column = cursor_reports(self.line, 0)
+                    answers, _ = cursor_reports(data, column)
+                    os.write(self.master, answers)
+                cut = data.rfind(b"\r")
+                self.line = (data[cut:] if cut >= 0 else self.line + data)[-1024:]
             with self.lock:
                 if not data:
                     self.closed = True

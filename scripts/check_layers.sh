@@ -11,6 +11,8 @@
 #                     ports, telnet/SSH/web, child processes, the wire's codecs
 #    2    text/       text, number and date helpers: functions of their arguments
 #    2    ftn/        the FidoNet-technology packets and message texts
+#    2    netmodem/   the built-in network modem: telnet, SSH and web callers as
+#                     one Hayes modem (host code beside platform/)
 #    3    core/       the run's state (the Board and the records of its parts),
 #                     the session hooks, run control, errors, events, switches
 #    4    logs/       the NODE.LOG writer
@@ -22,14 +24,16 @@
 #    7    modem/      the port's opening, the Hayes dialogue, CALL.LOG
 #    7    rights/     a caller's access: levels, minutes, the password gate
 #    8    batch/      the batch files the board hands the line or console to
+#    8    lists/      the numbered lists of the record-list files: shown, picked
 #    9    users/      the callers' accounts: USER.LOG, log-in, the editors
 #   10    messages/   the message base
 #   10    files/      the file library
 #   10    extras/     bulletins, polls, questionnaires, doors, DOS, the hold
 #   10    info/       the INFO menu and its fixed screens
-#   11    session/    the run: start-up, maintenance, READY, MAIN, SYSTEM and
+#   11    echo/       the message network's tosser and packer (binkd carries it)
+#   12    session/    the run: start-up, maintenance, READY, MAIN, SYSTEM and
 #                     LOG, the console keys, chat, errors, program end, hooks
-#   12    main.cc     the wiring
+#   13    main.cc     the wiring
 #
 # Tests (*_test.cc, *_fuzz.cc) and the test support in testing/ are not
 # checked. A new folder needs a rank here before anything is built in it.

@@ -43,6 +43,7 @@ openssh-client
 strace
 shellcheck
 crashmail
+binkd
 zssh
 "
 

@@ -6,19 +6,23 @@
 // line tool: --help and --version (answered on standard output without
 // starting the board) and --maintenance (the daily maintenance now: the
 // start-up and system preparation of a run, with the maintenance forced as
-// /OP forces it, and then the end of the run instead of the READY menu).
+// /OP forces it, and then the end of the run instead of the READY menu) and
+// --network (one pass of the message network now, beside a running board).
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "config/system_settings.h"
 #include "core/board.h"
 #include "core/run_control.h"
 #include "core/version.h"
+#include "echo/network_pass.h"
+#include "logs/node_log.h"
+#include "netmodem/line_port.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
-#include "platform/line_port.h"
 #include "platform/line_selector.h"
 #include "platform/printer.h"
 #include "platform/process_runner.h"
@@ -31,7 +35,7 @@
 
 namespace {
 
-enum class Mode { kBoard, kMaintenance, kHelp, kVersion, kUnknownOption };
+enum class Mode { kBoard, kMaintenance, kNetwork, kHelp, kVersion, kUnknownOption };
 
 struct CommandLine {
   Mode mode = Mode::kBoard;
@@ -43,13 +47,15 @@ struct CommandLine {
 // --version win over everything else on the line.
 CommandLine ReadCommandLine(int argc, char** argv) {
   CommandLine line;
-  bool maintenance = false;
+  bool maintenance = false, network = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") return {Mode::kHelp, {}, {}};
     if (argument == "--version") return {Mode::kVersion, {}, {}};
     if (argument == "--maintenance") {
       maintenance = true;
+    } else if (argument == "--network") {
+      network = true;
     } else if (argument.substr(0, 2) == "--" && line.unknown.empty()) {
       line.unknown = argument;
     } else {
@@ -62,6 +68,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   } else if (maintenance) {
     line.mode = Mode::kMaintenance;
     line.tail += line.tail.empty() ? "/OP" : " /OP";
+  } else if (network) {
+    line.mode = Mode::kNetwork;
   }
   return line;
 }
@@ -94,6 +102,26 @@ int RunMaintenance(core::Board& board) {
   return 1;
 }
 
+// One network pass: VEKO.INI for NODE.LOG's settings, NETWORK.INI, the pass
+// (which takes its locks without waiting), NODE.LOG flushed. Neither the line
+// nor the console of a running board is touched. 0 when a pass ran.
+int RunNetworkNow(core::Board& board, std::string& summary_text) {
+  try {
+    config::LoadSystemSettings(board);
+    session::ApplySettings(board);
+    echo::LoadNetwork(board);
+    const echo::PassSummary summary = echo::RunNetworkPass(board);
+    logs::FlushNodeLog(board, true);
+    summary_text = echo::SummaryText(summary);
+    return summary.ran ? 0 : 1;
+  } catch (const core::RunEnded&) {
+    summary_text = "No network pass: the board's files could not be read (NODE.LOG says why)";
+  } catch (const core::BoardError& error) {
+    summary_text = "No network pass: error " + std::to_string(error.number());
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +144,7 @@ int main(int argc, char** argv) {
       return 2;
     case Mode::kBoard:
     case Mode::kMaintenance:
+    case Mode::kNetwork:
       break;
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -123,7 +152,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Console> console = platform::OpenLocalConsole();
   platform::SystemClock clock;
   platform::LineSelector line(
-      [](const platform::LineChoice& choice) { return platform::OpenLinePort(choice); });
+      [](const platform::LineChoice& choice) { return netmodem::OpenLinePort(choice); });
   platform::FilePrinter printer("printer.log");
   platform::FileSystem files(".");
   platform::PosixProcessRunner runner;
@@ -131,10 +160,18 @@ int main(int argc, char** argv) {
   core::Board board(core::Platform{*console, clock, line, printer, files, runner});
   board.switches = core::Switches(command_line.tail);
   session::BoardHooks hooks(board);
-  const int exit_code =
-      command_line.mode == Mode::kMaintenance ? RunMaintenance(board) : session::RunBoard(board);
+  std::string network_summary;
+  int exit_code = 0;
+  if (command_line.mode == Mode::kMaintenance) {
+    exit_code = RunMaintenance(board);
+  } else if (command_line.mode == Mode::kNetwork) {
+    exit_code = RunNetworkNow(board, network_summary);
+  } else {
+    exit_code = session::RunBoard(board);
+  }
   line.Close();
   console.reset();  // restores the terminal
+  if (command_line.mode == Mode::kNetwork) std::printf("veko: %s\n", network_summary.c_str());
   if (command_line.mode == Mode::kMaintenance && exit_code != 0) {
     std::fputs(
         "veko: the maintenance did not run to its end; NODE.LOG says why\n"

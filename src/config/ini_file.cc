@@ -56,10 +56,10 @@ bool ReadIniList(core::Board& board, std::string_view base, std::string_view ter
   {
     core::ErrorContext unreadable_is_absent(board, 64);
     if (store::FileExists(board, list_name)) {
-      file = store::OpenTextFile(board, list_name, 'i');
+      file = store::OpenTextFile(board, list_name, store::OpenMode::kInput);
       logs::DebugTrace(board, "Opened " + upper + ".INI");
     } else {
-      file = store::OpenTextFile(board, "veko.ini", 'i');
+      file = store::OpenTextFile(board, "veko.ini", store::OpenMode::kInput);
       logs::DebugTrace(board, "Opened VEKO.INI for " + upper + " info");
     }
   }

@@ -104,7 +104,7 @@ void LoadSystemSettings(core::Board& board) {
     io::ShowErrorLine(board, "VEKO.INI file not found", true);
     core::EndRun(board, true, 0);
   }
-  platform::TextFile file = store::OpenTextFile(board, "veko.ini", 'i');
+  platform::TextFile file = store::OpenTextFile(board, "veko.ini", store::OpenMode::kInput);
 
   // The modem status port stays the one chosen before, unless a port is named.
   core::Settings settings;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "core/input_state.h"
@@ -104,6 +105,10 @@ struct EventState {
 
   bool timer_armed = false;
   double timer_deadline = 0;  // monotonic seconds
+
+  // What the board does meanwhile while it waits at READY with nobody on
+  // line (the message network's passes); serviced with the events.
+  std::function<void()> idle;
 };
 
 struct ErrorState {

@@ -1,9 +1,9 @@
 #include "extras/doors.h"
 
+#include <optional>
 #include <string>
 
 #include "batch/batch_runner.h"
-#include "config/record_list.h"
 #include "core/board.h"
 #include "core/switches.h"
 #include "extras/drop_files.h"
@@ -12,6 +12,7 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
+#include "lists/numbered_list.h"
 #include "logs/node_log.h"
 #include "rights/access.h"
 #include "store/who_is_on.h"
@@ -27,72 +28,35 @@ using rights::LevelTest;
 constexpr int kCoSysopLevel = 998;
 constexpr int kSysopLevel = 999;
 
-// The list's numbers: right-aligned in 3 columns, the sign position included.
-std::string DoorNumber(int count) {
-  const std::string text = "   " + text::BlankNum(count);
-  return text.substr(text.size() - 3);
-}
+constexpr std::size_t kCodeKept = 9;
 
-constexpr config::RecordListKeys kDoorsIni{"doors", "END_OF_DOORS=", "DOORS_SECURITY=",
-                                           "DOORS_PASSWORD=", "DOORS_NAME="};
+lists::NumberedList DoorList(core::Board& board) {
+  lists::NumberedList list;
+  list.keys = {"doors", "END_OF_DOORS=", "DOORS_SECURITY=", "DOORS_PASSWORD=", "DOORS_NAME="};
+  list.text_key = "DOORS_TEXT=";
+  list.value_key = "DOORS_CODE=";
+  list.noun = "DOOR";
+  list.listed_as = "DOORS";
+  list.none_text = "No DOORS available~n";
+  list.start_level = board.settings.new_user_security;
+  list.password_failures = &board.call.door_password_failures;
+  return list;
+}
 
 }  // namespace
 
-bool SelectDoor(core::Board& board, int number, std::string& name, std::string& code) {
-  const bool listing = number == 0;
-  int count = 0;
-  bool listed = false;
-  bool found = false;
-  int line_counter = 0;
-  config::ReadRecordList(
-      board, kDoorsIni, board.settings.new_user_security, [&](const config::ListLine& entry) {
-        io::PollKey(board, false);
-        if (board.input.abort) return false;
-        const std::string& key = entry.line.key;
-        const bool passes = HasLevel(board, LevelTest::kMenu, entry.level);
-        if (key == "DOORS_TEXT=" && listing && passes) {
-          io::Out(board, entry.line.value.substr(0, 50));
-          io::MorePrompt(board, line_counter, false);
-        } else if (key == "DOORS_NAME=" && listing && passes) {
-          count = count >= 999 ? 1 : count + 1;
-          if (!listed) io::Out(board, "");
-          listed = true;
-          io::Out(board, DoorNumber(count) + ".  " + entry.name);
-          io::MorePrompt(board, line_counter, false);
-        } else if (key == "DOORS_CODE=" && !listing && passes) {
-          count = count >= 999 ? 1 : count + 1;
-          if (count != number) return true;
-          if (!entry.password.empty() && !HasLevel(board, LevelTest::kPlain, kCoSysopLevel) &&
-              !rights::PasswordGate(board, "doors_password", entry.name, "door", entry.password,
-                                    board.call.door_password_failures)) {
-            return false;
-          }
-          found = true;
-          name = entry.name;
-          code = entry.line.value.substr(0, 9);
-          return false;
-        }
-        return true;
-      });
+void ListDoors(core::Board& board) { lists::ShowList(board, DoorList(board)); }
 
-  if (listing) {
-    if (!listed && !board.input.abort) {
-      io::Out(board, "");
-      io::Out(board, "No DOORS available~n");
-    } else {
-      int counter = line_counter + 4;
-      io::MorePrompt(board, counter, false);
-      logs::WriteNodeLog(board, "Displayed DOORS list");
-    }
-    return false;
+std::optional<lists::Listed> SelectDoor(core::Board& board, int number) {
+  const lists::NumberedList list = DoorList(board);
+  std::optional<lists::Listed> door = lists::Pick(board, list, number);
+  if (!door) {
+    lists::SayNotAvailable(board, list, number);
+    return std::nullopt;
   }
-  if (!found) {
-    io::Out(board, "");
-    io::Out(board, "DOOR [" + text::BlankNum(number) + " ] is not available~n");
-    return false;
-  }
-  logs::WriteNodeLog(board, "Selected " + text::Upper(name) + " door");
-  return true;
+  door->value = door->value.substr(0, kCodeKept);
+  lists::LogSelected(board, list, door->name);
+  return door;
 }
 
 std::string DoorsCommandLine(core::Board& board, std::string_view code) {
@@ -131,13 +95,13 @@ void DoorsMenu(core::Board& board) {
     io::Out(board, "Can't open DOORS - Your security level isn't high enough~n");
     return;
   }
-  std::string name, code;
-  SelectDoor(board, 0, name, code);
-  const io::Picker picker{"DOORS", "Enter door number", 4, [&] { SelectDoor(board, 0, name, code); },
+  ListDoors(board);
+  const io::Picker picker{"DOORS", "Enter door number", 4, [&] { ListDoors(board); },
                           [&](const io::Reply& reply) {
                             if (reply.value <= 0) return false;
-                            if (!SelectDoor(board, reply.value, name, code)) return false;
-                            OpenDoor(board, code);
+                            const std::optional<lists::Listed> door = SelectDoor(board, reply.value);
+                            if (!door) return false;
+                            OpenDoor(board, door->value);
                             return true;  // back to the MAIN menu
                           }};
   io::RunPicker(board, picker);

@@ -3,17 +3,23 @@
 // DAILY.BAT (run with batch::RunBatch, the line lent to the program).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "lists/numbered_list.h"
 
 namespace core { struct Board; }
 
 namespace extras {
 
-// One scan of DOORS.INI for the caller. `number` 0 lists the doors the
-// caller may open; n selects door n (asking its password when one is in
-// force): then true with its name and code, and false when there is none.
-bool SelectDoor(core::Board& board, int number, std::string& name, std::string& code);
+// DOORS.INI as the caller meets it: the doors his level admits, listed
+// ("No DOORS available~n" when there are none), and door `number` picked,
+// its password asked when one is in force: its name and the code for
+// DOORS.BAT (the first 9 characters of DOORS_CODE=), or nothing after "DOOR
+// [ n ] is not available~n".
+void ListDoors(core::Board& board);
+std::optional<lists::Listed> SelectDoor(core::Board& board, int number);
 
 // The DOORS.BAT command line of the door interface: "doors.bat", the code,
 // COM_PORT, the connection speed, the record number, the names, the minutes

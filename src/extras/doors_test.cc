@@ -163,6 +163,72 @@ TEST(Doors, OnLineThreeTheDropFilesAreInTheLinesFolderWithItsNode) {
   EXPECT_FALSE(t.Exists("line3/door32.sys"));
 }
 
+// The DOORS command's whole screen and log on a short page: the list with
+// its More prompts, the list again, a number not there, a wrong password.
+TEST(Doors, TheScreensByteForByte) {
+  TestBoard t;
+  CallerOfTheExample(t);
+  t.board().call.user.screen_length = 3;
+  t.WriteFile("DOORS.INI", kDoorsIni);
+  t.dialogue()
+      .Whenever("Abort (ESC)", "x")
+      .Expect(kDoorPrompt).Type("\r")
+      .Expect(kDoorPrompt).Type("7\r")
+      .Expect(kDoorPrompt).Type("2\r")
+      .Expect("Please enter DOOR password:  ").Type("wrong\r")
+      .Expect(kDoorPrompt).Type("q\r");
+  EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
+  EXPECT_EQ(t.console().transcript(),
+            "Games for everybody\n"
+            "\n"
+            "  1.  Guess the Number\n"
+            "  2.  Locked Vault\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         "
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         \n"
+            "DOORS\n"
+            "\n"
+            "Enter door number, List (CR), Quit (ESC)\n"
+            ":  \n"
+            "Games for everybody\n"
+            "\n"
+            "  1.  Guess the Number\n"
+            "  2.  Locked Vault\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         "
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         \n"
+            "DOORS\n"
+            "\n"
+            "Enter door number, List (CR), Quit (ESC)\n"
+            ": 7 \n"
+            "\n"
+            "DOOR [ 7 ] is not available\n"
+            "\n"
+            "DOORS\n"
+            "\n"
+            "Enter door number, List (CR), Quit (ESC)\n"
+            ": 2 \n"
+            "\n"
+            "*** This DOOR is PASSWORD PROTECTED ***\n"
+            "\n"
+            "Please enter DOOR password:  ***** \n"
+            "\n"
+            "Password [ ***** ] INCORRECT!\n"
+            "\n"
+            "DOOR [ 2 ] is not available\n"
+            "\n"
+            "DOORS\n"
+            "\n"
+            "Enter door number, List (CR), Quit (ESC)\n"
+            ": q \n");
+  EXPECT_THAT(t.NodeLog(),
+              ElementsAre("Displayed DOORS list",
+                          "Displayed DOORS list",
+                          "DOOR [ 7 ] is not available",
+                          "Requested DOORS_PASSWORD for access to:",
+                          "[ Locked Vault ]",
+                          "Password [  ] INCORRECT!",
+                          "DOOR [ 2 ] is not available"));
+}
+
 TEST(Doors, APasswordInForceProtectsOnlyTheDoorsAfterIt) {
   TestBoard t;
   CallerOfTheExample(t);

@@ -34,7 +34,7 @@ std::string BoardDirectory(core::Board& board) {
 }
 
 void WriteLines(core::Board& board, std::string_view name, const std::vector<std::string>& lines) {
-  platform::TextFile file = store::OpenTextFile(board, name, 'o');
+  platform::TextFile file = store::OpenTextFile(board, name, store::OpenMode::kOutput);
   if (!board.errors.file_ok || !file.is_open()) return;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

@@ -35,7 +35,7 @@ void ShowPollFile(core::Board& board, std::string_view name) {
 void SaveResponses(core::Board& board, const std::string& base, const PollVisit& visit) {
   io::Out(board, "");
   io::Out(board, "Saving responses...~;");
-  platform::TextFile file = store::OpenTextFile(board, base + ".rsp", 'a');
+  platform::TextFile file = store::OpenTextFile(board, base + ".rsp", store::OpenMode::kAppend);
   if (!board.errors.file_ok || !file.is_open()) return;
   const platform::ClockReading now = board.os.clock.Now();
   const core::CallState& call = board.call;

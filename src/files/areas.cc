@@ -68,7 +68,7 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
       }
       std::string new_path = text::Upper(at.line.value.substr(0, kPathKept));
       io::SafeFileName(new_path, "\\");
-      if (!store::ProbeDirectory(board, new_path)) {
+      if (!store::ProbeDirectory(board.os.files, new_path)) {
         io::ShowErrorLine(board, "Bad FILES_PATH in VEKO.INI or FILES.INI", true);
         logs::WriteNodeLog(board, "(FILES_PATH=" + new_path + ")");
         return false;

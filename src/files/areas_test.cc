@@ -13,6 +13,7 @@ namespace files {
 namespace {
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::Ini;
@@ -204,6 +205,90 @@ TEST(AreasMenu, ListsThenAsksUntilAnAreaIsSelected) {
   q.RunStep([&] { AreasMenu(q.board(), 5, 10, qn, qp); });
   EXPECT_TRUE(q.dialogue().done());
   EXPECT_EQ(qp, "FILES\\GAMES\\");
+}
+
+// The AREAS menu's whole screen and log on a short page, as the caller sees
+// it: the list with its More prompts, a number not there, a wrong password,
+// a selection.
+TEST(AreasMenu, TheScreensByteForByte) {
+  TestBoard t;
+  t.LogOnForTest();
+  WriteLibrary(t);
+  t.board().call.user.screen_length = 3;
+  std::string name = "General", path = "FILES\\GENERAL\\";
+  t.dialogue()
+      .Whenever("Abort (ESC)", "x")
+      .Expect("Enter area number, List (CR), Quit (ESC)\n: ")
+      .Type("7\r")
+      .Expect("Enter area number, List (CR), Quit (ESC)\n: ")
+      .Type("3\r")
+      .Expect("Please enter AREA password:  ")
+      .Type("wrong\r")
+      .Expect("Enter area number, List (CR), Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("Enter area number, List (CR), Quit (ESC)\n: ")
+      .Type("2\r");
+  t.RunStep([&] { AreasMenu(t.board(), 0, 10, name, path); });
+  logs::FlushNodeLog(t.board(), false);
+  EXPECT_TRUE(t.dialogue().done());
+  EXPECT_EQ(Shown(t),
+            "\n"
+            "Current AREA is GENERAL\n"
+            "Open to all\n"
+            "\n"
+            "  1.  General\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                           "
+            "2.  Games\n"
+            "  3.  Secret\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         \n"
+            "AREAS\n"
+            "\n"
+            "Enter area number, List (CR), Quit (ESC)\n"
+            ": 7 \n"
+            "\n"
+            "AREA [ 7 ] is not available\n"
+            "\n"
+            "AREAS\n"
+            "\n"
+            "Enter area number, List (CR), Quit (ESC)\n"
+            ": 3 \n"
+            "\n"
+            "*** This AREA is PASSWORD PROTECTED ***\n"
+            "\n"
+            "Please enter AREA password:  ***** \n"
+            "\n"
+            "Password [ ***** ] INCORRECT!\n"
+            "\n"
+            "AREA [ 3 ] is not available\n"
+            "\n"
+            "AREAS\n"
+            "\n"
+            "Enter area number, List (CR), Quit (ESC)\n"
+            ":  \n"
+            "\n"
+            "Current AREA is GENERAL\n"
+            "Open to all\n"
+            "\n"
+            "  1.  General\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                           "
+            "2.  Games\n"
+            "  3.  Secret\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         \n"
+            "AREAS\n"
+            "\n"
+            "Enter area number, List (CR), Quit (ESC)\n"
+            ": 2 \n"
+            "\n"
+            "AREA changed to GAMES\n");
+  EXPECT_THAT(t.NodeLog(),
+              ElementsAre("Displayed AREA list",
+                          "AREA [ 7 ] is not available",
+                          "Requested FILES_PASSWORD for access to:",
+                          "[ Secret ]",
+                          "Password [  ] INCORRECT!",
+                          "AREA [ 3 ] is not available",
+                          "Displayed AREA list",
+                          "AREA changed to GAMES"));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ void SearchAreas(core::Board& board, int start_level, const std::string& name,
     io::Out(board, "Searching " + text::Upper(area.name));
     const std::string listing = area.path + "files.lst";
     if (store::FileExists(board, listing)) {
-      platform::TextFile file = store::OpenTextFile(board, listing, 'i');
+      platform::TextFile file = store::OpenTextFile(board, listing, store::OpenMode::kInput);
       int in_area = 0;
       std::string line;
       while (file.is_open() && file.ReadLine(line)) {

@@ -1,12 +1,8 @@
 #include "files/protocols.h"
 
-#include "config/record_list.h"
 #include "core/board.h"
-#include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
-#include "io/prompts.h"
-#include "logs/node_log.h"
 #include "store/text_file.h"
 #include "text/text.h"
 
@@ -14,85 +10,60 @@ namespace files {
 
 namespace {
 
-constexpr config::RecordListKeys kProtocolIni{"protocol", "END_OF_PROTOCOLS=", "", "",
-                                              "PROTOCOL_NAME="};
-constexpr std::size_t kTextShown = 50;
 constexpr std::size_t kCodeKept = 9;
 
-int NextCount(int count) { return count >= 999 ? 1 : count + 1; }
+lists::NumberedList ProtocolList() {
+  lists::NumberedList list;
+  list.keys = {"protocol", "END_OF_PROTOCOLS=", "", "", "PROTOCOL_NAME="};
+  list.text_key = "PROTOCOL_TEXT=";
+  list.value_key = "PROTOCOL_CODE=";
+  list.noun = "PROTOCOL";
+  list.listed_as = "PROTOCOL";
+  list.counted_lines = 1;
+  return list;
+}
 
 }  // namespace
 
-void SelectProtocol(core::Board& board, std::string_view direction, std::string_view file_path,
-                    int& number, Protocol& protocol) {
-  const bool listing = number == 0;
-  int count = 0;
-  int line_counter = 1;
-  bool found = false;
-  config::ReadRecordList(board, kProtocolIni, 0, [&](const config::ListLine& at) {
-    io::PollKey(board, false);
-    if (board.input.abort) return false;
-    const std::string& key = at.line.key;
-    if (key == "PROTOCOL_TEXT=" && listing) {
-      io::Out(board, at.line.value.substr(0, kTextShown));
-      io::MorePrompt(board, line_counter, false);
-    } else if (key == "PROTOCOL_NAME=" && listing) {
-      count = NextCount(count);
-      if (count == 1) io::Out(board, "");
-      io::Out(board, text::RightJustify(text::BlankNum(count), 3) + ".  " + at.name);
-      io::MorePrompt(board, line_counter, false);
-    } else if (key == "PROTOCOL_CODE=" && !listing) {
-      count = NextCount(count);
-      if (count != number) return true;
-      found = true;
-      protocol.name = at.name;
-      protocol.code = at.line.value.substr(0, kCodeKept);
-      return false;
-    }
-    return true;
-  });
-
-  if (listing) {
-    if (!board.input.abort) {
-      line_counter += 4;
-      io::MorePrompt(board, line_counter, false);
-    }
-    logs::WriteNodeLog(board, "Displayed PROTOCOL list");
-    io::Out(board, "");
-    if (direction == "up") {
-      const auto free = static_cast<long long>(store::FreeDiskSpace(board, file_path));
-      io::Out(board, "Upload disk has" + text::BlankNum(free) + " bytes free~n");
-    } else {
-      io::Out(board,
-              "File size is" + text::BlankNum(store::FileSize(board, file_path)) + " bytes~n");
-    }
-    return;
+void ListProtocols(core::Board& board, Direction direction, std::string_view file_path) {
+  lists::ShowList(board, ProtocolList());
+  io::Out(board, "");
+  if (direction == Direction::kUpload) {
+    const auto free = static_cast<long long>(store::FreeDiskSpace(board.os.files, file_path));
+    io::Out(board, "Upload disk has" + text::BlankNum(free) + " bytes free~n");
+  } else {
+    const std::int64_t size = store::FileSize(board.os.files, file_path);
+    io::Out(board, "File size is" + text::BlankNum(size) + " bytes~n");
   }
-  if (!found) {
-    io::Out(board, "");
-    io::Out(board, "PROTOCOL [" + text::BlankNum(number) + " ] is not available~n");
-    number = 0;
-    return;
-  }
-  number = -1;
-  logs::WriteNodeLog(board, "Selected " + text::Upper(protocol.name) + " protocol");
 }
 
-bool ChooseProtocol(core::Board& board, std::string_view direction, std::string_view file_path,
-                    Protocol& protocol) {
+std::optional<lists::Listed> SelectProtocol(core::Board& board, int number) {
+  const lists::NumberedList list = ProtocolList();
+  std::optional<lists::Listed> protocol = lists::Pick(board, list, number);
+  if (!protocol) {
+    lists::SayNotAvailable(board, list, number);
+    return std::nullopt;
+  }
+  protocol->value = protocol->value.substr(0, kCodeKept);
+  lists::LogSelected(board, list, protocol->name);
+  return protocol;
+}
+
+std::optional<lists::Listed> ChooseProtocol(core::Board& board, Direction direction,
+                                            std::string_view file_path) {
   io::Out(board, "");
-  io::Out(board, "Choose your " + text::Upper(direction) + "LOAD PROTOCOL");
+  io::Out(board, std::string("Choose your ") +
+                     (direction == Direction::kUpload ? "UP" : "DOWN") + "LOAD PROTOCOL");
   for (;;) {
-    int list = 0;
-    SelectProtocol(board, direction, file_path, list, protocol);
+    ListProtocols(board, direction, file_path);
     io::Out(board, "");
     io::Out(board, "Enter protocol number, List (CR), Quit (ESC)~:");
     const io::Reply reply = io::PromptInput(board, 4);
-    if (reply.Is("q") || reply.abort) return false;
+    if (reply.Is("q") || reply.abort) return std::nullopt;
     if (reply.value > 0 && !reply.Is("l")) {
-      int wanted = reply.value;
-      SelectProtocol(board, direction, file_path, wanted, protocol);
-      if (wanted == -1) return true;
+      if (std::optional<lists::Listed> protocol = SelectProtocol(board, reply.value)) {
+        return protocol;
+      }
     }
   }
 }

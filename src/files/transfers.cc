@@ -66,12 +66,12 @@ bool IsRegularFile(core::Board& board, const std::string& name) {
 
 // Shows the file name, size and protocol, and for a download the estimate;
 // false when the download may not go ahead (an empty file, too little time).
-bool ShowTransferEstimate(core::Board& board, char direction, const std::string& path,
+bool ShowTransferEstimate(core::Board& board, Direction direction, const std::string& path,
                           const std::string& file_name, const std::string& protocol_name) {
-  const bool download = direction == 'd';
+  const bool download = direction == Direction::kDownload;
   std::int64_t size = 0;
   if (download) {
-    size = store::FileSize(board, path + file_name);
+    size = store::FileSize(board.os.files, path + file_name);
     if (size == 0) {
       io::ShowErrorLine(board, "File contains 0 bytes", true);
       return false;
@@ -102,10 +102,10 @@ bool ShowTransferEstimate(core::Board& board, char direction, const std::string&
 
 // Runs FTX.BAT for one transfer. A batch file that could not be started
 // transferred nothing, so the marker goes too.
-void RunTransfer(core::Board& board, char direction, const Protocol& protocol,
+void RunTransfer(core::Board& board, Direction direction, const lists::Listed& protocol,
                  const std::string& board_file_name) {
   const batch::BatchResult result = batch::RunBatch(
-      board, FtxCommandLine(board, direction, protocol.code, board_file_name), true, true);
+      board, FtxCommandLine(board, direction, protocol.value, board_file_name), true, true);
   if (result.failed) board.os.files.Remove(Marker(board));
 }
 
@@ -115,12 +115,12 @@ void Catalogue(core::Board& board, const std::string& directory, const std::stri
   io::Out(board, "Saving description...");
   const std::string today = board.Today();
   const std::string date = today.substr(0, 6) + today.substr(today.size() - 2);
-  const std::string entry =
-      EntryLine(file_name, store::FileSize(board, directory + file_name), date, description);
+  const std::int64_t size = store::FileSize(board.os.files, directory + file_name);
+  const std::string entry = EntryLine(file_name, size, date, description);
   const std::string listing = directory + "files.lst";
   const bool existed = store::FileExists(board, listing);
   {
-    platform::TextFile file = store::OpenTextFile(board, listing, 'a');
+    platform::TextFile file = store::OpenTextFile(board, listing, store::OpenMode::kAppend);
     if (board.errors.file_ok) {
       std::vector<std::string> lines;
       if (!existed) lines = ListingHeader();
@@ -195,7 +195,7 @@ Estimate EstimateTransfer(std::int64_t size, std::int64_t cps, Line line) {
   return estimate;
 }
 
-std::string FtxCommandLine(core::Board& board, char direction, std::string_view code,
+std::string FtxCommandLine(core::Board& board, Direction direction, std::string_view code,
                            std::string_view board_file_name) {
   std::string path(board_file_name);
   if (const auto host = board.os.files.Resolve(board_file_name)) {
@@ -204,12 +204,13 @@ std::string FtxCommandLine(core::Board& board, char direction, std::string_view 
     path = inside ? relative.string() : host->string();
   }
   return "ftx.bat " + text::NumStr(board.settings.com_port) + " " + board.call.line_speed + " " +
-         std::string(1, direction) + " " + std::string(code) + " " + path;
+         (direction == Direction::kDownload ? "s" : "r") + " " + std::string(code) + " " + path;
 }
 
-void LoadComplete(core::Board& board, std::string_view direction, int system_ratio) {
+void LoadComplete(core::Board& board, Direction direction, int system_ratio) {
   io::Out(board, "");
-  io::Out(board, text::Upper(direction) + "LOAD COMPLETE~n");
+  io::Out(board, std::string(direction == Direction::kDownload ? "DOWN" : "UP") +
+                     "LOAD COMPLETE~n");
   FileStatistics(board, false, system_ratio);
   logs::WriteNodeLog(
       board, "New DL/UL ratio: " + text::BlankNum(users::UserRatio(board.call.user)) + ":1");
@@ -265,22 +266,24 @@ void Download(core::Board& board, int security, const std::string& area_name,
       continue;
     }
     logs::WriteNodeLog(board, "Requested DOWNLOAD of [ " + file_name + " ]");
-    Protocol protocol;
-    if (!ChooseProtocol(board, "down", found_path + file_name, protocol)) continue;
-    const bool allowed = ShowTransferEstimate(board, 'd', found_path, file_name, protocol.name);
+    const std::optional<lists::Listed> protocol =
+        ChooseProtocol(board, Direction::kDownload, found_path + file_name);
+    if (!protocol) continue;
+    const bool allowed =
+        ShowTransferEstimate(board, Direction::kDownload, found_path, file_name, protocol->name);
     std::optional<batch::TransferTimer> timer;
     if (allowed) {
-      store::ProbeDirectory(board, store::LineFolder(board.line.number));
+      store::ProbeDirectory(board.os.files, store::LineFolder(board.line.number));
       Say(board, "DOWNLOAD IN PROGRESS - Press ^X to Cancel");
       logs::WriteNodeLog(board, "DOWNLOAD of [ " + file_name + " ] IN PROGRESS");
       timer.emplace(board);
-      RunTransfer(board, 's', protocol, found_path + file_name);
+      RunTransfer(board, Direction::kDownload, *protocol, found_path + file_name);
     }
     if (!allowed || !board.os.files.Exists(Marker(board))) {
       Say(board, "DOWNLOAD CANCELLED~n");
     } else {
       ++board.call.user.downloads;
-      LoadComplete(board, "down", system_ratio);
+      LoadComplete(board, Direction::kDownload, system_ratio);
     }
     if (timer) timer->Stop();
     return;
@@ -334,16 +337,17 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
       continue;
     }
     logs::WriteNodeLog(board, "Requested UPLOAD of [ " + file_name + " ]");
-    Protocol protocol;
-    if (!ChooseProtocol(board, "up", upload_path + file_name, protocol)) continue;
-    ShowTransferEstimate(board, 'u', "", file_name, protocol.name);
-    store::ProbeDirectory(board, store::LineFolder(board.line.number));
+    const std::optional<lists::Listed> protocol =
+        ChooseProtocol(board, Direction::kUpload, upload_path + file_name);
+    if (!protocol) continue;
+    ShowTransferEstimate(board, Direction::kUpload, "", file_name, protocol->name);
+    store::ProbeDirectory(board.os.files, store::LineFolder(board.line.number));
     Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
     batch::TransferTimer timer(board);
     const bool test_mode = DateSwitch(board);
     const std::string target = upload_path + file_name;
-    RunTransfer(board, 'r', protocol, target);
+    RunTransfer(board, Direction::kUpload, *protocol, target);
     // A driver that says it succeeded but left no file (or an empty one)
     // delivered nothing: nothing is counted or catalogued. In the date
     // switch's test mode no driver runs, and the entry is made all the same.
@@ -358,7 +362,7 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
       return;
     }
     ++board.call.user.uploads;
-    LoadComplete(board, "up", system_ratio);
+    LoadComplete(board, Direction::kUpload, system_ratio);
     timer.Stop();
     const std::string description = AskDescription(
         board, file_name, private_file, UploadedDizDescription(board, target));

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/protocols.h"
+
 namespace core { struct Board; }
 
 namespace files {
@@ -48,7 +50,7 @@ Estimate EstimateTransfer(std::int64_t size, std::int64_t cps, Line line = Line:
 // The FTX.BAT command line: port, speed, "s" or "r", the protocol code and
 // the file's path on this host (relative to the board directory when it lies
 // inside it).
-std::string FtxCommandLine(core::Board& board, char direction, std::string_view code,
+std::string FtxCommandLine(core::Board& board, Direction direction, std::string_view code,
                            std::string_view board_file_name);
 
 void Download(core::Board& board, int security, const std::string& area_name,
@@ -58,6 +60,6 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
 
 // "UPLOAD COMPLETE" or "DOWNLOAD COMPLETE", the statistics, the new ratio
 // logged, the marker deleted and the user record written back.
-void LoadComplete(core::Board& board, std::string_view direction, int system_ratio);
+void LoadComplete(core::Board& board, Direction direction, int system_ratio);
 
 }  // namespace files

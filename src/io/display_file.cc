@@ -108,7 +108,7 @@ void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string
   {
     // A missing, misnamed or unreachable display file simply is not there.
     core::ErrorContext context(board, 64);
-    file = store::OpenTextFile(board, name, 'i');
+    file = store::OpenTextFile(board, name, store::OpenMode::kInput);
   }
   if (board.errors.file_ok && file.is_open()) {
     Display d{board, name, poll_file && !Contains(lower_name, "menu.pol")};

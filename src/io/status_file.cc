@@ -17,7 +17,7 @@ bool ReadStatusFile(Board& board, std::string_view name) {
   {
     // A status file that cannot be read counts as missing.
     core::ErrorContext expect_missing(board, 64);
-    platform::TextFile file = store::OpenTextFile(board, name, 'i');
+    platform::TextFile file = store::OpenTextFile(board, name, store::OpenMode::kInput);
     found = board.errors.file_ok && file.ReadLine(line);
   }
   if (!found) {
@@ -36,7 +36,7 @@ void WriteStatusFile(Board& board, std::string_view name, bool state) {
     ~Done() { busy = false; }
   } done{busy};
   core::ErrorContext unwritable_is_harmless(board, 64);
-  platform::TextFile file = store::OpenTextFile(board, name, 'o');
+  platform::TextFile file = store::OpenTextFile(board, name, store::OpenMode::kOutput);
   if (board.errors.file_ok) file.WriteLine(state ? "-1" : "0");
 }
 

@@ -27,25 +27,78 @@
 // reach the screen through the session hooks (io/node_log_screens.h).
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
-namespace core { struct Board; }
+#include "core/node_log_state.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/printer.h"
+
+namespace core {
+struct Board;
+class SessionHooks;
+}  // namespace core
 
 namespace logs {
 
 inline constexpr int kNodeLogRecordSize = 80;
 inline constexpr int kNodeLogMaxRecords = 32767;
 
-// Stores or buffers one line: text, optionally "~" and a code ("ndc", "ndd"
-// stamp the line; "f", "fr" are flush requests). Never fails toward the caller.
-// /NO stores nothing; /LP prints every line instead of writing NODE.LOG.
-// A line handed in while a flush is writing waits and is stored right after it.
+// What the writer works with: the board's files, the clock of its stamps,
+// the printer of /LP, the session that shows the flush and a refusal (none:
+// nothing is shown), the switches that steer it, and its own state.
+struct NodeLogContext {
+  const platform::FileSystem& files;
+  platform::Clock& clock;
+  platform::Printer& printer;
+  core::SessionHooks* screens = nullptr;
+  core::NodeLogState& state;
+  bool silent = false;      // /NO: nothing is stored, buffered or flushed
+  bool to_printer = false;  // /LP: every line is printed instead
+  bool debug = false;       // /DE: the debug trace is on
+  bool shared = false;      // /SH: other lines append too (each store under the lock)
+};
+
+class NodeLogWriter {
+ public:
+  explicit NodeLogWriter(const NodeLogContext& context) : c_(context) {}
+
+  // Stores or buffers one line: text, optionally "~" and a code ("ndc",
+  // "ndd" stamp the line; "f", "fr" are flush requests). Never fails toward
+  // the caller. A line handed in while a flush is writing waits and is
+  // stored right after it.
+  void Write(std::string_view line);
+  // /DE only: "DEBUG:  " + text (its line feeds dropped) as a line.
+  void Debug(std::string_view text);
+  // Buffers up to `lines` lines from now on (NODE_LOG_BUFFER); 0 writes each
+  // at once.
+  void SetBuffer(int lines);
+  // Writes out the buffer; `final` leaves buffering off for the rest of the run.
+  void Flush(bool final);
+
+ private:
+  std::string Stamped(std::string text, std::string_view code);
+  void Accept(const std::string& text, std::string_view code);
+  void FlushBuffer(bool final);
+  void StoreLines(std::vector<std::string> lines);
+  int AppendLines(const std::vector<std::string>& lines, std::size_t& stored);
+  int StartNewFile(const std::filesystem::path& path, const std::vector<std::string>& lines,
+                   std::size_t& stored);
+  void ShowWriteFailure();
+
+  NodeLogContext c_;
+};
+
+// The board's writer over its state. The functions below forward to it for
+// the hundred callers that hand in the board.
+NodeLogWriter NodeLogOf(core::Board& board);
 void WriteNodeLog(core::Board& board, std::string_view line);
-// /DE only: "DEBUG:  " + text (its line feeds dropped) as a line of NODE.LOG.
 void DebugTrace(core::Board& board, std::string_view text);
-// Buffers up to `lines` lines from now on (NODE_LOG_BUFFER); 0 writes each at once.
 void SetNodeLogBuffer(core::Board& board, int lines);
-// Writes out the buffer; `final` leaves buffering off for the rest of the run.
 void FlushNodeLog(core::Board& board, bool final);
 
 }  // namespace logs

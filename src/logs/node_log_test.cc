@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "testing/test_board.h"
 
 namespace logs {
@@ -19,6 +23,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing_support::TestBoard;
+using namespace std::string_literals;
 
 std::string Padded(const std::string& text) {
   std::string record = text.substr(0, kNodeLogRecordSize);
@@ -243,6 +248,66 @@ TEST(NodeLogLimit, AnUnwritableLogKeepsTheLinesAndSaysSoOnce) {
               ElementsAre("one", "ERROR:  NODE.LOG not written - Path/File access error", "two",
                           "three"));
   EXPECT_THAT(t.board().node_log.unwritten, IsEmpty());
+}
+
+// Every line that the records of the file hold, right-trimmed, with how
+// often each is there.
+std::map<std::string, int> RecordCounts(const std::filesystem::path& file) {
+  std::map<std::string, int> counts;
+  std::ifstream in(file, std::ios::binary);
+  std::string record(kNodeLogRecordSize, ' ');
+  while (in.read(record.data(), kNodeLogRecordSize)) {
+    const std::size_t end = record.find_last_not_of(" \0"s);
+    if (end != std::string::npos) ++counts[record.substr(0, end + 1)];
+  }
+  return counts;
+}
+
+// Lines of one board directory writing at once (threads here, each with
+// open files and a state of its own, as separate runs have): each store is
+// one section under the lock of the file's end, so no line is lost or
+// written twice, also when the file fills up meanwhile and one of them sets
+// it aside while the others wait on the old file's lock.
+TEST(NodeLogLines, WritersAtOnceLoseNothingAlsoAcrossAFullFile) {
+  for (const bool full_midway : {false, true}) {
+    SCOPED_TRACE(full_midway ? "the file fills up midway" : "plain appends");
+    TestBoard t("/RU /SH");
+    constexpr int kWriters = 4, kLines = 100;
+    if (full_midway) {
+      t.WriteFile("NODE.LOG", "");
+      std::filesystem::resize_file(t.dir() / "NODE.LOG",
+                                   std::uintmax_t{kNodeLogMaxRecords - kLines} * 80);
+    }
+    platform::SystemClock clock;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&t, &clock, w] {
+        core::NodeLogState state;
+        NodeLogWriter writer(NodeLogContext{t.board().os.files, clock, t.printer(), nullptr, state,
+                                            false, false, false, true});
+        for (int i = 0; i < kLines; ++i) {
+          writer.Write("writer " + std::to_string(w) + " line " + std::to_string(i));
+        }
+        EXPECT_THAT(state.unwritten, IsEmpty());
+      });
+    }
+    for (std::thread& writer : writers) writer.join();
+    std::map<std::string, int> counts =
+        RecordCounts(t.dir() / (full_midway ? "NODE.LOG" : "node.log"));
+    if (full_midway) {
+      for (const auto& [line, n] : RecordCounts(t.dir() / "node.001")) counts[line] += n;
+      EXPECT_EQ(counts["NODE.LOG full - earlier records saved in NODE.001"], 1);
+      EXPECT_EQ(std::filesystem::file_size(t.dir() / "node.001"),
+                std::uintmax_t{kNodeLogMaxRecords} * 80);
+      EXPECT_FALSE(t.Exists("node.002"));
+    }
+    for (int w = 0; w < kWriters; ++w) {
+      for (int i = 0; i < kLines; ++i) {
+        const std::string line = "writer " + std::to_string(w) + " line " + std::to_string(i);
+        EXPECT_EQ(counts[line], 1) << line;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ void IncludeFile(Board& board, Draft& draft, const std::string& typed) {
     return;
   }
   Say(board, "Loading file...~;");
-  platform::TextFile file = store::OpenTextFile(board, name, 'i');
+  platform::TextFile file = store::OpenTextFile(board, name, store::OpenMode::kInput);
   draft.lines.pop_back();
   int included = 0;
   std::string line;

@@ -212,8 +212,9 @@ std::int32_t AppendMessage(Board& board, const NewMessage& message,
   h.to_name = message.to_name;
   h.from_name = message.from_first + " " + message.from_last;
   h.subject = message.subject;
-  h.post_date = h.recv_date = now.date;
-  h.post_time = h.recv_time = now.time;
+  const bool stamped = !message.post_date.empty() && !message.post_time.empty();
+  h.post_date = h.recv_date = stamped ? message.post_date : now.date;
+  h.post_time = h.recv_time = stamped ? message.post_time : now.time;
   h.number = span.highest + 1;
   h.reply_to = message.reply_to;
   h.first_line = static_cast<std::int16_t>(span.text_records + 1);

@@ -169,6 +169,9 @@ struct NewMessage {
   std::string subject;
   std::int32_t reply_to = 0;
   std::vector<std::string> lines;  // at least one
+  // The posting stamp; empty: the clock's now. A message tossed from a
+  // network keeps the date it was written.
+  std::string post_date, post_time;
 };
 
 // Posts the message: its text records and end-of-text record first, its

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "messages/messages_menu.h"
 #include "messages/reading.h"
 #include "messages/sending.h"
+#include "platform/file_lock.h"
 #include "testing/test_board.h"
 #include "users/user_log_fixture.h"
 
@@ -78,6 +78,68 @@ TEST_F(CommandsTest, GroupListCountsOnlyTheGroupsTheCallerPasses) {
   EXPECT_THAT(Shown(), HasSubstr("\nCurrent GROUP is MAIN\n\n  1.  MAIN Group\nFor everybody\n  2.  Open\n  3.  Locked\n"));
   EXPECT_THAT(Shown(), Not(HasSubstr("High")));
   EXPECT_THAT(t.NodeLog(), Contains("Displayed GROUP list"));
+}
+
+// The GROUPS menu's whole screen and log on a short page: the list with its
+// More prompts and a network mark, a number not there, a wrong password, a
+// selection.
+TEST_F(CommandsTest, TheGroupsScreensByteForByte) {
+  t.WriteFile("GROUP.INI", kGroupIni);
+  t.board().call.user.screen_length = 3;
+  t.board().messages.network.netmail = "open";
+  t.dialogue()
+      .Whenever("Abort (ESC)", "x")
+      .Expect("Enter group number, List (CR), Quit (ESC)\n: ").Type("9\r")
+      .Expect("Enter group number, List (CR), Quit (ESC)\n: ").Type("3\r")
+      .Expect("Please enter GROUP password:  ").Type("wrong\r")
+      .Expect("Enter group number, List (CR), Quit (ESC)\n: ").Type("2\r");
+  Run([&] { GroupsMenu(t.board(), 0); });
+  EXPECT_EQ(Shown(),
+            "\n"
+            "Current GROUP is MAIN\n"
+            "\n"
+            "  1.  MAIN Group\n"
+            "For everybody\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                           "
+            "2.  Open\n"
+            "      (network: netmail)\n"
+            "  3.  Locked\n"
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         "
+            "More (CR), Nonstop (SPACE), Abort (ESC)                                         \n"
+            "GROUPS\n"
+            "\n"
+            "Enter group number, List (CR), Quit (ESC)\n"
+            ": 9 \n"
+            "\n"
+            "GROUP [ 9 ] is not available\n"
+            "\n"
+            "GROUPS\n"
+            "\n"
+            "Enter group number, List (CR), Quit (ESC)\n"
+            ": 3 \n"
+            "\n"
+            "*** This GROUP is PASSWORD PROTECTED ***\n"
+            "\n"
+            "Please enter GROUP password:  ***** \n"
+            "\n"
+            "Password [ ***** ] INCORRECT!\n"
+            "\n"
+            "GROUP [ 3 ] is not available\n"
+            "\n"
+            "GROUPS\n"
+            "\n"
+            "Enter group number, List (CR), Quit (ESC)\n"
+            ": 2 \n"
+            "\n"
+            "GROUP changed to OPEN\n");
+  EXPECT_THAT(t.NodeLog(),
+              ElementsAre("Displayed GROUP list",
+                          "GROUP [ 9 ] is not available",
+                          "Requested GROUP_PASSWORD for access to:",
+                          "[ Locked ]",
+                          "Password [  ] INCORRECT!",
+                          "GROUP [ 3 ] is not available",
+                          "GROUP changed to OPEN"));
 }
 
 TEST_F(CommandsTest, MatchLevelsAndTheSysOpsSeeTheirGroups) {
@@ -450,9 +512,10 @@ TEST(MailWaiting, TheNoticeWaitsForAnotherProgramsLockUnderShare) {
   std::filesystem::create_directory(t.dir() / "waiting");
   t.WriteFile("waiting/BBTT2222.wtg", "");
   t.RunStep([&] { OpenGroup(t.board(), "main"); });
-  // Another program's lock: flock(2) on a description of its own.
-  int other = ::open((t.dir() / "waiting/BBTT2222.wtg").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  // Another program's lock, on an open file of its own.
+  int other = ::open((t.dir() / "waiting/BBTT2222.wtg").c_str(), O_RDWR | O_CLOEXEC);
+  platform::FileLock lock;
+  ASSERT_EQ(platform::TryLock(other, platform::LockKind::kExclusive, platform::kWholeFile, lock), 0);
   Draft draft;
   draft.to_name = "Bob Brown";
   draft.to_id = "BBTT2222";
@@ -460,7 +523,10 @@ TEST(MailWaiting, TheNoticeWaitsForAnotherProgramsLockUnderShare) {
   t.dialogue()
       .Expect("Send message to BOB BROWN (y/N)?  ").Type("y\r")
       .Expect("file locked:  try again (y/N)?  ")
-      .Do([&] { ::close(other); })
+      .Do([&] {
+        lock.Release();
+        ::close(other);
+      })
       .Type("y\r");
   EXPECT_EQ(t.RunStep([&] { SendMessage(t.board(), draft); }), -1);
   EXPECT_TRUE(draft.sent);

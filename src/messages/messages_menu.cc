@@ -26,6 +26,19 @@ constexpr config::RecordListKeys kGroupKeys{"group", "END_OF_GROUPS=", "GROUP_SE
 
 int NextGroupNumber(int number) { return number + 1 > 999 ? 1 : number + 1; }
 
+// The group list's line under a group a message network carries; empty for
+// any other.
+std::string NetworkMark(const Board& board, std::string_view file_name) {
+  std::string name(file_name.substr(0, 8));
+  io::SafeFileName(name, "");
+  const core::NetworkGroups& network = board.messages.network;
+  if (const std::string* tag = network.TagOf(name)) {
+    return "      (network: echomail area " + *tag + ")";
+  }
+  if (network.IsNetmail(name)) return "      (network: netmail)";
+  return "";
+}
+
 // Makes `name` current; on a file error the group before stays current.
 bool EnterGroupFiles(Board& board, const std::string& name) {
   const std::string kept = board.messages.group;
@@ -84,6 +97,11 @@ bool SelectGroup(Board& board, int selection) {
             number = NextGroupNumber(number);
             io::Out(board, text::RightJustify(text::NumStr(number), 3) + ".  " + entry.name);
             io::MorePrompt(board, counter, false);
+          } else if (key == "GROUP_FILENAME=" && listing && admitted) {
+            if (const std::string mark = NetworkMark(board, value); !mark.empty()) {
+              io::Out(board, mark);
+              io::MorePrompt(board, counter, false);
+            }
           } else if (key == "GROUP_FILENAME=" && !listing && admitted) {
             number = NextGroupNumber(number);
             if (number != selection) return true;

@@ -1,6 +1,8 @@
 #include "messages/sending.h"
 
 #include "core/board.h"
+#include "ftn/address.h"
+#include "text/dates.h"
 #include "io/display_file.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
@@ -23,32 +25,46 @@ namespace {
 std::string CallerId(Board& board) { return text::Trim(board.call.user.user_id); }
 
 // The first and second text line, each only when present and not empty.
-std::vector<std::string> OpeningLines(const Draft& draft) {
+std::vector<std::string> OpeningLines(const std::vector<std::string>& text) {
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < 2 && i < draft.lines.size(); ++i) {
-    if (!draft.lines[i].empty()) lines.push_back(Shown(draft.lines[i]));
+  for (std::size_t i = 0; i < 2 && i < text.size(); ++i) {
+    if (!text[i].empty()) lines.push_back(Shown(text[i]));
   }
   return lines;
 }
 
-void AppendMailBlock(Board& board, const Draft& draft, std::int32_t number) {
-  platform::TextFile file = store::OpenTextFile(board, MailFileName(draft.to_id), 'a');
+// In a group a message network carries, "Name@zone:net/node[.point]" is a
+// user of another system: no search here. Netmail to him is private mail.
+bool TakeRemoteAddressee(Board& board, Draft& draft, std::string_view typed) {
+  const core::NetworkGroups& network = board.messages.network;
+  if (!network.Carries(board.messages.group)) return false;
+  const std::optional<ftn::RemoteRecipient> remote = ftn::ParseRemoteRecipient(typed);
+  if (!remote) return false;
+  draft.to_id = kNoUserId;
+  draft.to_name = ftn::FormatRemoteRecipient(*remote);
+  if (network.IsNetmail(board.messages.group) && !board.Has("/PU")) draft.is_private = true;
+  io::Out(board, "");
+  io::Out(board, "To:  " + Shown(draft.to_name));
+  return true;
+}
+
+}  // namespace
+
+void AppendMailNotice(Board& board, const MailNotice& notice) {
+  platform::TextFile file = store::OpenTextFile(board, MailFileName(notice.to_id), store::OpenMode::kAppend);
   if (!board.errors.file_ok || !file.is_open()) return;
-  const std::string from = board.call.first_name + " " + board.call.last_name;
   std::vector<std::string> block = {"",
-                                    "Group:  " + text::Upper(board.messages.group),
-                                    "   No: " + text::BlankNum(number),
-                                    " From:  " + Shown(from)};
-  if (!draft.subject.empty()) block.push_back("   Re:  " + Shown(draft.subject));
-  block.push_back(" Date:  " + text::LongDate(board.Today()));
+                                    "Group:  " + text::Upper(notice.group),
+                                    "   No: " + text::BlankNum(notice.number),
+                                    " From:  " + Shown(notice.from)};
+  if (!notice.subject.empty()) block.push_back("   Re:  " + Shown(notice.subject));
+  block.push_back(" Date:  " + text::LongDate(notice.date));
   block.push_back("");
-  for (const std::string& line : OpeningLines(draft)) block.push_back(line);
+  for (const std::string& line : OpeningLines(notice.lines)) block.push_back(line);
   std::string text;
   for (const std::string& line : block) text += line + "\r\n";
   if (int error = file.Write(text); error != 0) throw core::BoardError(error);
 }
-
-}  // namespace
 
 std::string MailFileName(std::string_view user_id) {
   std::string id = text::Trim(user_id);
@@ -71,6 +87,7 @@ bool ToPrompt(Board& board, Draft& draft) {
       }
       return true;
     }
+    if (TakeRemoteAddressee(board, draft, reply.typed)) return true;
     const std::string name = reply.Is("sysop") ? board.settings.sysop : reply.typed;
     if (!FindAddressee(board, draft, name)) continue;
     if (draft.to_id == CallerId(board) && !io::YesNo(board, "Send a message to yourself")) continue;
@@ -194,16 +211,19 @@ void SendMessage(Board& board, Draft& draft) {
   message.reply_to = draft.reply_to;
   message.lines = draft.lines;
   const std::int32_t number = AppendMessage(board, message, [&] { io::Out(board, ".~;"); });
-  if (draft.to_id != kNoUserId) AppendMailBlock(board, draft, number);
+  if (draft.to_id != kNoUserId) {
+    AppendMailNotice(board, {draft.to_id, board.messages.group, number,
+                             board.call.first_name + " " + board.call.last_name, draft.subject,
+                             board.Today(), draft.lines});
+  }
 
   logs::WriteNodeLog(board, "*** Posted" + word + "message ***");
   logs::WriteNodeLog(board, "Group:  " + group);
   logs::WriteNodeLog(board, "   No: " + text::BlankNum(number));
   logs::WriteNodeLog(board, "   To:  " + Shown(draft.to_name));
   if (!draft.subject.empty()) logs::WriteNodeLog(board, "   Re:  " + Shown(draft.subject));
-  for (const std::string& line : OpeningLines(draft)) logs::WriteNodeLog(board, line);
-  logs::WriteNodeLog(board,
-                     text::NumStr(static_cast<long long>(draft.lines.size())) + " line(s) posted");
+  for (const std::string& line : OpeningLines(draft.lines)) logs::WriteNodeLog(board, line);
+  logs::WriteNodeLog(board, text::NumStr(static_cast<long long>(draft.lines.size())) + " line(s) posted");
   io::Out(board, "");
   io::Out(board, "Message #" + text::BlankNum(number) + " sent");
   draft.sent = true;

@@ -2,8 +2,10 @@
 // into the current group, and the mail-waiting notices of the addressees.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "messages/draft.h"
 
@@ -24,5 +26,17 @@ void SendMessage(core::Board& board, Draft& draft);
 // WAITING\<UserId>.WTG, the notice of the messages sent to one user (shown
 // by ShowMailWaiting, messages_menu.h).
 std::string MailFileName(std::string_view user_id);
+
+// One block of a mail-waiting notice: what SEND appends for a registered
+// addressee, and the tosser for netmail to a local user.
+struct MailNotice {
+  std::string to_id;
+  std::string group;  // the group file name
+  std::int32_t number = 0;
+  std::string from, subject;
+  std::string date;                // MM-DD-YYYY, shown as a long date
+  std::vector<std::string> lines;  // the message's text; its first two go in
+};
+void AppendMailNotice(core::Board& board, const MailNotice& notice);
 
 }  // namespace messages

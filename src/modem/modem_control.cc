@@ -159,7 +159,7 @@ void GoOffHook(Board& board) {
 void AnswerCall(Board& board) {
   if (line::CarrierLine(board)) throw core::BoardError(255);
   if (board.call.local_mode) return;
-  CallLogFile(board, 'o');
+  CallLogFile(board, CallLogMode::kCountCall);
   io::Out(board, "");
   io::Out(board, "RING:  Waiting for CARRIER~ndc");
   if (board.screen.speaker_on) {

@@ -118,15 +118,15 @@ std::optional<std::string> TakeData(struct archive* archive, struct archive_entr
   return data;
 }
 
-std::optional<std::string> ReadFrom(Source& source, std::string_view name,
-                                    const ArchiveLimits& limits) {
-  source.budget = limits.archive_bytes;
-  const std::unique_ptr<struct archive, int (*)(struct archive*)> archive(archive_read_new(),
-                                                                          archive_read_free);
-  if (!archive) return std::nullopt;
-  // Zip through its central directory only: entries are found by their
-  // offsets, so passing over one never inflates it (the streaming reader
-  // would have to decompress a zip bomb to find the entry after it).
+using ArchivePtr = std::unique_ptr<struct archive, int (*)(struct archive*)>;
+
+// Zip through its central directory only: entries are found by their
+// offsets, so passing over one never inflates it (the streaming reader
+// would have to decompress a zip bomb to find the entry after it).
+ArchivePtr OpenZip(Source& source, std::int64_t budget) {
+  source.budget = budget;
+  ArchivePtr archive(archive_read_new(), archive_read_free);
+  if (!archive) return archive;
   struct archive* a = archive.get();
   if (archive_read_support_format_zip_seekable(a) != ARCHIVE_OK ||
       archive_read_set_read_callback(a, Read) != ARCHIVE_OK ||
@@ -134,8 +134,16 @@ std::optional<std::string> ReadFrom(Source& source, std::string_view name,
       archive_read_set_skip_callback(a, Skip) != ARCHIVE_OK ||
       archive_read_set_callback_data(a, &source) != ARCHIVE_OK ||
       archive_read_open1(a) != ARCHIVE_OK) {
-    return std::nullopt;
+    archive.reset();
   }
+  return archive;
+}
+
+std::optional<std::string> ReadFrom(Source& source, std::string_view name,
+                                    const ArchiveLimits& limits) {
+  const ArchivePtr archive = OpenZip(source, limits.archive_bytes);
+  if (!archive) return std::nullopt;
+  struct archive* a = archive.get();
   struct archive_entry* entry = nullptr;
   for (int looked = 0; looked < limits.entries; ++looked) {
     const int status = archive_read_next_header(a, &entry);
@@ -150,7 +158,88 @@ std::optional<std::string> ReadFrom(Source& source, std::string_view name,
   return std::nullopt;
 }
 
+// An entry's whole data, when it holds at most `limit` bytes and its
+// checksum is right.
+BundleEntry TakeWhole(struct archive* archive, struct archive_entry* entry, std::size_t limit,
+                      std::string& data) {
+  if (archive_entry_size_is_set(entry) &&
+      archive_entry_size(entry) > static_cast<la_int64_t>(limit)) {
+    return BundleEntry::kTooBig;
+  }
+  char block[16384];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(archive, block, sizeof block);
+    if (n < 0) return BundleEntry::kDamaged;
+    if (n == 0) break;
+    if (data.size() + static_cast<std::size_t>(n) > limit) {
+      data.clear();
+      return BundleEntry::kTooBig;
+    }
+    data.append(block, static_cast<std::size_t>(n));
+  }
+  if (archive_entry_size_is_set(entry) &&
+      static_cast<la_int64_t>(data.size()) != archive_entry_size(entry)) {
+    return BundleEntry::kDamaged;
+  }
+  return BundleEntry::kWhole;
+}
+
+BundleRead ReadEvery(Source& source, const BundleLimits& limits,
+                     const std::function<void(std::string_view, BundleEntry, std::string)>& each) {
+  const ArchivePtr archive = OpenZip(source, limits.archive_bytes);
+  if (!archive) return BundleRead::kNotRead;
+  struct archive* a = archive.get();
+  std::int64_t taken = 0;
+  for (int looked = 0; looked < limits.entries; ++looked) {
+    struct archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(a, &entry);
+    if (status == ARCHIVE_EOF) return BundleRead::kRead;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return BundleRead::kCut;
+    const char* path = archive_entry_pathname(entry);
+    const std::string name = path == nullptr ? std::string() : std::string(path);
+    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_is_encrypted(entry) ||
+        name.empty() || name.find('/') != std::string::npos) {
+      each(name, BundleEntry::kDamaged, {});
+      continue;
+    }
+    const std::size_t room = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(limits.total_bytes - taken, 0,
+                                 static_cast<std::int64_t>(limits.entry_bytes)));
+    std::string data;
+    const BundleEntry what = TakeWhole(a, entry, room, data);
+    taken += static_cast<std::int64_t>(data.size());
+    each(name, what, what == BundleEntry::kWhole ? std::move(data) : std::string());
+    if (source.budget <= 0) return BundleRead::kCut;
+  }
+  return BundleRead::kCut;
+}
+
 }  // namespace
+
+BundleRead ReadBundle(const std::filesystem::path& archive, const BundleLimits& limits,
+                      const std::function<void(std::string_view, BundleEntry, std::string)>& each) {
+  const int fd = open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return BundleRead::kNotRead;
+  struct stat status {};
+  BundleRead read = BundleRead::kNotRead;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    auto source = std::make_unique<Source>();
+    source->fd = fd;
+    source->size = status.st_size;
+    read = ReadEvery(*source, limits, each);
+  }
+  close(fd);
+  return read;
+}
+
+BundleRead ReadBundleFromBytes(
+    std::string_view archive, const BundleLimits& limits,
+    const std::function<void(std::string_view, BundleEntry, std::string)>& each) {
+  auto source = std::make_unique<Source>();
+  source->bytes = archive;
+  source->size = static_cast<std::int64_t>(archive.size());
+  return ReadEvery(*source, limits, each);
+}
 
 std::optional<std::string> ReadTopLevelEntry(const std::filesystem::path& archive,
                                              std::string_view name, const ArchiveLimits& limits) {

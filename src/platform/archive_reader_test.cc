@@ -131,5 +131,41 @@ TEST(ArchiveReader, ReadsOnlyARegularFileAndWritesNothing) {
   std::filesystem::remove_all(dir);
 }
 
+// A mail bundle: every packet at the top level taken whole, in order; each
+// entry that is not sound said so, and the limits holding however the
+// headers lie.
+TEST(BundleReader, EveryEntryWholeOrSaidWhyNot) {
+  ZipEntry link = Stored("LINK.PKT", "/etc/passwd");
+  link.unix_mode = 0120777;
+  ZipEntry bad_crc = Stored("BAD.PKT", "damaged on the way");
+  bad_crc.crc = 12345;
+  const std::string zip =
+      ZipArchive({Stored("0000AAAA.PKT", "first"), Stored("../UP.PKT", "escape"), link, bad_crc,
+                  ZipBombEntry("BOMB.PKT", 200000), Stored("0000BBBB.PKT", "second")});
+  std::vector<std::string> seen;
+  const BundleRead read = ReadBundleFromBytes(
+      zip, BundleLimits{1 << 20, 100, 1 << 20, 4 << 20},
+      [&](std::string_view name, BundleEntry what, std::string bytes) {
+        const char* kinds[] = {"whole", "too big", "damaged"};
+        seen.push_back(std::string(name) + " " + kinds[static_cast<int>(what)] + " " + bytes);
+      });
+  EXPECT_EQ(read, BundleRead::kRead);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0000AAAA.PKT whole first", "../UP.PKT damaged ",
+                                            "LINK.PKT damaged ", "BAD.PKT damaged ",
+                                            "BOMB.PKT too big ", "0000BBBB.PKT whole second"}));
+  // The entries taken hold no more than the total, however many there are.
+  seen.clear();
+  ReadBundleFromBytes(ZipArchive({Stored("A.PKT", std::string(600, 'a')),
+                                  Stored("B.PKT", std::string(600, 'b'))}),
+                      BundleLimits{1000, 100, 1 << 20, 1000},
+                      [&](std::string_view name, BundleEntry what, std::string bytes) {
+                        const bool whole = what == BundleEntry::kWhole;
+                        seen.push_back(std::string(name) + (whole ? " whole" : " not"));
+                      });
+  EXPECT_EQ(seen, (std::vector<std::string>{"A.PKT whole", "B.PKT not"}));
+  EXPECT_EQ(ReadBundleFromBytes("PK not a zip", {}, [](auto, auto, auto) { FAIL(); }),
+            BundleRead::kNotRead);
+}
+
 }  // namespace
 }  // namespace platform

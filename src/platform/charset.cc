@@ -90,6 +90,11 @@ Charset CharsetOfTerminal(std::string_view terminal_type) {
   return Charset::kCp437;
 }
 
+bool TerminalTypeDecides(std::string_view terminal_type) {
+  const std::string type = Lower(Trimmed(terminal_type));
+  return StartsWith(type, "syncterm") || CharsetOfTerminal(type) == Charset::kUtf8;
+}
+
 Charset ChooseCharset(CharsetSetting setting, std::string_view terminal_type) {
   switch (setting) {
     case CharsetSetting::kCp437:
@@ -108,7 +113,20 @@ void CharsetEncoder::Encode(std::string_view board_bytes, std::string& out) {
     return;
   }
   out.reserve(out.size() + board_bytes.size() * 2);
-  for (unsigned char c : board_bytes) {
+  // Printable ASCII and the controls that act as controls are themselves in
+  // UTF-8: in text they go in runs, not byte by byte.
+  const auto plain = [](unsigned char c) { return (c >= 0x20 && c <= 0x7E) || c == 7 || c == 8 || c == 10 || c == 13; };
+  for (std::size_t at = 0; at < board_bytes.size(); ++at) {
+    if (state_ == State::kText) {
+      std::size_t end = at;
+      while (end < board_bytes.size() && plain(static_cast<unsigned char>(board_bytes[end]))) ++end;
+      if (end > at) {
+        out.append(board_bytes.data() + at, end - at);
+        at = end - 1;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(board_bytes[at]);
     switch (state_) {
       case State::kEscape:
         if (c >= 0x20 && c <= 0x7E) {

@@ -28,6 +28,11 @@ std::optional<CharsetSetting> ParseCharsetSetting(std::string_view value);
 // empty text: a raw TCP client, a modem caller), is CP437: bytes untouched.
 Charset CharsetOfTerminal(std::string_view terminal_type);
 
+// Whether the terminal type tells the set for sure: today's terminal
+// families (UTF-8) and SyncTERM (CP437) do; the ansi types, which terminals
+// of either kind report, an unknown type and none do not.
+bool TerminalTypeDecides(std::string_view terminal_type);
+
 // The set for one call: the setting, or with AUTO the terminal's.
 Charset ChooseCharset(CharsetSetting setting, std::string_view terminal_type);
 

@@ -109,7 +109,7 @@ int RetryRefused(Clock& clock, const LockRetry& retry, const std::function<int()
   }
 }
 
-int BoardLock::Open(const std::filesystem::path& path) {
+int LockFile::Open(const std::filesystem::path& path) {
   Close();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return BoardErrorFromErrno(errno);
@@ -117,13 +117,15 @@ int BoardLock::Open(const std::filesystem::path& path) {
   return 0;
 }
 
-int BoardLock::Take(LockKind kind) {
+int LockFile::Take(LockKind kind) {
   if (fd_ < 0) return 52;  // Bad file name or number
-  // The first byte stands for the board; the file holds no data.
-  return TryLock(fd_, kind, {0, 1}, lock_);
+  // The first byte stands for what the file locks; the file holds no data.
+  const int result = TryLock(fd_, kind, {0, 1}, lock_);
+  if (result == 0) kind_ = kind;
+  return result;
 }
 
-void BoardLock::Close() {
+void LockFile::Close() {
   lock_.Release();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

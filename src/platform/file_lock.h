@@ -109,16 +109,18 @@ struct LockRetry {
 // bound, so the round ends within give_up_after.
 int RetryRefused(Clock& clock, const LockRetry& retry, const std::function<int()>& attempt);
 
-// The board-wide lock: a lock file in the board directory that is never
-// renamed or deleted (a lock on a file that is renamed over protects
-// nothing). Lines hold it shared while a call is on; the daily maintenance
-// takes it exclusively, without waiting, and is postponed when it cannot.
-class BoardLock {
+// A lock file in the board directory, never renamed or deleted: the lock
+// of a file that is replaced by a rename (CALL.LOG) sits on one, since a
+// lock on a file that is renamed over protects nothing. The board-wide lock
+// is one too (BoardLock): lines hold it shared while a call is on; the daily
+// maintenance takes it exclusively, without waiting, and is postponed when
+// it cannot.
+class LockFile {
  public:
-  BoardLock() = default;
-  BoardLock(const BoardLock&) = delete;
-  BoardLock& operator=(const BoardLock&) = delete;
-  ~BoardLock() { Close(); }
+  LockFile() = default;
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  ~LockFile() { Close(); }
 
   // Opens the lock file, creating it empty when missing; 0 or a board error.
   int Open(const std::filesystem::path& path);
@@ -128,6 +130,8 @@ class BoardLock {
   // Without waiting: 0, or kLockRefused while any line holds it.
   int TryExclusive() { return Take(LockKind::kExclusive); }
   bool held() const { return lock_.held(); }
+  // Held, and exclusively.
+  bool exclusive() const { return lock_.held() && kind_ == LockKind::kExclusive; }
   void Release() { lock_.Release(); }
   void Close();
 
@@ -135,6 +139,9 @@ class BoardLock {
   int Take(LockKind kind);
   int fd_ = -1;
   FileLock lock_;
+  LockKind kind_ = LockKind::kShared;
 };
+
+using BoardLock = LockFile;
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -158,6 +157,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    lock_ = std::move(other.lock_);
     buffer_ = std::move(other.buffer_);
     position_ = other.position_;
     at_end_ = other.at_end_;
@@ -181,17 +181,21 @@ int TextFile::Open(const std::filesystem::path& path, Mode mode, bool exclusive)
     ::close(fd);
     return 75;
   }
-  if (exclusive && mode != Mode::kInput && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int error = errno;
-    ::close(fd);
-    return error == EWOULDBLOCK ? 70 : BoardErrorFromErrno(error);
+  FileLock lock;
+  if (exclusive && mode != Mode::kInput) {
+    if (int error = TryLock(fd, LockKind::kExclusive, kWholeFile, lock); error != 0) {
+      ::close(fd);
+      return error;
+    }
   }
   // Output empties the file only once the lock is ours.
   if (mode == Mode::kOutput && ::ftruncate(fd, 0) != 0) {
     int error = errno;
+    lock.Release();
     ::close(fd);
     return BoardErrorFromErrno(error);
   }
+  lock_ = std::move(lock);
   fd_ = fd;
   buffer_.clear();
   position_ = 0;
@@ -257,6 +261,7 @@ int TextFile::Write(std::string_view text) {
 }
 
 void TextFile::Close() {
+  lock_.Release();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   buffer_.clear();
@@ -338,6 +343,22 @@ void RecordFile::Close() {
   fd_ = -1;
 }
 
+int RecordFile::TryLock(LockKind kind, ByteRange range, FileLock& lock) const {
+  if (fd_ < 0) return 52;
+  return platform::TryLock(fd_, kind, range, lock);
+}
+
+int RecordFile::TryLockAppend(FileLock& lock, std::int64_t* length) const {
+  if (fd_ < 0) return 52;
+  return platform::TryLockAppend(fd_, lock, length);
+}
+
+bool RecordFile::StillNamed(const std::filesystem::path& path) const {
+  struct stat open_file {}, named {};
+  if (fd_ < 0 || ::fstat(fd_, &open_file) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
 int ReplaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target) {
   if (::rename(replacement.c_str(), target.c_str()) != 0) return BoardErrorFromErrno(errno);
   // Make the rename itself durable.
@@ -347,6 +368,11 @@ int ReplaceFile(const std::filesystem::path& replacement, const std::filesystem:
     ::fsync(fd);
     ::close(fd);
   }
+  return 0;
+}
+
+int LinkFile(const std::filesystem::path& existing, const std::filesystem::path& name) {
+  if (::link(existing.c_str(), name.c_str()) != 0) return BoardErrorFromErrno(errno);
   return 0;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.h"
+
 namespace platform {
 
 // Board error numbers for host failures; the one place errno is mapped:
@@ -56,7 +58,9 @@ class TextFile {
   ~TextFile() { Close(); }
 
   // 0 or a board error. With `exclusive`, output and append opens take an
-  // advisory lock that another process holding one refuses with 70.
+  // exclusive lock of the whole file (file_lock.h), held until the file is
+  // closed; while another open file holds one the open is refused with 70
+  // and an output file is not emptied.
   int Open(const std::filesystem::path& path, Mode mode, bool exclusive);
   bool is_open() const { return fd_ >= 0; }
   // The next line without its CR LF; false at the end of the file.
@@ -69,6 +73,7 @@ class TextFile {
  private:
   bool Fill();
   int fd_ = -1;
+  FileLock lock_;
   std::string buffer_;
   std::size_t position_ = 0;
   bool at_end_ = false;
@@ -99,11 +104,24 @@ class RecordFile {
   int Sync();
   void Close();
 
+  // The locks of file_lock.h on this open file; the file stays open while
+  // one is held (closing it gives the lock up).
+  int TryLock(LockKind kind, ByteRange range, FileLock& lock) const;
+  int TryLockAppend(FileLock& lock, std::int64_t* length = nullptr) const;
+  // Whether `path` still names this open file: false once another line has
+  // renamed it away or deleted it (an open file outlives its name).
+  bool StillNamed(const std::filesystem::path& path) const;
+
  private:
   int fd_ = -1;
 };
 
 // Puts `replacement` in place of `target` in one rename; `target` need not exist.
 int ReplaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target);
+
+// Gives the file `existing` the second name `name` (a hard link): 0, 58 when
+// `name` exists already (it is never replaced), else a board error (a file
+// system without links among them).
+int LinkFile(const std::filesystem::path& existing, const std::filesystem::path& name);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // The line as the board opens it: which backend stands behind COM1 or COM2
-// (a serial device or the telnet modem) is known only once VEKO.INI has been
+// (a serial device or the network modem) is known only once VEKO.INI has been
 // read, so the selector makes its backend at the first open.
 #pragma once
 

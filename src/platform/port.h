@@ -1,7 +1,7 @@
 // The serial line as the board sees it: a channel opened with line settings,
 // written and read without waiting, the carrier-detect line, and lent to a
 // child program for a door or a transfer. Backends: a real serial port with a
-// Hayes modem, and the built-in telnet modem.
+// Hayes modem, and the built-in network modem (netmodem/).
 #pragma once
 
 #include <memory>
@@ -91,7 +91,7 @@ class Port {
   // right after ReadAvailable (a port that pumps its line need not pump it
   // again).
   virtual bool CarrierAsSeen() { return Carrier(); }
-  // True for a modem built into the port (the telnet modem): it answers a
+  // True for a modem built into the port (the network modem): it answers a
   // command as soon as the command is written, and takes the escape sequence
   // written with WriteEscape with no guard time before or after it. The
   // board then spends none of the pauses a modem on a wire needs.

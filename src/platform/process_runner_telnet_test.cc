@@ -14,16 +14,22 @@
 #include <string>
 #include <thread>
 
+#include "netmodem/network_modem.h"
+#include "netmodem/telnet_codec.h"
 #include "platform/line_selector.h"
 #include "platform/process_runner.h"
-#include "platform/telnet_codec.h"
-#include "platform/telnet_modem_port.h"
 #include "testing/process_runner_support.h"
 #include "testing/pty_process.h"
 #include "testing/tcp_caller.h"
 
 namespace platform {
 namespace {
+
+using netmodem::HayesOptions;
+using netmodem::Listener;
+using netmodem::NetworkModem;
+using netmodem::NetworkOptions;
+using netmodem::TelnetCodec;
 
 NetworkOptions Network(CharsetSetting charset, std::string host_key = "ssh_host_ed25519_key") {
   NetworkOptions options;
@@ -83,7 +89,7 @@ class Board {
     ASSERT_NE(ReadFor("CONNECT", 2).find("CONNECT 38400"), std::string::npos);
   }
 
-  TelnetModemPort port;
+  NetworkModem port;
 };
 
 TEST(TelnetRun, TheCallersLineReachesTheChildAndIacComesBackIntact) {
@@ -146,7 +152,7 @@ TEST(TelnetRun, TheChildGetsTheCallersWindowAndUntranslatedBytes) {
 TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   if (::access("/usr/bin/ssh", X_OK) != 0) GTEST_SKIP() << "no ssh client";
   ScriptDir dir;
-  TelnetModemPort port({Listener{Listener::Kind::kSsh, "127.0.0.1", 0}}, HayesOptions{.answer_delay = 0.05},
+  NetworkModem port({Listener{Listener::Kind::kSsh, "127.0.0.1", 0}}, HayesOptions{.answer_delay = 0.05},
                        Network(CharsetSetting::kCp437, (dir.path() / "host_key").string()));
   ASSERT_TRUE(port.Open(LineSettings{}));
   testing_support::PtyProcess ssh(
@@ -386,7 +392,7 @@ TEST(TelnetRun, WhatLeftTheChildsSessionIsEndedAndReapedToo) {
 
 TEST(TelnetRun, NoCallNoChild) {
   // Through the selector, as the board holds its line.
-  LineSelector line([](const LineChoice&) { return std::make_unique<TelnetModemPort>("127.0.0.1", 0); });
+  LineSelector line([](const LineChoice&) { return std::make_unique<NetworkModem>("127.0.0.1", 0); });
   ASSERT_TRUE(line.Open(LineSettings{}));
   ScriptDir dir;
   dir.Write("DOOR.BAT", "echo ran > ran.txt\n");

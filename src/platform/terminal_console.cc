@@ -220,12 +220,10 @@ class TerminalConsole : public Console {
 
   void PrepareWait(WaitSet& set) override {
     const double now = MonotonicSeconds();
-    // The keyboard is read at most once a millisecond.
-    if (now - last_key_poll_ < kKeyPollSeconds) {
-      set.Within(kKeyPollSeconds - (now - last_key_poll_));
-    } else {
-      set.Read(kInput);
-    }
+    // Between the lines of a display the keyboard is read at most once a
+    // millisecond; a wait watches it, and the look after the wait reads it.
+    set.Read(kInput);
+    key_look_due_ = true;
     if (const double tick = keys_.SecondsToTick(now); tick >= 0) set.Within(tick);
     // Keys read at the last look wait for the next one; what the board drew
     // goes out as the terminal takes it.
@@ -238,7 +236,8 @@ class TerminalConsole : public Console {
     drawn_since_key_look_ = false;
     const double now = MonotonicSeconds();
     if (auto key = keys_.Next()) return key;
-    if (now - last_key_poll_ >= kKeyPollSeconds) {
+    if (key_look_due_ || now - last_key_poll_ >= kKeyPollSeconds) {
+      key_look_due_ = false;
       last_key_poll_ = now;
       // What has arrived goes in before the lone-ESC timer is looked at, so
       // that the rest of an F-key sequence read late still joins its ESC.
@@ -326,6 +325,7 @@ class TerminalConsole : public Console {
   std::size_t write_at_ = kWriteAt;  // the size of owed_ at which to write again
   bool drawn_since_key_look_ = false;
   double last_key_poll_ = 0;
+  bool key_look_due_ = false;  // the board has waited: its next look reads the keyboard
   double last_drawn_at_ = 0;
   int drawings_unlooked_ = 0;
 };

@@ -50,6 +50,7 @@ void HandleEvents(Board& board) {
     events.timer_armed = false;
     SessionTimerExpired(board);
   }
+  if (events.idle && !board.call.SomebodyOnLine()) events.idle();
 }
 
 }  // namespace session

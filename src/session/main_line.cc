@@ -6,6 +6,7 @@
 #include "config/system_settings.h"
 #include "core/error_context.h"
 #include "core/run_control.h"
+#include "echo/network_pass.h"
 #include "extras/extras_menus.h"
 #include "files/files_menu.h"
 #include "info/info_screens.h"
@@ -146,6 +147,7 @@ void PrepareSystem(Board& board) {
   config::LoadSystemSettings(board);
   ApplySettings(board);
   TakeLine(board);
+  echo::LoadNetwork(board);
   modem::OpenComPort(board, false);
   CheckFileVersion(board, "user.log");
   CheckFileVersion(board, "main.hdr");
@@ -153,7 +155,7 @@ void PrepareSystem(Board& board) {
   messages::OpenGroup(board, "main");
   MakeWaitingDirectory(board);
   modem::ModemInit(board, true);
-  modem::CallLogFile(board, 'i');
+  modem::CallLogFile(board, modem::CallLogMode::kRead);
 }
 
 namespace {
@@ -202,6 +204,7 @@ void ReadyMenu(Board& board) {
     io::Reply reply;
     {
       const modem::CallAwaited awaiting(board);  // a call rings only here
+      const echo::IdlePasses network(board);     // the network's mail meanwhile
       reply = io::PromptInput(board, menu.max_length);
     }
     if (!reply.local_key) return;  // the modem rang

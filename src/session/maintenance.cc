@@ -6,6 +6,7 @@
 #include "core/board.h"
 #include "core/error_context.h"
 #include "core/run_control.h"
+#include "echo/network_pass.h"
 #include "extras/doors.h"
 #include "io/output.h"
 #include "logs/node_log.h"
@@ -47,7 +48,7 @@ std::string StoredDate(platform::TextFile& file) {
 // The date check: true when the maintenance run is due.
 bool RunIsDue(core::Board& board) {
   const bool forced = board.Has("/OP");
-  platform::TextFile file = store::OpenTextFile(board, kOptimizeLog, 'i');
+  platform::TextFile file = store::OpenTextFile(board, kOptimizeLog, store::OpenMode::kInput);
   if (!forced && !board.errors.file_ok) {
     file.Close();
     WriteOptimizeDate(board);
@@ -76,6 +77,7 @@ void OptimizeSystem(core::Board& board, int scroll_limit) {
   users::RebuildUserIndex(board);
   users::SortUserLog(board);
   messages::ScrollGroups(board, scroll_limit);
+  echo::DailyNetworkWork(board);
   WriteOptimizeDate(board);
   logs::WriteNodeLog(board, "ON LINE:  Optimization complete");
   timer.Stop();

@@ -206,7 +206,7 @@ void ShowSyntaxScreen(Board& board) {
 std::string CommandLineHelp() {
   std::string text =
       "Usage: veko [--maintenance] /SWITCH...\n"
-      "       veko --help | --version\n"
+      "       veko --network | --help | --version\n"
       "\n"
       "Runs one call of the VEKO bulletin board in the current directory (the board\n"
       "directory) and ends; the loader bbs.sh beside the board's files starts the next\n"
@@ -217,6 +217,9 @@ std::string CommandLineHelp() {
       "  --maintenance   run the daily maintenance now (DAILY.BAT, USER.LOG regrouped\n"
       "                  and sorted, the message groups scrolled) and end without\n"
       "                  taking a call; the board must not be running meanwhile\n"
+      "  --network       toss the mail binkd left in the inbound and pack what was\n"
+      "                  written for the network now (NETWORK.INI), also while the\n"
+      "                  board runs, and end\n"
       "  --help          show this help and end\n"
       "  --version       show the version and end\n"
       "\n"
@@ -234,7 +237,7 @@ std::string CommandLineHelp() {
       "Exit status:\n"
       "  0  the run ended normally (--maintenance: the maintenance ran to its end)\n"
       "  1  Quit (ESC) at the READY menu (--maintenance: the maintenance did not run\n"
-      "     to its end; NODE.LOG says why)\n"
+      "     to its end; NODE.LOG says why; --network: no pass ran)\n"
       "  2  an unknown option\n"
       "\n"
       "The README.md of the source tree tells how to set up, run and maintain a board.\n";

@@ -1,12 +1,12 @@
 #include "session/ways_in.h"
 
-#include "platform/listener_list.h"
+#include "netmodem/listener_list.h"
 
 namespace session {
 
 namespace {
 
-using platform::Listener;
+using netmodem::Listener;
 
 std::string CalledHost(const std::string& host) {
   if (host == "0.0.0.0") return "127.0.0.1";
@@ -33,9 +33,9 @@ std::string WayIn(const Listener& listener) {
 }  // namespace
 
 std::vector<std::string> CallersLines(std::string_view device, std::size_t width) {
-  if (!platform::IsListenerList(device)) return {};
+  if (!netmodem::IsListenerList(device)) return {};
   std::string error;
-  const auto listeners = platform::ParseListenerList(device, error);
+  const auto listeners = netmodem::ParseListenerList(device, error);
   if (!listeners) return {};
   const std::string lead = "Callers: ";
   std::vector<std::string> lines;

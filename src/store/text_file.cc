@@ -16,74 +16,82 @@ using core::Board;
 
 namespace {
 
-constexpr int kLockRefused = 70;      // "Permission denied": another program holds the lock
-constexpr int kQuestionEvery = 9;     // refusals between two "try again" questions
+using platform::kLockRefused;  // "Permission denied": another program holds the lock
 constexpr std::uint64_t kMaxFreeSpace = 2147483647;
 
-// The handler's verdict on an open that failed: the file-ok flag goes down
-// and the failure is either the expected one or a report.
-void FailedOpen(Board& board, int error) {
-  board.errors.file_ok = false;
-  if (!core::AbsorbError(board, error)) throw core::BoardError(error);
+// Opens the file under /SH: a refused lock is tried again for a whole round
+// of the retry (short pauses, growing), and only when the round ends
+// refused is the question asked, if anyone can answer it. No lock of this
+// open is held meanwhile. Returns the last result of the open;
+// kLockRefused when the retry was given up.
+int OpenShared(const TextFiles& files, platform::TextFile& file,
+               const std::filesystem::path& path, OpenMode mode, std::string_view name) {
+  const auto attempt = [&] { return file.Open(path, mode, true); };
+  const std::string locked = text::Upper(name) + " file locked:";
+  for (;;) {
+    const int result = platform::RetryRefused(files.clock, files.retry, attempt);
+    if (result != kLockRefused) return result;
+    if (!files.ask || !files.ask(locked + "  try again")) {
+      if (files.log) files.log(locked + "  retry aborted");
+      return kLockRefused;
+    }
+    if (files.log) files.log(locked + "  retried access");
+  }
 }
 
-// Retries an output or append open that another program's lock refuses.
-// Returns the last result of the open; file_ok is cleared when the SysOp
-// gives up.
-int RetryLockedOpen(Board& board, platform::TextFile& file, const std::filesystem::path& path,
-                    platform::TextFile::Mode mode, std::string_view name, int result) {
-  const std::string locked = text::Upper(name) + " file locked:";
-  int refusals = 0;
-  while (result == kLockRefused) {
-    ++refusals;
-    if (refusals % kQuestionEvery == 0) {
-      if (!core::AskRetryLocked(board, locked + "  try again")) {
-        logs::WriteNodeLog(board, locked + "  retry aborted");
-        board.errors.file_ok = false;
-        return result;
-      }
-      logs::WriteNodeLog(board, locked + "  retried access");
-    }
-    result = file.Open(path, mode, true);
-  }
-  return result;
-}
+// The errors an input open meets when there is no file to open.
+bool NoSuchFile(int error) { return error == 53 || error == 64 || error == 75 || error == 76; }
 
 }  // namespace
 
-platform::TextFile OpenTextFile(Board& board, std::string_view name, char mode) {
-  board.errors.file_ok = true;
-  platform::TextFile::Mode file_mode;
-  switch (mode) {
-    case 'i': file_mode = platform::TextFile::Mode::kInput; break;
-    case 'o': file_mode = platform::TextFile::Mode::kOutput; break;
-    case 'a': file_mode = platform::TextFile::Mode::kAppend; break;
-    default:
-      board.errors.file_ok = false;
-      throw core::BoardError(54);  // Bad file mode
-  }
-  platform::TextFile file;
-  const std::optional<std::filesystem::path> path = board.os.files.Resolve(name);
+OpenedText OpenText(const TextFiles& files, std::string_view name, OpenMode mode) {
+  OpenedText opened;
+  const std::optional<std::filesystem::path> path = files.files.Resolve(name);
   if (!path) {
-    FailedOpen(board, 64);
-    return file;
+    opened.error = 64;
+    return opened;
   }
-  const bool shared = board.Has("/SH");
-  int result = file.Open(*path, file_mode, shared);
-  if (shared && result == kLockRefused) {
-    result = RetryLockedOpen(board, file, *path, file_mode, name, result);
-    if (!board.errors.file_ok) return platform::TextFile();
-  }
-  if (result != 0) FailedOpen(board, result);
-  return file;
+  opened.error = files.shared ? OpenShared(files, opened.file, *path, mode, name)
+                              : opened.file.Open(*path, mode, false);
+  if (opened.error != 0) opened.file.Close();
+  return opened;
 }
 
-bool ProbeDirectory(Board& board, std::string_view path) {
+TextFiles TextFilesOf(Board& board) {
+  TextFiles files{board.os.files, board.os.clock, board.Has("/SH"), platform::LockRetry{}, {},
+                  [&board](std::string_view line) { logs::WriteNodeLog(board, line); }};
+  // Somebody can answer once a caller (or the SysOp at the console) is
+  // admitted; never while a call is being answered, nor at start-up or at
+  // READY, when perhaps nobody is there.
+  if (board.call.admitted && board.call.SomebodyOnLine()) {
+    files.ask = [&board](std::string_view question) {
+      return core::AskRetryLocked(board, question);
+    };
+  }
+  return files;
+}
+
+platform::TextFile OpenTextFile(Board& board, std::string_view name, OpenMode mode) {
+  board.errors.file_ok = true;
+  OpenedText opened = OpenText(TextFilesOf(board), name, mode);
+  if (opened.error == 0) return std::move(opened.file);
+  FailedOpen(board, opened.error);
+  return platform::TextFile();
+}
+
+void FailedOpen(Board& board, int error) {
+  // The handler's verdict: the failure is either the expected one or a
+  // report. A lock retry given up is expected: the caller goes on.
+  board.errors.file_ok = false;
+  if (error != kLockRefused && !core::AbsorbError(board, error)) throw core::BoardError(error);
+}
+
+bool ProbeDirectory(const platform::FileSystem& files, std::string_view path) {
   const std::string name = std::string(path) + "VEKO.TMP";
-  const std::optional<std::filesystem::path> host = board.os.files.Resolve(name);
+  const std::optional<std::filesystem::path> host = files.Resolve(name);
   if (!host) return false;
   platform::TextFile probe;
-  const int result = probe.Open(*host, platform::TextFile::Mode::kOutput, false);
+  const int result = probe.Open(*host, OpenMode::kOutput, false);
   probe.Close();
   switch (result) {
     case 0: return true;
@@ -95,10 +103,10 @@ bool ProbeDirectory(Board& board, std::string_view path) {
   }
 }
 
-void RenameToBackup(Board& board, std::string_view base, std::string_view ext) {
+void RenameToBackup(const platform::FileSystem& files, std::string_view base,
+                    std::string_view ext) {
   const std::string backup = std::string(base) + ".bak";
   const std::string source = std::string(base) + "." + std::string(ext);
-  platform::FileSystem& files = board.os.files;
   if (files.Exists(backup)) {
     if (int error = files.Remove(backup); error != 0) throw core::BoardError(error);
   }
@@ -106,27 +114,34 @@ void RenameToBackup(Board& board, std::string_view base, std::string_view ext) {
   if (int error = files.Rename(source, backup); error != 0) throw core::BoardError(error);
 }
 
-bool FileExists(Board& board, std::string_view name) {
-  core::ErrorContext expect_absent(board, 64);
-  platform::TextFile file = OpenTextFile(board, name, 'i');
-  return board.errors.file_ok && file.is_open();
+bool FileExists(const platform::FileSystem& files, std::string_view name) {
+  const std::optional<std::filesystem::path> path = files.Resolve(name);
+  if (!path) return false;
+  platform::TextFile file;
+  const int error = file.Open(*path, OpenMode::kInput, false);
+  if (error != 0 && !NoSuchFile(error)) throw core::BoardError(error);
+  return error == 0;
 }
 
-std::int64_t FileSize(Board& board, std::string_view name) {
-  platform::FileSystem& files = board.os.files;
+bool FileExists(Board& board, std::string_view name) {
+  board.errors.file_ok = FileExists(board.os.files, name);
+  return board.errors.file_ok;
+}
+
+std::int64_t FileSize(const platform::FileSystem& files, std::string_view name) {
   const std::int64_t length = files.Length(name);
   if (length > 0) return length;
   if (length == 0) files.Remove(name);  // an empty file is not kept
   return 0;
 }
 
-std::uint64_t FreeDiskSpace(Board& board, std::string_view path) {
+std::uint64_t FreeDiskSpace(const platform::FileSystem& files, std::string_view path) {
   std::string drive;  // the board's own directory: the current drive
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = static_cast<char>(text::Upper(path.substr(0, 1))[0]);
     if (letter >= 'A' && letter <= 'Z') drive = std::string(1, letter) + ":\\";
   }
-  return std::min(board.os.files.FreeSpace(drive), kMaxFreeSpace);
+  return std::min(files.FreeSpace(drive), kMaxFreeSpace);
 }
 
 }  // namespace store

@@ -1,25 +1,21 @@
 // The text-file opener (missing files, bad names and paths, the error-context
-// code 64, the /SH lock retry against a second process holding the file) and
+// code 64, the /SH lock retry against another open file holding the lock) and
 // the small file services: the directory probe, the backup rename, the size
 // and existence tests and the free space.
 #include "store/text_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "core/run_control.h"
-#include "modem/call_log.h"
+#include "platform/file_lock.h"
 #include "testing/test_board.h"
 
 namespace store {
@@ -41,14 +37,14 @@ TEST(OpenTextFile, ModesReadRewriteAndAppend) {
   core::Board& b = t.board();
   t.WriteFile("NOTES.TXT", "one\r\ntwo\r\n");
   {
-    platform::TextFile file = OpenTextFile(b, "notes.txt", 'a');
+    platform::TextFile file = OpenTextFile(b, "notes.txt", store::OpenMode::kAppend);
     ASSERT_TRUE(b.errors.file_ok);
     file.WriteLine("three");
   }
-  platform::TextFile in = OpenTextFile(b, "notes.txt", 'i');
+  platform::TextFile in = OpenTextFile(b, "notes.txt", store::OpenMode::kInput);
   EXPECT_EQ(ReadAll(in), "one|two|three|");
   {
-    platform::TextFile file = OpenTextFile(b, "notes.txt", 'o');
+    platform::TextFile file = OpenTextFile(b, "notes.txt", store::OpenMode::kOutput);
     file.WriteLine("fresh");
   }
   EXPECT_EQ(t.ReadFile("NOTES.TXT"), "fresh\r\n");
@@ -60,14 +56,14 @@ TEST(OpenTextFile, FailuresAndTheContextCode) {
   t.WriteFile("plain.txt", "x");
   struct Case {
     const char* name;
-    char mode;
+    OpenMode mode;
     int error;  // 0: silent without a context code
   };
   const Case cases[] = {
-      {"missing.txt", 'i', 0},           // File not found is never reported
-      {"nodir\\new.txt", 'o', 0},        // a missing directory reads as a missing file
-      {"..\\outside.txt", 'i', 64},      // Bad file name
-      {"plain.txt\\inner.txt", 'i', 76}, // Path not found
+      {"missing.txt", OpenMode::kInput, 0},            // File not found is never reported
+      {"nodir\\new.txt", OpenMode::kOutput, 0},        // a missing directory reads as missing
+      {"..\\outside.txt", OpenMode::kInput, 64},       // Bad file name
+      {"plain.txt\\inner.txt", OpenMode::kInput, 76},  // Path not found
   };
   for (const Case& c : cases) {
     b.errors.context = 0;
@@ -93,76 +89,111 @@ TEST(OpenTextFile, FailuresAndTheContextCode) {
   EXPECT_THAT(t.NodeLog(), IsEmpty());
 }
 
-// A second program holding an exclusive lock on a board file, through
-// util-linux flock(1), which locks with flock(2) as the board does.
+// Another line holding a board file: the exclusive lock of an open file of
+// its own, of the kind the opener takes (two open files of one process
+// conflict like two processes).
 class LockHolder {
  public:
-  explicit LockHolder(const std::filesystem::path& path) : path_(path) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setpgid(0, 0);  // its own group, so that the sleep goes with it
-      ::execlp("flock", "flock", path.c_str(), "sleep", "30", static_cast<char*>(nullptr));
-      ::_exit(127);
+  explicit LockHolder(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0) {
+      platform::TryLock(fd_, platform::LockKind::kExclusive, platform::kWholeFile, lock_);
     }
-    ::setpgid(pid_, pid_);
-    // Wait until the lock is really held.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    for (int i = 0; i < 500 && fd >= 0; ++i) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        held_ = true;
-        break;
-      }
-      ::flock(fd, LOCK_UN);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (fd >= 0) ::close(fd);
   }
   ~LockHolder() { Release(); }
 
-  bool held() const { return held_; }
-  // Returns once the lock is really free: the sleep that shares flock's
-  // descriptor may outlive flock's own exit by a moment.
+  bool held() const { return lock_.held(); }
   void Release() {
-    if (pid_ <= 0) return;
-    ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    for (int i = 0; i < 500 && fd >= 0; ++i) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        ::flock(fd, LOCK_UN);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (fd >= 0) ::close(fd);
+    lock_.Release();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
 
  private:
-  std::filesystem::path path_;
-  pid_t pid_ = -1;
-  bool held_ = false;
+  int fd_;
+  platform::FileLock lock_;
 };
 
-TEST(LockRetry, RetriesUntilTheOtherProgramLetsGo) {
+constexpr double kRound = platform::LockRetry{}.give_up_after;
+
+// The round of the retry runs out before anyone is asked; "y" begins
+// another round, and each answer is logged.
+TEST(LockRetry, AFullRoundThenTheQuestionThenAnotherRound) {
   TestBoard t("/RU /SH");
   t.LogOnForTest();
-  t.WriteFile("CALL.LOG", "41\r\n");
-  LockHolder other(t.dir() / "CALL.LOG");
+  t.WriteFile("NOTES.TXT", "one\r\n");
+  LockHolder other(t.dir() / "NOTES.TXT");
   ASSERT_TRUE(other.held());
-  t.board().call.call_number = 41;
+  const double start = t.clock().Monotonic();
+  std::vector<double> asked;
   t.dialogue()
-      .Expect("CALL.LOG file locked:  try again (y/N)?  ")
+      .Expect("NOTES.TXT file locked:  try again (y/N)?  ")
+      .Do([&] { asked.push_back(t.clock().Monotonic() - start); })
       .Type("y\r")
-      .Expect("CALL.LOG file locked:  try again (y/N)?  ")
-      .Do([&] { other.Release(); })
+      .Expect("NOTES.TXT file locked:  try again (y/N)?  ")
+      .Do([&] {
+        asked.push_back(t.clock().Monotonic() - start);
+        other.Release();
+      })
       .Type("y\r");
-  EXPECT_EQ(t.RunStep([&] { modem::CallLogFile(t.board(), 'o'); }), -1);
+  platform::TextFile file;
+  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "notes.txt", OpenMode::kAppend); }),
+            -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_TRUE(t.board().errors.file_ok);
-  EXPECT_EQ(t.ReadFile("CALL.LOG"), "42\r\n");
-  EXPECT_THAT(t.NodeLog(), ElementsAre("CALL.LOG file locked:  retried access",
-                                       "CALL.LOG file locked:  retried access"));
+  EXPECT_TRUE(file.is_open());
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_GE(asked[0], kRound);
+  EXPECT_GE(asked[1] - asked[0], kRound);
+  EXPECT_THAT(t.NodeLog(), ElementsAre("NOTES.TXT file locked:  retried access",
+                                       "NOTES.TXT file locked:  retried access"));
+}
+
+// A lock let go within the round is simply had: nobody is asked anything.
+TEST(LockRetry, ALockLetGoWithinTheRoundAsksNothing) {
+  TestBoard t("/RU /SH");
+  t.LogOnForTest();
+  t.WriteFile("NOTES.TXT", "one\r\n");
+  LockHolder other(t.dir() / "NOTES.TXT");
+  t.dialogue().Wait(kRound / 10).Do([&] { other.Release(); });
+  const double start = t.clock().Monotonic();
+  platform::TextFile file;
+  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "notes.txt", OpenMode::kOutput); }),
+            -1);
+  EXPECT_TRUE(t.board().errors.file_ok);
+  EXPECT_LT(t.clock().Monotonic() - start, kRound);
+  EXPECT_EQ(t.console().transcript(), "");
+  EXPECT_THAT(t.NodeLog(), IsEmpty());
+  file.WriteLine("two");
+  file.Close();
+  EXPECT_EQ(t.ReadFile("NOTES.TXT"), "two\r\n");
+}
+
+// Nobody is asked while nobody can answer: at start-up and READY (nobody on
+// line) and while a call is being answered (the caller is not admitted
+// yet). After the round the open gives up as a "no" would.
+TEST(LockRetry, NobodyIsAskedWhoCannotAnswer) {
+  for (const bool answering : {false, true}) {
+    SCOPED_TRACE(answering ? "answering a call" : "nobody on line");
+    TestBoard t("/RU /SH");
+    if (answering) {
+      t.LogOnForTest(false);
+      t.board().call.admitted = false;
+    }
+    t.WriteFile("NOTES.TXT", "one\r\n");
+    LockHolder other(t.dir() / "NOTES.TXT");
+    const double start = t.clock().Monotonic();
+    platform::TextFile file;
+    EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "notes.txt", OpenMode::kOutput); }),
+              -1);
+    EXPECT_GE(t.clock().Monotonic() - start, kRound);
+    EXPECT_FALSE(t.board().errors.file_ok);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(t.console().transcript(), "");
+    EXPECT_EQ(t.port().sent(), "");
+    EXPECT_EQ(t.ReadFile("NOTES.TXT"), "one\r\n");
+    EXPECT_THAT(t.NodeLog(), ElementsAre("NOTES.TXT file locked:  retry aborted"));
+  }
 }
 
 TEST(LockRetry, NoGivesUpAndLeavesTheFile) {
@@ -173,17 +204,17 @@ TEST(LockRetry, NoGivesUpAndLeavesTheFile) {
   ASSERT_TRUE(other.held());
   t.dialogue().Expect("CALL.LOG file locked:  try again (y/N)?  ").Type("n\r");
   platform::TextFile file;
-  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "call.log", 'o'); }), -1);
+  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "call.log", OpenMode::kOutput); }), -1);
   EXPECT_FALSE(t.board().errors.file_ok);
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(t.ReadFile("CALL.LOG"), "41\r\n");  // not emptied while another program has it
   EXPECT_THAT(t.NodeLog(), ElementsAre("CALL.LOG file locked:  retry aborted"));
 
   // Reading is shared, and without /SH nobody's lock is asked for.
-  EXPECT_NO_THROW(file = OpenTextFile(t.board(), "call.log", 'i'));
+  EXPECT_NO_THROW(file = OpenTextFile(t.board(), "call.log", OpenMode::kInput));
   EXPECT_TRUE(t.board().errors.file_ok);
   t.board().switches = core::Switches("/RU");
-  file = OpenTextFile(t.board(), "call.log", 'a');
+  file = OpenTextFile(t.board(), "call.log", OpenMode::kAppend);
   EXPECT_TRUE(t.board().errors.file_ok);
 }
 
@@ -191,19 +222,19 @@ TEST(FileServices, ProbeDirectory) {
   TestBoard t;
   std::filesystem::create_directories(t.dir() / "UP");
   t.WriteFile("afile", "x");
-  EXPECT_TRUE(ProbeDirectory(t.board(), ""));
+  EXPECT_TRUE(ProbeDirectory(t.board().os.files, ""));
   EXPECT_TRUE(t.Exists("VEKO.TMP"));
-  EXPECT_TRUE(ProbeDirectory(t.board(), "up\\"));  // found case-blind
+  EXPECT_TRUE(ProbeDirectory(t.board().os.files, "up\\"));  // found case-blind
   EXPECT_TRUE(t.Exists("UP/VEKO.TMP"));
   EXPECT_EQ(std::filesystem::file_size(t.dir() / "UP" / "VEKO.TMP"), 0u);
-  EXPECT_FALSE(ProbeDirectory(t.board(), "missing\\"));
-  EXPECT_FALSE(ProbeDirectory(t.board(), "afile\\"));
-  EXPECT_FALSE(ProbeDirectory(t.board(), "..\\"));
+  EXPECT_FALSE(ProbeDirectory(t.board().os.files, "missing\\"));
+  EXPECT_FALSE(ProbeDirectory(t.board().os.files, "afile\\"));
+  EXPECT_FALSE(ProbeDirectory(t.board().os.files, "..\\"));
   std::filesystem::permissions(t.dir() / "UP", std::filesystem::perms::owner_read |
                                                    std::filesystem::perms::owner_exec);
   std::filesystem::remove(t.dir() / "UP" / "VEKO.TMP");
   if (::geteuid() != 0) {  // root writes anyway
-    EXPECT_FALSE(ProbeDirectory(t.board(), "UP\\"));
+    EXPECT_FALSE(ProbeDirectory(t.board().os.files, "UP\\"));
   }
   std::filesystem::permissions(t.dir() / "UP", std::filesystem::perms::owner_all);
 }
@@ -212,11 +243,11 @@ TEST(FileServices, RenameToBackup) {
   TestBoard t;
   t.WriteFile("USER.LOG", "new");
   t.WriteFile("user.bak", "old");
-  RenameToBackup(t.board(), "user", "log");
+  RenameToBackup(t.board().os.files, "user", "log");
   EXPECT_FALSE(t.Exists("user.log"));
   EXPECT_EQ(t.ReadFile("user.bak"), "new");
 
-  RenameToBackup(t.board(), "user", "log");  // nothing to rename: not an error
+  RenameToBackup(t.board().os.files, "user", "log");  // nothing to rename: not an error
   EXPECT_FALSE(t.Exists("user.bak"));
 }
 
@@ -229,17 +260,17 @@ TEST(FileServices, ExistsAndSize) {
   EXPECT_FALSE(FileExists(t.board(), "..\\five.txt"));  // a bad name is simply not there
   EXPECT_EQ(t.board().errors.context, 0);
 
-  EXPECT_EQ(FileSize(t.board(), "five.txt"), 5);
-  EXPECT_EQ(FileSize(t.board(), "empty.txt"), 0);
+  EXPECT_EQ(FileSize(t.board().os.files, "five.txt"), 5);
+  EXPECT_EQ(FileSize(t.board().os.files, "empty.txt"), 0);
   EXPECT_FALSE(t.Exists("EMPTY.TXT"));  // an empty file is removed
-  EXPECT_EQ(FileSize(t.board(), "none.txt"), 0);
+  EXPECT_EQ(FileSize(t.board().os.files, "none.txt"), 0);
   EXPECT_FALSE(t.Exists("none.txt"));  // and a missing one is not made
 }
 
 TEST(FileServices, FreeDiskSpaceIsCappedAt32Bits) {
   TestBoard t;
   for (const char* path : {"", "C:\\UP\\", "c:", "files\\"}) {
-    const std::uint64_t free = FreeDiskSpace(t.board(), path);
+    const std::uint64_t free = FreeDiskSpace(t.board().os.files, path);
     EXPECT_GT(free, 0u) << path;
     EXPECT_LE(free, 2147483647u) << path;
   }

@@ -17,7 +17,8 @@ Clock::time_point After(double seconds) {
 }  // namespace
 
 PtyProcess::PtyProcess(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& working_directory, const PtyOptions& options) {
+                       const std::string& working_directory, const PtyOptions& options)
+    : screen_(25, 80, options.cp437_screen), answers_cursor_reports_(options.answers_cursor_reports) {
   platform::PtyChildOptions child;
   child.program = program;
   child.arguments = arguments;
@@ -32,6 +33,9 @@ std::size_t PtyProcess::Pump(int timeout_ms) {
   const std::string bytes = child_.Read(timeout_ms);
   transcript_ += bytes;
   screen_.Feed(bytes);
+  if (const std::string answers = screen_.TakeAnswers(); answers_cursor_reports_ && !answers.empty()) {
+    child_.Write(answers);
+  }
   return bytes.size();
 }
 

@@ -22,6 +22,9 @@ struct PtyOptions {
   // Added to the environment besides TERM=xterm and a UTF-8 LC_ALL.
   std::vector<std::pair<std::string, std::string>> environment;
   bool stdin_from_null = false;  // no console: the program's stdin is /dev/null
+  // The terminal answers cursor position requests, as real ones do.
+  bool answers_cursor_reports = false;
+  bool cp437_screen = false;  // draws a glyph for each byte, as a BBS terminal does
 };
 
 class PtyProcess {
@@ -68,6 +71,7 @@ class PtyProcess {
   std::string transcript_;
   bool started_ = false;
   std::string start_error_;
+  bool answers_cursor_reports_ = false;
 };
 
 }  // namespace testing_support

@@ -1,11 +1,14 @@
 #include "testing/screen_model.h"
 
 #include <algorithm>
+#include <string>
+
+#include "platform/cp437.h"
 
 namespace testing_support {
 
-ScreenModel::ScreenModel(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(rows, std::vector<Cell>(columns)), bottom_(rows - 1) {}
+ScreenModel::ScreenModel(int rows, int columns, bool cp437)
+    : rows_(rows), columns_(columns), cp437_(cp437), cells_(rows, std::vector<Cell>(columns)), bottom_(rows - 1) {}
 
 std::string ScreenModel::Row(int row) const {
   if (row < 1 || row > rows_) return "";
@@ -103,6 +106,9 @@ void ScreenModel::Csi(char private_marker, const std::vector<int>& params, char 
   if (private_marker != 0) return;
   const int n = param(0, 1);
   switch (final_byte) {
+    case 'n':
+      if (param(0, 0) == 6) answers_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(column_ + 1) + "R";
+      break;
     case 'H':
     case 'f':
       row_ = std::clamp(param(0, 1) - 1, 0, rows_ - 1);
@@ -218,6 +224,10 @@ void ScreenModel::Feed(std::string_view bytes) {
         break;                   // and this byte is read anew
       case State::kGround: break;
     }
+    if (c >= 0x80 && cp437_) {
+      Print(std::string(platform::Cp437Glyph(c)));
+      continue;
+    }
     if (c >= 0x80) {
       utf8_ = std::string(1, static_cast<char>(c));
       utf8_left_ = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
@@ -242,6 +252,12 @@ void ScreenModel::Feed(std::string_view bytes) {
         break;
     }
   }
+}
+
+std::string ScreenModel::TakeAnswers() {
+  std::string answers;
+  answers.swap(answers_);
+  return answers;
 }
 
 }  // namespace testing_support

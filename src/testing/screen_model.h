@@ -1,6 +1,8 @@
 // A small VT100/xterm screen for end-to-end tests: fed what a program wrote to
 // its terminal, it answers "what is on row 25" and "does the screen show X".
-// Knows cursor moves, erasing, the scrolling region, SGR attributes, UTF-8.
+// Knows cursor moves, erasing, the scrolling region, SGR attributes, UTF-8
+// (or, as a BBS terminal, CP437: a glyph for each byte), and answers a
+// cursor position request as a terminal does.
 #pragma once
 
 #include <string>
@@ -17,9 +19,12 @@ struct CellAttributes {
 
 class ScreenModel {
  public:
-  explicit ScreenModel(int rows = 25, int columns = 80);
+  explicit ScreenModel(int rows = 25, int columns = 80, bool cp437 = false);
 
   void Feed(std::string_view bytes);
+  // What the terminal answers to what it was fed (ESC [ row ; column R for
+  // a cursor position request, ESC [ 6 n) since the last look.
+  std::string TakeAnswers();
 
   // Row 1-based, as UTF-8 text with trailing blanks removed.
   std::string Row(int row) const;
@@ -50,6 +55,8 @@ class ScreenModel {
   void Escape(unsigned char c);
 
   int rows_, columns_;
+  bool cp437_;
+  std::string answers_;
   std::vector<std::vector<Cell>> cells_;
   int row_ = 0, column_ = 0;  // 0-based
   bool wrap_pending_ = false;

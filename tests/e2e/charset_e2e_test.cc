@@ -72,6 +72,41 @@ TEST(CharsetE2eTest, TerminalTypeChoosesUtf8OrCp437ForLoginBlt) {
   }
 }
 
+// A client that reports "ansi" whatever its terminal: the board asks the
+// terminal where its cursor goes over one UTF-8 character, and gets the box
+// drawing right on a UTF-8 terminal and on a CP437 one alike, with nothing
+// of the question left on either screen. (A terminal that does not answer
+// gets CP437, above.)
+TEST(CharsetE2eTest, AnAnsiTerminalIsAskedWhichSetItDraws) {
+  SKIP_WITHOUT_TELNET();
+  for (const bool cp437 : {false, true}) {
+    SCOPED_TRACE(cp437 ? "CP437 terminal" : "UTF-8 terminal");
+    Board board;
+    PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
+    OutputCursor console(veko);
+    ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+    PtyOptions options;
+    options.environment = {{"TERM", "ansi"}};
+    options.answers_cursor_reports = true;
+    options.cp437_screen = cp437;
+    PtyProcess caller("/usr/bin/telnet", {"-8", "127.0.0.1", std::to_string(board.port)}, board.dir.path(),
+                      options);
+    OutputCursor out(caller);
+    ASSERT_TRUE(out.Expect("First name:  "));
+    EXPECT_NE(caller.Transcript().find(cp437 ? kBoxCp437 : kBoxUtf8), std::string::npos)
+        << testing::PrintToString(caller.Transcript());
+    const std::string screen = caller.ScreenText();
+    EXPECT_NE(screen.find("╔══╗"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("║étΘ║"), std::string::npos) << screen;
+    // The question's character is erased again: "é" only in the box.
+    EXPECT_EQ(e2e::CountOf(screen, "é"), 1) << screen;
+    EXPECT_EQ(screen.find("├⌐"), std::string::npos) << screen;
+    caller.Signal(SIGTERM);
+    caller.WaitExit(kWait);
+    veko.WaitExit(kWait);
+  }
+}
+
 TEST(CharsetE2eTest, AnAccentTypedInUtf8IsStoredAsItsCp437Byte) {
   SKIP_WITHOUT_TELNET();
   Board board;

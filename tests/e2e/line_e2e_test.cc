@@ -1,7 +1,11 @@
 // The line under load, with the real veko binary: a long display to a
 // telnet caller while the SysOp's terminal reads nothing, a display stopped
-// by ESC half-way, callers who dial while the board starts, and callers one
-// after another through the demo loader.
+// by ESC half-way, callers who dial while the board starts, callers one
+// after another through the demo loader, and two lines on one listener.
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +18,9 @@
 #include <thread>
 
 #include "e2e_support.h"
+#include "netmodem/listen_socket.h"
+#include "platform/child_process.h"
+#include "several_lines_client.h"
 #include "testing/pty_process.h"
 #include "testing/tcp_caller.h"
 #include "testing/telnet_caller.h"
@@ -255,6 +262,113 @@ TEST(LineE2eTest, CallersWhoDialAtEachHangUpThroughTheLoaderAreAnswered) {
   const std::vector<std::string> log = e2e::NodeLogLines(dir.Read("node.log"));
   EXPECT_EQ(e2e::FindLine(log, "synchronization"), -1) << e2e::Joined(log);
   EXPECT_EQ(e2e::FindLine(log, "command failed"), -1) << e2e::Joined(log);
+}
+
+// A run of the board on a console of its own (a pseudo-terminal) and the
+// listening socket it is handed as descriptor 3 with LISTEN_FDS=1, as the
+// demo's loader hands it on. A file-lock question on its console is
+// answered as the SysOp would.
+class LineRun {
+ public:
+  LineRun(const std::string& board_dir, int listener) {
+    std::string error;
+    if (!platform::OpenTerminalPair(25, 80, &terminal_, &error)) return;
+    pid_ = several_lines::SpawnProgram({VEKO_BINARY, "/RU", "/SH"}, board_dir,
+                                       {"TERM=xterm", "LC_ALL=C.UTF-8", "LISTEN_FDS=1"}, terminal_.slave,
+                                       terminal_.slave, terminal_.slave, listener);
+  }
+  ~LineRun() {
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {terminal_.master, terminal_.slave}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  const std::string& console() const { return console_; }
+
+  bool WaitFor(std::string_view text, double seconds = kWait) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (console_.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd p{terminal_.master, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(terminal_.master, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      console_.append(buffer, static_cast<std::size_t>(n));
+      constexpr std::string_view kLockQuestion = "file locked:  try again (y/N)?";
+      if (console_.size() >= answered_ + kLockQuestion.size() &&
+          console_.find(kLockQuestion, answered_) != std::string::npos) {
+        answered_ = console_.size();
+        (void)!write(terminal_.master, "y\r", 2);
+      }
+    }
+    return console_.find(text) != std::string::npos;
+  }
+  // The exit code once the run has ended, -1 when it has not within the bound.
+  int WaitExit(double seconds = kWait) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      WaitFor("\x01", 0.05);  // its console drained meanwhile
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+
+ private:
+  platform::TerminalPair terminal_;
+  int pid_ = -1;
+  std::string console_;
+  std::size_t answered_ = 0;
+};
+
+// Two runs of the board on one board directory share its listening socket:
+// two callers with the system's telnet client each get a line, one after
+// the other; a third, while both are in a call, hears the line is busy,
+// and neither call is disturbed.
+TEST(LineE2eTest, TwoLinesOnOneListenerEachTakeACallAndAThirdCallerHearsBusy) {
+  if (!HaveTelnetClient()) GTEST_SKIP() << "telnet is not installed";
+  std::string error;
+  const int listener = netmodem::ListenTcp("127.0.0.1", 0, error);
+  ASSERT_GE(listener, 0) << error;
+  const int port = netmodem::LocalPort(listener);
+  BoardDir dir(TelnetIni(port) + "NODE_LOG_BUFFER=0\r\n");
+  // One after the other: the first start makes the board's files.
+  std::vector<std::unique_ptr<LineRun>> lines;
+  for (int line = 0; line < 2; ++line) {
+    lines.push_back(std::make_unique<LineRun>(dir.path(), listener));
+    ASSERT_TRUE(lines.back()->started());
+    ASSERT_TRUE(lines.back()->WaitFor("Local (CR), Quit (ESC)")) << lines.back()->console();
+  }
+
+  Dialler first(port, true), second(port, true);
+  EXPECT_TRUE(first.Reached()) << first.seen();
+  EXPECT_TRUE(second.Reached()) << second.seen() << e2e::Joined(e2e::NodeLogLines(dir.Read("node.log")));
+  for (auto& line : lines) EXPECT_TRUE(line->WaitFor("First name:")) << line->console();
+
+  PtyProcess third("/usr/bin/telnet", {"127.0.0.1", std::to_string(port)}, "/tmp");
+  const bool busy = third.WaitUntil([&] {
+    for (auto& line : lines) line->WaitFor("\x01", 0.001);
+    return third.Transcript().find("Connection closed") != std::string::npos;
+  }, kWait);
+  EXPECT_TRUE(busy) << third.Transcript();
+  EXPECT_NE(third.Transcript().find("The line is busy. Please call again later."), std::string::npos)
+      << third.Transcript();
+  EXPECT_EQ(third.Transcript().find("First name:"), std::string::npos);
+
+  // Both calls went on: each run ends when its caller hangs up.
+  first.HangUp();
+  second.HangUp();
+  for (auto& line : lines) EXPECT_EQ(line->WaitExit(), 0) << line->console();
+  close(listener);
+  const std::vector<std::string> log = e2e::NodeLogLines(dir.Read("node.log"));
+  EXPECT_GE(e2e::FindLine(log, "Busy: telnet caller from 127.0.0.1:"), 0) << e2e::Joined(log);
 }
 
 }  // namespace

@@ -299,4 +299,18 @@ TEST(SshE2eTest, AnUnreadableHostKeyIsAStartUpError) {
   EXPECT_GE(FindLine(lines, "COM1: SSH host key ssh_host_ed25519_key"), 0) << Joined(lines);
 }
 
+// The SSH way in is a module beside the program: a program without it still
+// runs a telnet-only board, and stops the start of a board that names SSH
+// with the reason, as a missing device does.
+TEST(SshE2eTest, AProgramWithoutItsSshModuleSaysSoAtTheStart) {
+  TwoWayBoard board;
+  const std::filesystem::path alone = std::filesystem::path(board.dir.path()) / "bin";
+  std::filesystem::create_directory(alone);
+  std::filesystem::copy_file(VEKO_BINARY, alone / "veko");
+  PtyProcess veko((alone / "veko").string(), {"/RU"}, board.dir.path());
+  veko.WaitExit(kWait);
+  const auto lines = NodeLogLines(board.dir.Read("node.log"));
+  EXPECT_GE(FindLine(lines, "SSH: veko_ssh.so is not installed"), 0) << Joined(lines) << veko.ScreenText();
+}
+
 }  // namespace
