@@ -7,14 +7,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "demo_board.h"
 #include "e2e_support.h"
@@ -112,11 +116,14 @@ TEST(LinesE2eTest, TheLoaderRunsThreeLinesOnOneAddress) {
     caller.Send("i\r");
     ASSERT_TRUE(caller.ReadUntil("Copyright, Who, Quit (ESC)\r\n: ", kWait)) << caller.data();
     caller.Send("w\r");
-    ASSERT_TRUE(caller.ReadUntil("Quit (ESC)\r\n: ", kWait));
-    const std::string& seen = caller.data();
-    const std::size_t list = seen.rfind("WHO IS ON");
-    ASSERT_NE(list, std::string::npos) << seen;
-    const std::string shown = seen.substr(list);
+    ASSERT_TRUE(caller.ReadUntil("WHO IS ON", kWait)) << caller.data();
+    // The list, up to the INFO menu's prompt after it.
+    std::string shown;
+    ASSERT_TRUE(Eventually([&] {
+      caller.ReadUntil("\x01", 0.05);
+      shown = caller.data().substr(caller.data().find("WHO IS ON"));
+      return shown.find("Quit (ESC)\r\n: ") != std::string::npos;
+    })) << shown;
     EXPECT_EQ(e2e::CountOf(shown, "Waiting for a call"), 2) << shown;
     EXPECT_NE(shown.find("* Ann Caller                 INFO menu"), std::string::npos) << shown;
   }  // hangs up
@@ -124,7 +131,9 @@ TEST(LinesE2eTest, TheLoaderRunsThreeLinesOnOneAddress) {
   ASSERT_TRUE(Eventually([&] { return LinesWaiting(dir) == 3; }))
       << LinesWaiting(dir) << dir.Read("online.log") << "\n" << dir.Read("line2/node.log") << "\n"
       << dir.Read("line3/node.log") << "\n" << dir.Read("node.log");
-  ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
+  // Line 1 at its READY menu (again, if the caller had it).
+  ASSERT_TRUE(loader.process.WaitFor("Local (CR), Quit (ESC)", kWait))
+      << loader.process.ScreenText();
   loader.process.Send("\x1b");
   EXPECT_EQ(loader.process.WaitExit(kWait), 0) << loader.process.ScreenText();
 }
@@ -168,40 +177,185 @@ TEST(LinesE2eTest, EachLinesConsoleIsATmuxWindow) {
       << tmux({"list-windows"}).out;
 }
 
-// Once the runs of one address leave a caller to a free line (the network
-// modem's shared listeners), the demo's four lines take four callers at once,
-// and a user on one line is refused on another. Enable when that lands.
-TEST(LinesE2eTest, DISABLED_FourLinesTakeFourCallersOnOneAddress) {
-  const int port = e2e::UnusedTcpPort();
-  BoardDir dir(LinesIni(port, 4));
-  dir.Write("bbs.sh", LoaderScript());
-  Loader loader(dir);
-  ASSERT_TRUE(loader.process.started()) << loader.process.start_error();
-  ASSERT_TRUE(Eventually([&] { return LinesWaiting(dir) == 4; })) << LinesWaiting(dir);
-  std::vector<std::unique_ptr<TelnetCaller>> callers;
-  for (int n = 0; n < 4; ++n) {
-    callers.push_back(std::make_unique<TelnetCaller>(port));
-    ASSERT_TRUE(callers.back()->ReadUntil("First name:  ", kWait)) << n << callers.back()->data();
+// The demo board's loader as a service (no console) on its own four lines,
+// with a telnet, an SSH and a web address.
+struct DemoLines {
+  DemoLines()
+      : telnet(e2e::UnusedTcpPort()), ssh(OtherPort({telnet})), web(OtherPort({telnet, ssh})) {
+    e2e::CopyDemoBoard(dir, telnet);
+    std::string ini = dir.Read("VEKO.INI");
+    const std::string device = "COM1_DEVICE=telnet:127.0.0.1:" + std::to_string(telnet);
+    ini.replace(ini.find(device), device.size(),
+                device + ",ssh:127.0.0.1:" + std::to_string(ssh) + ",web:127.0.0.1:" +
+                    std::to_string(web));
+    dir.Write("VEKO.INI", ini);
   }
-  // The first registers; the second logs on as the same user elsewhere.
-  TelnetCaller& ann = *callers[0];
-  ann.Send("Ann\r");
-  ASSERT_TRUE(ann.ReadUntil("Last name:  ", kWait));
-  ann.Send("Caller\r");
-  ASSERT_TRUE(ann.ReadUntil("Password:  ", kWait));
-  ann.Send("secret\r");
-  ASSERT_TRUE(ann.ReadUntil("NEW user (y/N)?  ", kWait));
-  ann.Send("y\r");
-  ASSERT_TRUE(ann.ReadUntil("State):  ", kWait));
-  ann.Send("Here\r");
-  ASSERT_TRUE(ann.ReadUntil("Press any key", kWait));
-  TelnetCaller& again = *callers[1];
-  again.Send("Ann\r");
-  ASSERT_TRUE(again.ReadUntil("Last name:  ", kWait));
-  again.Send("Caller\r");
-  ASSERT_TRUE(again.ReadUntil("Password:  ", kWait));
-  again.Send("secret\r");
-  EXPECT_TRUE(again.ReadUntil("Can't LOG ON - You are already on line", kWait)) << again.data();
+  static int OtherPort(const std::vector<int>& taken) {
+    for (;;) {
+      const int port = e2e::UnusedTcpPort();
+      if (std::find(taken.begin(), taken.end(), port) == taken.end()) return port;
+    }
+  }
+  int telnet, ssh, web;
+  BoardDir dir{""};
+};
+
+// A caller on a terminal of his own with a real client: the system's telnet,
+// the OpenSSH client, or a browser's WebSocket (web_client.py, which sends
+// each line typed with a CR).
+struct Caller {
+  enum Way { kTelnet, kSsh, kWeb };
+  Caller(Way way, const DemoLines& board) : Caller(Command(way, board), board.dir.path()) {}
+  Caller(const std::vector<std::string>& command, const std::string& directory)
+      : process(command.front(), {command.begin() + 1, command.end()}, directory,
+                Terminal()),
+        out(process) {}
+  // A terminal that answers cursor reports, as a caller's does.
+  static testing_support::PtyOptions Terminal() {
+    testing_support::PtyOptions options;
+    options.answers_cursor_reports = true;
+    return options;
+  }
+  static std::vector<std::string> Command(Way way, const DemoLines& board) {
+    switch (way) {
+      case kTelnet:
+        return {"/usr/bin/telnet", "127.0.0.1", std::to_string(board.telnet)};
+      case kSsh:
+        return {"/usr/bin/ssh", "-F", "/dev/null", "-p", std::to_string(board.ssh), "-o",
+                "UserKnownHostsFile=" + board.dir.path() + "/known_hosts", "-o",
+                "StrictHostKeyChecking=accept-new", "-o", "BatchMode=yes", "-o",
+                "LogLevel=ERROR", "-tt", "bbs@127.0.0.1"};
+      case kWeb:
+        return {"/usr/bin/python3", VEKO_SOURCE_DIR "/tests/e2e/web_client.py",
+                std::to_string(board.web)};
+    }
+    return {};
+  }
+  // Up to the password of the name.
+  testing::AssertionResult LogOn(const std::string& first, const std::string& last) {
+    for (const auto& [prompt, keys] : {std::pair<const char*, std::string>{"First name:  ", first},
+                                       {" Last name:  ", last},
+                                       {"  Password:  ", "secret9"}}) {
+      if (auto shown = out.Answer(prompt, keys + "\r"); !shown) return shown;
+    }
+    return testing::AssertionSuccess();
+  }
+  // A new user, on to the MAIN menu.
+  testing::AssertionResult Register(const std::string& first, const std::string& last) {
+    if (auto shown = LogOn(first, last); !shown) return shown;
+    if (auto shown = out.Answer("Are you a NEW user (y/N)?", "y\r"); !shown) return shown;
+    if (auto shown = out.Answer("Calling from (City & State):  ", "Anywhere\r"); !shown) {
+      return shown;
+    }
+    return OnToMainMenu();
+  }
+  // Answers "Press any key" with CR (a whole line for the web caller) until
+  // the MAIN menu's prompt has come.
+  testing::AssertionResult OnToMainMenu() {
+    constexpr std::string_view kPress = "Press any key to continue";
+    for (int pause = 0; pause < 20; ++pause) {
+      std::size_t press = std::string::npos, main = std::string::npos;
+      process.WaitUntil([&] {
+        const std::string rest = out.Rest();
+        press = rest.find(kPress);
+        main = rest.find(e2e::kMainPrompt);
+        return press != std::string::npos || main != std::string::npos;
+      }, kWait);
+      if (main != std::string::npos && (press == std::string::npos || main < press)) break;
+      if (press == std::string::npos) break;
+      if (auto shown = out.Answer(kPress, "\r"); !shown) return shown;
+    }
+    return out.Expect(e2e::kMainPrompt);
+  }
+  PtyProcess process;
+  OutputCursor out;
+};
+
+bool HaveClients() {
+  for (const char* client : {"/usr/bin/telnet", "/usr/bin/ssh", "/usr/bin/socat"}) {
+    if (!std::filesystem::exists(client)) return false;
+  }
+  return std::system("/usr/bin/python3 -c 'import websockets' >/dev/null 2>&1") == 0;
+}
+
+// The demo's four lines on its one telnet, SSH and web address, called at
+// once: while a line is in a call the next caller gets a free one, whatever
+// way he comes in; a user on one line is refused on another; a caller sees
+// who is on the other lines; a caller hears the line is busy only once all
+// four are in a call, and gets the line a caller leaves.
+TEST(LinesE2eTest, TheDemosFourLinesTakeTelnetSshAndWebCallersAtOnce) {
+  if (!HaveClients()) GTEST_SKIP() << "telnet, ssh, socat or python3-websockets is missing";
+  DemoLines board;
+  PtyProcess loader("/bin/sh", {board.dir.path() + "/bbs.sh"}, board.dir.path(),
+                    {.environment = {{"VEKO", VEKO_BINARY}}, .stdin_from_null = true});
+  struct Stop {
+    PtyProcess& loader;
+    ~Stop() {
+      loader.Signal(SIGTERM);
+      loader.WaitExit(kWait);
+    }
+  } stop{loader};
+  ASSERT_TRUE(loader.started()) << loader.start_error();
+  ASSERT_TRUE(Eventually([&] { return LinesWaiting(board.dir) == 4; }))
+      << LinesWaiting(board.dir) << loader.Transcript();
+
+  Caller ann(Caller::kTelnet, board);
+  ASSERT_TRUE(ann.Register("Ann", "Caller"));
+  // Ann's line is in a call: an SSH caller gets another line, where Ann may
+  // not log on a second time.
+  {
+    Caller again(Caller::kSsh, board);
+    ASSERT_TRUE(again.LogOn("Ann", "Caller"));
+    EXPECT_TRUE(again.out.Expect("Can't LOG ON - You are already on line"));
+    EXPECT_GE(again.process.WaitExit(kWait), 0) << again.process.Transcript();
+  }
+  Caller bob(Caller::kSsh, board);
+  ASSERT_TRUE(bob.Register("Bob", "Remote"));
+  Caller cy(Caller::kWeb, board);
+  ASSERT_TRUE(cy.Register("Cy", "Browser"));
+  auto dee = std::make_unique<Caller>(Caller::kTelnet, board);
+  ASSERT_TRUE(dee->out.Expect("First name:  "));
+  EXPECT_TRUE(Eventually([&] { return LinesWaiting(board.dir) == 0; })) << LinesWaiting(board.dir);
+
+  // Every line is in a call: the next caller hears so.
+  {
+    Caller busy(Caller::kTelnet, board);
+    EXPECT_TRUE(busy.out.Expect("The line is busy. Please call again later."));
+    EXPECT_EQ(busy.out.Rest().find("First name:"), std::string::npos);
+  }
+
+  // Who is on: Ann sees herself, Bob and Cy at their menus, and the fourth
+  // line logging in.
+  ann.process.Send("i\r");
+  ASSERT_TRUE(ann.out.Answer("Copyright, Who, Quit (ESC)", "w\r"));
+  ASSERT_TRUE(ann.out.Expect("WHO IS ON"));
+  ASSERT_TRUE(ann.out.Expect("Quit (ESC)"));
+  const std::string& seen = ann.process.Transcript();
+  const std::string who = seen.substr(seen.rfind("WHO IS ON"));
+  EXPECT_NE(who.find("* Ann Caller"), std::string::npos) << who;
+  EXPECT_NE(who.find("  Bob Remote"), std::string::npos) << who;
+  EXPECT_NE(who.find("  Cy Browser"), std::string::npos) << who;
+  EXPECT_NE(who.find("Logging in"), std::string::npos) << who;
+  EXPECT_EQ(e2e::CountOf(who, "MAIN menu"), 2) << who;
+
+  // The fourth caller leaves: his line is free for the next. (Callers in
+  // the moments after one heard busy may hear it too, from a line still in
+  // a call; like a caller, this one dials again when he does.)
+  dee.reset();
+  ASSERT_TRUE(Eventually([&] { return LinesWaiting(board.dir) == 1; })) << LinesWaiting(board.dir);
+  bool answered = false;
+  std::string heard;
+  for (int dial = 0; dial < 10 && !answered; ++dial) {
+    Caller next(Caller::kTelnet, board);
+    next.process.WaitUntil([&] {
+      const std::string rest = next.out.Rest();
+      return rest.find("First name:  ") != std::string::npos ||
+             rest.find("Connection closed") != std::string::npos;
+    }, kWait);
+    heard = next.out.Rest();
+    answered = heard.find("First name:  ") != std::string::npos;
+  }
+  EXPECT_TRUE(answered) << heard;
 }
 
 }  // namespace
