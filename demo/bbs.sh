@@ -47,8 +47,22 @@ run_line() {
   failures=0
   while :; do
     # Each run is handed the socket as its own (LISTEN_PID is its process).
-    /bin/sh -c 'LISTEN_PID=$$; export LISTEN_PID; exec "$0" /RU "$@"' "$VEKO" "$@"
-    code=$?
+    if [ -n "$runs_waited" ]; then
+      # Line 1 of several on the loader's terminal: the run goes on in the
+      # background, so that the loader's SIGTERM stops every line at once
+      # rather than after line 1's run. It keeps the terminal (descriptor 9,
+      # past the listeners from 3 on) and Ctrl-C and Ctrl-\ as a run in the
+      # foreground has them.
+      perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; $ENV{LISTEN_PID} = $$; exec @ARGV' \
+        "$VEKO" /RU "$@" <&9 9<&- &
+      run=$!
+      wait "$run"
+      code=$?
+      run=
+    else
+      /bin/sh -c 'LISTEN_PID=$$; export LISTEN_PID; exec "$0" /RU "$@"' "$VEKO" "$@"
+      code=$?
+    fi
     [ "$code" -eq 1 ] && return 0
     [ -n "$VEKO_STOP" ] && [ -e "$VEKO_STOP" ] && return 0
     # A run that ends well (0) is followed by the next at once, however short
@@ -212,6 +226,7 @@ stop_when_free() {
   done
 }
 stop_lines() {
+  [ -n "$run" ] && kill -TERM "$run" 2>/dev/null
   for pid in $pids; do kill -TERM "-$pid" 2>/dev/null; done
   for window in $windows; do tmux kill-window -t "$window" 2>/dev/null; done
   rm -rf "$marks"
@@ -264,6 +279,8 @@ done
 [ -n "$handover" ] && rm -rf "$handover"
 
 if [ -t 0 ]; then
+  runs_waited=yes
+  exec 9<&0
   run_line 1 "$@"
   echo "Line 1 has stopped; the other lines stop as soon as they wait for a call."
   stop_when_free

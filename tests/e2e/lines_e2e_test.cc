@@ -138,6 +138,25 @@ TEST(LinesE2eTest, TheLoaderRunsThreeLinesOnOneAddress) {
   EXPECT_EQ(loader.process.WaitExit(kWait), 0) << loader.process.ScreenText();
 }
 
+// SIGTERM to the loader on a terminal stops every line at once, line 1's
+// run in the foreground too: afterwards a run may take each line again.
+TEST(LinesE2eTest, SigtermToTheLoaderStopsEveryLine) {
+  const int port = e2e::UnusedTcpPort();
+  BoardDir dir(LinesIni(port, 2));
+  dir.Write("bbs.sh", LoaderScript());
+  Loader loader(dir);
+  ASSERT_TRUE(loader.process.started()) << loader.process.start_error();
+  ASSERT_TRUE(Eventually([&] { return LinesWaiting(dir) == 2; })) << LinesWaiting(dir);
+  loader.process.Signal(SIGTERM);
+  EXPECT_EQ(loader.process.WaitExit(kWait), 0) << loader.process.ScreenText();
+  for (const char* line : {"/LI:1", "/LI:2"}) {
+    PtyProcess run(VEKO_BINARY, {"/RU", "/SH", line}, dir.path());
+    EXPECT_TRUE(run.WaitFor("Local (CR), Quit (ESC)", kWait)) << line << run.ScreenText();
+    run.Send("\x1b");
+    EXPECT_EQ(run.WaitExit(kWait), 1) << line << run.ScreenText();
+  }
+}
+
 // Each line's console is a tmux window of its own when the loader runs in
 // tmux: every line waits at its READY menu there, its function keys work
 // (F2 on line 2's console), and ESC at line 1's READY menu ends the board
