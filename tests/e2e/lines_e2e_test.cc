@@ -317,6 +317,11 @@ TEST(LinesE2eTest, TheDemosFourLinesTakeTelnetSshAndWebCallersAtOnce) {
   ASSERT_TRUE(loader.started()) << loader.start_error();
   ASSERT_TRUE(Eventually([&] { return LinesWaiting(board.dir) == 4; }))
       << LinesWaiting(board.dir) << loader.Transcript();
+  // The four first starts at once on a new board: none of them fails.
+  for (const char* log : {"node.log", "line2/node.log", "line3/node.log", "line4/node.log"}) {
+    const std::vector<std::string> lines = e2e::NodeLogLines(board.dir.Read(log));
+    EXPECT_EQ(e2e::FindLine(lines, "ERROR:"), -1) << log << "\n" << e2e::Joined(lines);
+  }
 
   Caller ann(Caller::kTelnet, board);
   ASSERT_TRUE(ann.Register("Ann", "Caller"));
