@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # The web terminal's packages (web/package-lock.json), for the browser test.
 [ -d "$here/web/node_modules/@xterm/xterm" ] || (cd "$here/web" && command -v npm >/dev/null && npm ci --no-audit --no-fund) ||
   echo "test.sh: no npm packages in web/; the browser test is skipped"
-cmake -S "$here" -B "$here/build-test" -DCMAKE_BUILD_TYPE=Debug -DVEKO_SANITIZE=ON >/dev/null
+cmake -S "$here" -B "$here/build-test" -DCMAKE_BUILD_TYPE=Debug -DVEKO_SANITIZE=ON -DVEKO_WERROR=ON >/dev/null
 cmake --build "$here/build-test" -j"$(nproc)"
 cd "$here/build-test"
 ctest --output-on-failure -j"$(nproc)" --timeout 300

@@ -7,8 +7,8 @@
 
 namespace core {
 
-void ServiceEvents(Board& board) {
-  if (board.hooks != nullptr) board.hooks->ServiceEvents();
+void ServiceEvents(const Events& events) {
+  if (events.hooks != nullptr) events.hooks->ServiceEvents();
 }
 
 namespace {
@@ -18,55 +18,57 @@ constexpr double kLongestWaitSeconds = 0.1;
 
 }  // namespace
 
-void IdleWait(Board& board) {
-  ServiceEvents(board);
-  WaitForInput(board);
+void IdleWait(const Events& events) {
+  ServiceEvents(events);
+  WaitForInput(events);
 }
 
-void WaitForInput(Board& board, double until) {
-  const double now = board.os.clock.Monotonic();
+void WaitForInput(const Events& events, double until) {
+  const double now = events.clock.Monotonic();
   platform::WaitSet set(std::min(until - now, kLongestWaitSeconds));
-  if (board.events.timer_armed) set.Within(board.events.timer_deadline - now);
-  board.os.console.PrepareWait(set);
-  board.os.port.PrepareWait(set);
-  board.os.clock.Wait(set);
+  if (events.state.timer_armed) set.Within(events.state.timer_deadline - now);
+  events.console.PrepareWait(set);
+  events.port.PrepareWait(set);
+  events.clock.Wait(set);
 }
 
-void WaitForInput(Board& board) { WaitForInput(board, board.os.clock.Monotonic() + kLongestWaitSeconds); }
+void WaitForInput(const Events& events) {
+  WaitForInput(events, events.clock.Monotonic() + kLongestWaitSeconds);
+}
 
-void EndRun(Board& board, bool farewell, int exit_code) {
-  if (board.hooks != nullptr) board.hooks->EndRun(farewell, exit_code);
+void EndRun(const Events& events, bool farewell, int exit_code) {
+  if (events.hooks != nullptr) events.hooks->EndRun(farewell, exit_code);
   throw RunEnded{exit_code};
 }
 
-void CarrierLost(Board& board) {
-  if (board.hooks != nullptr) board.hooks->CarrierLost();
+void CarrierLost(const Events& events) {
+  if (events.hooks != nullptr) events.hooks->CarrierLost();
   throw RunEnded{0};
 }
 
-bool AskRetryLocked(Board& board, std::string_view question) {
-  return board.hooks != nullptr && board.hooks->AskRetryLocked(question);
+bool AskRetryLocked(const Events& events, std::string_view question) {
+  return events.hooks != nullptr && events.hooks->AskRetryLocked(question);
 }
 
-void NodeLogFlushBegins(Board& board) {
-  if (board.hooks != nullptr) board.hooks->NodeLogFlushBegins();
+void NodeLogFlushBegins(const Events& events) {
+  if (events.hooks != nullptr) events.hooks->NodeLogFlushBegins();
 }
 
-void NodeLogFlushEnds(Board& board, int lines) {
-  if (board.hooks != nullptr) board.hooks->NodeLogFlushEnds(lines);
+void NodeLogFlushEnds(const Events& events, int lines) {
+  if (events.hooks != nullptr) events.hooks->NodeLogFlushEnds(lines);
 }
 
-void NodeLogRefused(Board& board, std::string_view reason) {
-  if (board.hooks != nullptr) board.hooks->NodeLogRefused(reason);
+void NodeLogRefused(const Events& events, std::string_view reason) {
+  if (events.hooks != nullptr) events.hooks->NodeLogRefused(reason);
 }
 
-void StartSessionTimer(Board& board, int amount, bool in_minutes) {
+void StartSessionTimer(const Events& events, int amount, bool in_minutes) {
   double seconds = in_minutes ? amount * 60.0 : amount;
   if (seconds < 1) seconds = 5;
-  board.events.timer_armed = true;
-  board.events.timer_deadline = board.os.clock.Monotonic() + seconds;
+  events.state.timer_armed = true;
+  events.state.timer_deadline = events.clock.Monotonic() + seconds;
 }
 
-void StopSessionTimer(Board& board) { board.events.timer_armed = false; }
+void StopSessionTimer(const Events& events) { events.state.timer_armed = false; }
 
 }  // namespace core

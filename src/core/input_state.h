@@ -5,8 +5,25 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 namespace core {
+
+// What one prompt read: the line and the flags it left (Answer, AnswerUpper,
+// AnswerValue, CrFlag, AbortFlag, NonstopFlag, LocalKeyFlag).
+struct Reply {
+  std::string answer;        // the line in lower case
+  std::string upper;         // the line in upper case
+  std::string typed;         // the line as typed (for the hot keys, names, texts)
+  std::int32_t value = 0;    // the number at its start, rounded; 0 when none
+  bool cr = false;           // the line was empty and not aborted
+  bool abort = false;        // ESC or one of its equivalents
+  bool nonstop = false;      // the line was a single blank
+  bool local_key = false;    // the last key came from the console
+
+  bool Is(std::string_view word) const { return answer == word; }
+  char First() const { return answer.empty() ? '\0' : answer[0]; }
+};
 
 // The prompt that is open now, kept so that it can be shown again (see
 // io/open_prompt.h).
@@ -17,18 +34,11 @@ struct OpenPrompt {
 };
 
 struct InputState {
-  // The run-wide input results (Answer, AnswerUpper, AnswerValue, CrFlag,
-  // AbortFlag, NonstopFlag, LocalKeyFlag): each prompt leaves its Reply here
-  // as well, and PollKey and the More prompt set the flags.
-  std::string answer;
-  std::string answer_upper;
-  std::int32_t answer_value = 0;
-  bool cr = false;
-  bool abort = false;
-  bool nonstop = false;
-  bool local_key = false;
+  // The run-wide input results: the last prompt's reply, overwritten by
+  // every prompt; the key polls and the More prompt set its flags, which
+  // paged displays carry from one poll to the next.
+  Reply last;
   bool echo_mask = false;  // EchoMask: echo "*" for each character
-  std::string typed;
 
   // Console keys waiting; the event service moves them here from the keyboard.
   std::deque<unsigned char> local_keys;

@@ -156,8 +156,8 @@ void HoldSystem(core::Board& board) {
     } else {
       // Only an abort key (ESC, Ctrl-K, Ctrl-X, "~") ends it; another key
       // just starts the wait again.
-      board.input.abort = false;
-      while (!board.input.abort) io::Pause(board, 3600, true);
+      board.input.last.abort = false;
+      while (!io::Pause(board, 3600, true).abort) continue;
     }
     logs::WriteNodeLog(board, "Took system off HOLD~ndc");
     timer.Stop();

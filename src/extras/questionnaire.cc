@@ -46,16 +46,16 @@ void QuestionnaireInput(core::Board& board, std::string_view name, int lines) {
     if (entry >= PollVisit::kEntries) {
       io::ShowErrorLine(board, "Too many response lines allocated in [ " + text::Upper(name) + " ]",
                         true);
-      board.input.abort = true;
+      board.input.last.abort = true;
       visit.quit = true;
       return;
     }
     io::Out(board, ": ~;");
     bool wrap = true;
     const io::Reply reply = io::PromptInput(board, 76, wrap);
-    if (reply.typed == "q" || board.input.abort || (entry == 1 && reply.typed.empty())) {
+    if (reply.typed == "q" || reply.abort || (entry == 1 && reply.typed.empty())) {
       if (io::YesNo(board, "Quit POLL before completing")) {
-        board.input.abort = true;
+        board.input.last.abort = true;
         visit.quit = true;
         visit.entries[entry].clear();
         visit.last = entry;
@@ -67,7 +67,7 @@ void QuestionnaireInput(core::Board& board, std::string_view name, int lines) {
     }
     visit.last = entry;
     if (reply.typed == "s" || reply.typed.empty()) {
-      board.input.cr = false;
+      board.input.last.cr = false;
       visit.entries[entry].clear();
       break;  // the rest of this question's lines are skipped
     }

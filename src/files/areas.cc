@@ -39,20 +39,21 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
     io::Out(board, "");
     io::Out(board, "Current AREA is " + text::Upper(name));
   }
+  io::Keys keys;  // what the last poll or More prompt left
   config::ReadRecordList(board, kFilesIni, start_level, [&](const config::ListLine& at) {
-    io::PollKey(board, false);
-    if (board.input.abort) return false;
+    keys = io::PollKey(board, false);
+    if (keys.abort) return false;
     const std::string& key = at.line.key;
     const bool admitted = rights::HasLevel(board, rights::LevelTest::kMenu, at.level);
     if (key == "FILES_TEXT=" && listing && admitted) {
       io::Out(board, at.line.value.substr(0, kTextShown));
-      io::MorePrompt(board, line_counter, false);
+      keys = io::MorePrompt(board, line_counter, false);
     } else if (key == "FILES_AREA=" && listing && admitted) {
       count = NextCount(count);
       if (!listed) io::Out(board, "");
       listed = true;
       io::Out(board, text::RightJustify(text::BlankNum(count), 3) + ".  " + at.name);
-      io::MorePrompt(board, line_counter, false);
+      keys = io::MorePrompt(board, line_counter, false);
     } else if (key == "FILES_PATH=" && !listing && admitted) {
       count = NextCount(count);
       if (count != wanted) return true;
@@ -85,13 +86,13 @@ void SelectArea(core::Board& board, int& number, int start_level, std::string& n
   if (listing) {
     number = 0;
     if (!listed) {
-      if (!board.input.abort) {
+      if (!keys.abort) {
         io::Out(board, "");
         io::Out(board, "No AREAS available~n");
       }
       return;
     }
-    if (!board.input.abort) {
+    if (!keys.abort) {
       line_counter += 4;
       io::MorePrompt(board, line_counter, false);
     }

@@ -38,6 +38,7 @@ void SearchAreas(core::Board& board, int start_level, const std::string& name,
   long long total = 0;
   int line_counter = 1;
   const AreaSeen start{name, path};
+  io::Keys keys;  // what the last poll or More prompt left
   auto search = [&](const AreaSeen& area) {
     if (total == 0) line_counter = 1;
     line_counter += 3;
@@ -49,16 +50,16 @@ void SearchAreas(core::Board& board, int start_level, const std::string& name,
       int in_area = 0;
       std::string line;
       while (file.is_open() && file.ReadLine(line)) {
-        io::PollKey(board, false);
-        if (board.input.abort) break;
+        keys = io::PollKey(board, false);
+        if (keys.abort) break;
         if (Contains(line, "~") || !matches(line)) continue;
         ++total;
         if (++in_area == 1) io::Out(board, "");
         io::Out(board, line);
-        io::MorePrompt(board, line_counter, false);
+        keys = io::MorePrompt(board, line_counter, false);
       }
     }
-    return !board.input.abort;
+    return !keys.abort;
   };
   // Each area once, however often FILES.INI or the skipped protected areas
   // bring it.
@@ -67,7 +68,7 @@ void SearchAreas(core::Board& board, int start_level, const std::string& name,
     WalkAreas(board, start_level,
               [&](const AreaSeen& area) { return !seen.insert(area).second || search(area); });
   }
-  if (!board.input.abort) {
+  if (!keys.abort) {
     line_counter += 6;
     io::MorePrompt(board, line_counter, false);
   }

@@ -160,8 +160,7 @@ Found FindFileInAreas(core::Board& board, const std::string& start_path,
   io::Out(board, "Searching for file...~;");
   Found result = Found::kNowhere;
   auto look = [&](const std::string& directory, Found where) {
-    io::PollKey(board, false);
-    if (board.input.abort) return false;
+    if (io::PollKey(board, false).abort) return false;
     io::Out(board, ".~;");
     if (!UsableFileName(file_name) || !board.os.files.Resolve(directory + file_name)) {
       result = Found::kInvalidName;

@@ -222,12 +222,6 @@ PackedMessage Packed(const MessageBody& body, const std::string& to, const std::
   return m;
 }
 
-std::vector<std::string> Tags(const std::vector<Kludge>& kludges) {
-  std::vector<std::string> tags;
-  for (const Kludge& k : kludges) tags.emplace_back(k.Tag());
-  return tags;
-}
-
 bool HasKludge(const MessageBody& body, const Kludge& wanted) {
   return std::find(body.kludges.begin(), body.kludges.end(), wanted) != body.kludges.end();
 }

@@ -12,7 +12,6 @@
 #include "io/prompts.h"
 #include "io/version_banner.h"
 #include "line/com_port.h"
-#include "logs/node_log.h"
 #include "rights/access.h"
 #include "text/dates.h"
 #include "text/text.h"
@@ -27,8 +26,8 @@ namespace {
 
 const std::string kProduct = "VEKO for Linux";
 
-void ShowLines(core::Board& board, std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines) io::Out(board, line);
+void ShowLines(const io::Terminal& t, std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) io::Out(t, line);
 }
 
 bool AllDigits(std::string_view text) {
@@ -67,26 +66,27 @@ std::string BuildDate(std::string_view given, std::string_view compiler_date) {
 }
 
 void InfoMenu(core::Board& board) {
+  const io::Terminal t(board);
   using Role = io::Command::Role;
   io::Menu menu{"INFO",
                 {
-                    {"Help", [&](auto&) { ShowKeysHelp(board); }, Role::kDefault},
-                    {"Program", [&](auto&) { ShowProgramInfo(board); }},
-                    {"Description", [&](auto&) { ShowDescription(board); }},
-                    {"Version", [&](auto&) { io::ShowVersionBanner(board, true, true); }},
-                    {"Copyright", [&](auto&) { ShowCopyright(board, false); }},
+                    {"Help", [&](auto&) { ShowKeysHelp(t); }, Role::kDefault},
+                    {"Program", [&](auto&) { ShowProgramInfo(t); }},
+                    {"Description", [&](auto&) { ShowDescription(t); }},
+                    {"Version", [&](auto&) { io::ShowVersionBanner(t, true, true); }},
+                    {"Copyright", [&](auto&) { ShowCopyright(t, false); }},
                     {"Quit", {}, Role::kQuit},
                 }};
   // Who is on the other lines: only a board of several lines has them.
   if (board.line.several) {
     menu.commands.insert(menu.commands.end() - 1, {"Who", [&](auto&) { ShowWhoIsOn(board); }});
   }
-  while (!io::RunMenu(board, menu).quit()) {
+  while (!io::RunMenu(t, menu).quit()) {
   }
 }
 
-void ShowKeysHelp(core::Board& board) {
-  ShowLines(board, {
+void ShowKeysHelp(const io::Terminal& t) {
+  ShowLines(t, {
       "",
       "HELP",
       "",
@@ -104,10 +104,10 @@ void ShowKeysHelp(core::Board& board) {
   // The writer would take this "~" for the start of a control code, so the
   // tilde goes out by hand and the writer only ends the line.
   constexpr std::string_view kTilde = "    ~";
-  board.os.console.Write(kTilde);
-  if (board.call.remote) line::ComWrite(board, kTilde);
-  io::Out(board, " = Emulates the ESC key");
-  ShowLines(board, {
+  t.console.Write(kTilde);
+  if (t.call.remote) line::ComWrite(t.line, kTilde);
+  io::Out(t, " = Emulates the ESC key");
+  ShowLines(t, {
       "    @ = Displays the day, date and current time",
       "    $ = Displays your 'mail waiting' info (like the Search command)",
       "    % = Reports number of minutes of on-line time remaining",
@@ -119,19 +119,19 @@ void ShowKeysHelp(core::Board& board) {
       "Entering the first letter of a command will cause it to execute",
       "- Entering a CR will execute the default menu command",
   });
-  io::PressAnyKey(board);
-  if (rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
-    io::Out(board, "");
-    io::Out(board, std::string(rights::SysopTitle(board)) +
+  io::PressAnyKey(t);
+  if (rights::HasLevel(t, rights::LevelTest::kPlain, 998)) {
+    io::Out(t, "");
+    io::Out(t, std::string(rights::SysopTitle(t)) +
                        ":  Use /INCLUDE:filename[.INC] to load text files into messages");
   }
   // Whatever was typed meanwhile must not reach the prompt the caller came from.
-  io::PollKey(board, true);
-  logs::WriteNodeLog(board, "Displayed HELP");
+  io::PollKey(t, true);
+  t.Log("Displayed HELP");
 }
 
-void ShowCopyright(core::Board& board, bool pause) {
-  ShowLines(board, {
+void ShowCopyright(const io::Terminal& t, bool pause) {
+  ShowLines(t, {
       "",
       kProduct + " " + std::string(core::kVersion),
       "Copyright (C) the VEKO developers.  All rights reserved.",
@@ -145,12 +145,12 @@ void ShowCopyright(core::Board& board, bool pause) {
       "or changing of this program or its files is a breach of copyright and",
       "may be prosecuted.",
   });
-  if (pause) io::PressAnyKey(board);
-  logs::WriteNodeLog(board, "Displayed VEKO COPYRIGHT INFO");
+  if (pause) io::PressAnyKey(t);
+  t.Log("Displayed VEKO COPYRIGHT INFO");
 }
 
-void ShowDescription(core::Board& board) {
-  ShowLines(board, {
+void ShowDescription(const io::Terminal& t) {
+  ShowLines(t, {
       "",
       kProduct + " " + std::string(core::kVersion) + " is a single-line bulletin board system that",
       "serves one caller at a time, through a Hayes-compatible modem or its own",
@@ -160,10 +160,10 @@ void ShowDescription(core::Board& board) {
       "console, can chat with the caller and keeps the user file and logs in order.",
       "Plain text files are all it takes to set it up.",
   });
-  logs::WriteNodeLog(board, "Displayed VEKO DESCRIPTION INFO");
+  t.Log("Displayed VEKO DESCRIPTION INFO");
 }
 
-void ShowProgramInfo(core::Board& board) {
+void ShowProgramInfo(const io::Terminal& t) {
   const std::string built = text::LongDate(BuildDate(VEKO_BUILD_DATE, __DATE__));
   const std::pair<std::string_view, std::string> facts[] = {
       {"Program", kProduct + " " + std::string(core::kVersion)},
@@ -173,11 +173,11 @@ void ShowProgramInfo(core::Board& board) {
       {"Language", "C++20, built with CMake"},
       {"Made by", "the VEKO developers"},
   };
-  io::Out(board, "");
+  io::Out(t, "");
   for (const auto& [label, value] : facts) {
-    io::Out(board, text::RightJustify(label, 9) + ":  " + value);
+    io::Out(t, text::RightJustify(label, 9) + ":  " + value);
   }
-  logs::WriteNodeLog(board, "Displayed VEKO PROGRAM INFO");
+  t.Log("Displayed VEKO PROGRAM INFO");
 }
 
 }  // namespace info

@@ -5,15 +5,17 @@
 #include <string>
 #include <string_view>
 
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace info {
 
+// The INFO menu; on a board of several lines it has Who, which reads the
+// lines' records and so takes the board.
 void InfoMenu(core::Board& board);
-void ShowKeysHelp(core::Board& board);
-void ShowCopyright(core::Board& board, bool pause);
-void ShowDescription(core::Board& board);
-void ShowProgramInfo(core::Board& board);
+void ShowKeysHelp(const io::Terminal& t);
+void ShowCopyright(const io::Terminal& t, bool pause);
+void ShowDescription(const io::Terminal& t);
+void ShowProgramInfo(const io::Terminal& t);
 
 // The build date as MM-DD-YYYY: the build's own date when it was given
 // (MM-DD-YYYY or YYYY-MM-DD), else the compiler's "Mmm dd yyyy".

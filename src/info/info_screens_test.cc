@@ -73,7 +73,7 @@ TEST(KeysHelp, TildeLineReachesTheCallerWhole) {
   EXPECT_THAT(t.console().transcript(),
               HasSubstr("- Entering a CR will execute the default menu command\n"
                         "Press any key to continue"));
-  EXPECT_FALSE(t.board().input.abort);
+  EXPECT_FALSE(t.board().input.last.abort);
   EXPECT_THAT(t.NodeLog(), ElementsAre("Displayed HELP"));
 }
 

@@ -53,10 +53,9 @@ void ShowWhoIsOn(core::Board& board) {
   io::PollKey(board, true);
   for (const std::string& line : WhoIsOnLines(store::ReadWhoIsOn(board), board.settings.lines,
                                               board.line.number, board.Today())) {
-    io::PollKey(board, false);
-    if (board.input.abort) break;
+    if (io::PollKey(board, false).abort) break;
     io::Out(board, line);
-    io::MorePrompt(board, line_counter, false);
+    if (io::MorePrompt(board, line_counter, false).abort) break;
   }
   logs::WriteNodeLog(board, "Displayed WHO IS ON list");
 }

@@ -5,12 +5,12 @@
 
 namespace io {
 
-std::optional<std::string> CheckDate(core::Board& board, std::string_view text) {
+std::optional<std::string> CheckDate(const Terminal& t, std::string_view text) {
   std::string date(text);
   if (date.size() == 7) date = "0" + date;
   if (date.size() != 8) {
-    Out(board, "");
-    Out(board, "Invalid date format - Please use MM-DD-YY format");
+    Out(t, "");
+    Out(t, "Invalid date format - Please use MM-DD-YY format");
     return std::nullopt;
   }
   auto field = [&](std::size_t at) {
@@ -18,8 +18,8 @@ std::optional<std::string> CheckDate(core::Board& board, std::string_view text) 
   };
   const long long month = field(0), day = field(3), year = field(6);
   if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0 || year > 99) {
-    Out(board, "");
-    Out(board, "Invalid date - Date must be between 01-01-00 and 12-31-99");
+    Out(t, "");
+    Out(t, "Invalid date - Date must be between 01-01-00 and 12-31-99");
     return std::nullopt;
   }
   date[2] = '-';

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace io {
 
@@ -13,6 +13,6 @@ namespace io {
 // with month 1-12, day 1-31 (not checked against the month) and year 0-99,
 // any separators. Returns the date with "-" as its separators, or shows why
 // it was refused (after an empty line) and returns nothing.
-std::optional<std::string> CheckDate(core::Board& board, std::string_view text);
+std::optional<std::string> CheckDate(const Terminal& t, std::string_view text);
 
 }  // namespace io

@@ -8,7 +8,6 @@
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
-#include "logs/node_log.h"
 #include "store/text_file.h"
 #include "text/text.h"
 
@@ -32,7 +31,7 @@ int CommandNumber(std::string_view line, int max) {
 }
 
 struct Display {
-  core::Board& board;
+  const Terminal& t;
   std::string_view name;
   bool questionnaire;  // "~?" asks for answers only in a poll file
   int line_counter = 0;
@@ -42,29 +41,30 @@ struct Display {
 
 // Runs the command of a line holding "~". The first test that matches wins.
 void RunCommand(Display& d, std::string_view line) {
-  core::Board& board = d.board;
+  const Terminal& t = d.t;
+  core::Reply& flags = t.input.last;
   const std::string lower = text::Lower(line);
   if (Contains(lower, "~f")) {
     d.force_read = !d.force_read;
   } else if (Contains(lower, "~n") || Contains(lower, "~!")) {
-    board.input.nonstop = true;
+    flags.nonstop = true;
   } else if (Contains(lower, "~p")) {
-    io::Pause(board, CommandNumber(line, 99), false);
+    io::Pause(t, CommandNumber(line, 99), false);
   } else if (Contains(lower, "~s")) {
-    board.input.nonstop = false;
-    board.input.cr = true;  // the More prompt comes at once, the count restarts
-    MorePrompt(board, d.line_counter, false);
+    flags.nonstop = false;
+    flags.cr = true;  // the More prompt comes at once, the count restarts
+    MorePrompt(t, d.line_counter, false);
   } else if (Contains(lower, "~?") && d.questionnaire) {
     d.console_channel = false;
     d.force_read = false;
-    if (board.hooks != nullptr) board.hooks->Questionnaire(d.name, CommandNumber(line, 999));
+    if (t.events.hooks != nullptr) t.events.hooks->Questionnaire(d.name, CommandNumber(line, 999));
     d.line_counter = 0;
   }
   // Anything else with a "~" is a comment.
 }
 
 void ShowLine(Display& d, std::string_view raw) {
-  core::Board& board = d.board;
+  const Terminal& t = d.t;
   const std::string line = text::RightTrim(raw);
   // Once a line with an ANSI sequence has come, the rest of the file goes to
   // the local screen through the console as well, so that colour and cursor
@@ -72,32 +72,33 @@ void ShowLine(Display& d, std::string_view raw) {
   // text with or without /SH; there is no refused shared open here.)
   if (!d.console_channel && Contains(line, "\x1b[")) d.console_channel = true;
   if (d.console_channel) {
-    platform::Console& console = board.os.console;
+    platform::Console& console = t.console;
     console.WriteAnsi(line);
     console.NewLine();
-    if (board.Has("/AN")) console.NewLine();
-    Out(board, line + "~a");  // the caller gets it as it stands
+    if (t.Has("/AN")) console.NewLine();
+    Out(t, line + "~a");  // the caller gets it as it stands
   } else {
-    Out(board, line);
+    Out(t, line);
   }
 }
 
-void LogDisplayed(core::Board& board, std::string_view name) {
+void LogDisplayed(const Terminal& t, std::string_view name) {
   const std::string upper = text::Upper(name);
   if (upper.size() > 70) {
-    logs::WriteNodeLog(board, "Displayed:");
-    logs::WriteNodeLog(board, upper);
+    t.Log("Displayed:");
+    t.Log(upper);
   } else {
-    logs::WriteNodeLog(board, "Displayed " + upper);
+    t.Log("Displayed " + upper);
   }
 }
 
 }  // namespace
 
-void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string_view name,
+Keys ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string_view name,
                      bool prompt_at_end, int reserved_lines) {
-  PollKey(board, true);
-  if (skip_date == board.Today()) return;
+  const Terminal t(board);
+  Keys keys = PollKey(t, true);
+  if (skip_date == board.Today()) return keys;
 
   // The kind of file is told by its name without regard to case, so a
   // listing named in upper case in FILES.INI pages like one in lower case.
@@ -111,20 +112,20 @@ void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string
     file = store::OpenTextFile(board, name, store::OpenMode::kInput);
   }
   if (board.errors.file_ok && file.is_open()) {
-    Display d{board, name, poll_file && !Contains(lower_name, "menu.pol")};
+    Display d{t, name, poll_file && !Contains(lower_name, "menu.pol")};
     // A listing's caller has already shown its heading line.
     if (EndsWith(lower_name, ".lst") || EndsWith(lower_name, ".wtg")) d.line_counter = 1;
 
-    const char escape = static_cast<char>(board.switches.EscapeCharacter());
+    const char escape = static_cast<char>(t.switches.EscapeCharacter());
     std::string line;
     while (file.ReadLine(line)) {
       // A key typed now: CR holds the page at the next More check, the blank
       // goes nonstop, ESC stops the file unless it must be read.
-      PollKey(board, false);
-      if (!d.force_read && board.input.abort) break;
+      const Keys keys = PollKey(t, false);
+      if (keys.abort && !d.force_read) break;
       // The modem's escape character would drop it to command mode.
       if (line.find(escape) != std::string::npos) line = text::RemoveChar(line, escape);
-      if (!board.screen.speaker_on && line.find('\a') != std::string::npos) {
+      if (!t.screen.speaker_on && line.find('\a') != std::string::npos) {
         line = text::RemoveChar(line, '\a');
       }
       if (Contains(line, "~")) {
@@ -132,22 +133,23 @@ void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string
         continue;
       }
       ShowLine(d, line);
-      MorePrompt(board, d.line_counter, d.force_read);
+      MorePrompt(t, d.line_counter, d.force_read);
     }
     file.Close();
 
-    if (prompt_at_end && !board.input.abort) {
+    if (prompt_at_end && !t.input.last.abort) {
       if (reserved_lines == 0) {
-        PressAnyKey(board);
+        PressAnyKey(t);
       } else {
         int counter = reserved_lines + d.line_counter;
-        MorePrompt(board, counter, false);
+        MorePrompt(t, counter, false);
       }
     }
-    if (!poll_file) LogDisplayed(board, name);
+    if (!poll_file) LogDisplayed(t, name);
   }
   // A questionnaire leaves no flag behind.
-  if (poll_file) PollKey(board, true);
+  if (poll_file) PollKey(t, true);
+  return FlagsNow(t.input.last);
 }
 
 }  // namespace io

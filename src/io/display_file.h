@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "io/reply.h"
+
 namespace core { struct Board; }
 
 namespace io {
@@ -12,9 +14,10 @@ namespace io {
 // Shows the file `name` unless `skip_date` is today. A missing or unusable
 // file shows, asks and logs nothing. With `prompt_at_end` and no abort, the
 // display ends with "Press any key" (reserved_lines 0) or a More check that
-// counts the caller's `reserved_lines` still to come. Afterwards the input
-// flags tell whether the caller aborted (cleared after a questionnaire).
-void ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string_view name,
+// counts the caller's `reserved_lines` still to come. Returns the flags it
+// leaves: whether the caller aborted (cleared after a questionnaire). It
+// takes the whole board for the text-file opener below it.
+Keys ShowDisplayFile(core::Board& board, std::string_view skip_date, std::string_view name,
                      bool prompt_at_end, int reserved_lines);
 
 }  // namespace io

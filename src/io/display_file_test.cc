@@ -125,7 +125,7 @@ TEST_F(DisplayFile, ForceReadHoldsOffEscape) {
     ShowFile(fresh, "rules.blt", "", true, 0);
     // Aborted: no "Press any key" either.
     EXPECT_EQ(fresh.console().transcript(), c.shown) << c.escape_after;
-    EXPECT_TRUE(fresh.board().input.abort);
+    EXPECT_TRUE(fresh.board().input.last.abort);
     EXPECT_THAT(fresh.NodeLog(), ElementsAre("Displayed RULES.BLT"));
   }
 }
@@ -153,7 +153,7 @@ TEST_F(DisplayFile, NonstopThenStop) {
   // No prompt while nonstop; "~S" asks at once and the count starts again.
   EXPECT_LT(shown.find("line 7\n"), shown.find("More (CR)"));
   EXPECT_GT(shown.find("next 2\n"), shown.find("More (CR)"));
-  EXPECT_FALSE(t.board().input.nonstop);
+  EXPECT_FALSE(t.board().input.last.nonstop);
 }
 
 TEST_F(DisplayFile, ListingsCountTheirHeading) {
@@ -269,7 +269,7 @@ TEST_F(DisplayFile, QuestionnairesAreNotLoggedAndLeaveNoFlag) {
     ShowFile(fresh, c.name);
     EXPECT_EQ(fresh.console().transcript(), "Question one?\nThanks\n") << c.name;
     EXPECT_EQ(fresh.NodeLog().size(), c.logged ? 1u : 0u) << c.name;
-    EXPECT_EQ(fresh.board().input.nonstop, c.logged) << c.name;
+    EXPECT_EQ(fresh.board().input.last.nonstop, c.logged) << c.name;
   }
 }
 

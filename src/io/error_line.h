@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace io {
 
 // "ERROR:  " + text: shown with a bell and logged, or (shown false) logged only.
-void ShowErrorLine(core::Board& board, std::string_view text, bool shown);
+void ShowErrorLine(const Terminal& t, std::string_view text, bool shown);
 
 }  // namespace io

@@ -59,28 +59,28 @@ const Command* Choose(const Menu& menu, const Reply& reply) {
   return nullptr;
 }
 
-Reply AskMenu(core::Board& board, std::string_view title, std::string_view prompt_line,
+Reply AskMenu(const Terminal& t, std::string_view title, std::string_view prompt_line,
               int max_length) {
-  store::SetDoing(board, std::string(title) + " menu");  // who is on, with several lines
-  Out(board, "");
-  Out(board, title);
-  Out(board, "");
-  Out(board, std::string(prompt_line) + "~:");
-  return PromptInput(board, max_length);
+  t.doing(std::string(title) + " menu");  // who is on, with several lines
+  Out(t, "");
+  Out(t, title);
+  Out(t, "");
+  Out(t, std::string(prompt_line) + "~:");
+  return PromptInput(t, max_length);
 }
 
-MenuChoice RunMenu(core::Board& board, const Menu& menu) {
+MenuChoice RunMenu(const Terminal& t, const Menu& menu) {
   MenuChoice choice;
-  choice.reply = AskMenu(board, menu.title, PromptLine(menu), menu.max_length);
+  choice.reply = AskMenu(t, menu.title, PromptLine(menu), menu.max_length);
   choice.command = Choose(menu, choice.reply);
   if (choice.command != nullptr && choice.command->run) choice.command->run(choice.reply);
   return choice;
 }
 
-bool RunPicker(core::Board& board, const Picker& picker) {
+bool RunPicker(const Terminal& t, const Picker& picker) {
   for (;;) {
     const Reply reply =
-        AskMenu(board, picker.title, picker.request + ", List (CR), Quit (ESC)", picker.max_length);
+        AskMenu(t, picker.title, picker.request + ", List (CR), Quit (ESC)", picker.max_length);
     if (reply.Is("q") || reply.abort) return false;
     if (reply.Is("l") || reply.cr) {
       if (picker.list) picker.list();

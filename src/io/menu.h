@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "io/reply.h"
-
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace io {
 
@@ -74,10 +73,10 @@ struct MenuChoice {
 };
 
 // Shows the menu, reads the answer and runs the chosen command's action.
-MenuChoice RunMenu(core::Board& board, const Menu& menu);
+MenuChoice RunMenu(const Terminal& t, const Menu& menu);
 // The menu's frame with a prompt line of its own: "", title, "", the line
 // with "~:", and the answer of at most `max_length` characters.
-Reply AskMenu(core::Board& board, std::string_view title, std::string_view prompt_line,
+Reply AskMenu(const Terminal& t, std::string_view title, std::string_view prompt_line,
               int max_length = 2);
 
 // The "Enter ... number, List (CR), Quit (ESC)" screens: "l" or CR lists,
@@ -92,6 +91,6 @@ struct Picker {
 };
 
 // Asks until the answer is taken (true) or the caller quits (false).
-bool RunPicker(core::Board& board, const Picker& picker);
+bool RunPicker(const Terminal& t, const Picker& picker);
 
 }  // namespace io

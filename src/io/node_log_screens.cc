@@ -1,6 +1,5 @@
 #include "io/node_log_screens.h"
 
-#include "core/board.h"
 #include "io/output.h"
 
 namespace io {
@@ -11,20 +10,19 @@ constexpr int kDotEvery = 25;
 
 }  // namespace
 
-void ShowNodeLogFlushBegins(core::Board& board) {
-  Out(board, "");
-  Out(board, "Flushing NODE.LOG buffer...~;");
+void ShowNodeLogFlushBegins(const Terminal& t) {
+  Out(t, "");
+  Out(t, "Flushing NODE.LOG buffer...~;");
 }
 
-void ShowNodeLogFlushEnds(core::Board& board, int lines) {
-  int& counter = board.node_log.dot_counter;
+void ShowNodeLogFlushEnds(const Terminal& t, int& dot_counter, int lines) {
   for (int i = 0; i < lines; ++i) {
-    if (++counter >= kDotEvery) {
-      counter = 0;
-      Out(board, ".~;");
+    if (++dot_counter >= kDotEvery) {
+      dot_counter = 0;
+      Out(t, ".~;");
     }
   }
-  Out(board, "");
+  Out(t, "");
 }
 
 }  // namespace io

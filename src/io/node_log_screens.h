@@ -4,11 +4,12 @@
 // written, counted across flushes and group scrolls.
 #pragma once
 
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace io {
 
-void ShowNodeLogFlushBegins(core::Board& board);
-void ShowNodeLogFlushEnds(core::Board& board, int lines);
+void ShowNodeLogFlushBegins(const Terminal& t);
+// `dot_counter`: the lines counted toward the next dot (NODE.LOG's own count).
+void ShowNodeLogFlushEnds(const Terminal& t, int& dot_counter, int lines);
 
 }  // namespace io

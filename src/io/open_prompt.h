@@ -6,8 +6,7 @@
 #include <string>
 
 #include "core/input_state.h"
-
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace io {
 
@@ -17,7 +16,7 @@ namespace io {
 // open one until it ends.
 class PromptOpen {
  public:
-  PromptOpen(core::Board& board, const std::string& typed);
+  PromptOpen(const Terminal& t, const std::string& typed);
   ~PromptOpen();
   PromptOpen(const PromptOpen&) = delete;
   PromptOpen& operator=(const PromptOpen&) = delete;
@@ -30,6 +29,6 @@ class PromptOpen {
 // The open prompt again, on a line of its own: a menu's prompt line and its
 // ": ", or the prompt's own text, then what has been typed into it ("*" for
 // each character under EchoMask). Nothing when no prompt is open.
-void ShowPromptAgain(core::Board& board);
+void ShowPromptAgain(const Terminal& t);
 
 }  // namespace io

@@ -1,13 +1,9 @@
 #include "io/output.h"
 
-#include "core/board.h"
 #include "io/status_line.h"
 #include "line/com_port.h"
-#include "logs/node_log.h"
 
 namespace io {
-
-using core::Board;
 
 std::pair<std::string, std::string> SplitCode(std::string_view text) {
   std::size_t tilde = text.find('~');
@@ -37,43 +33,43 @@ void KeepOpenLine(std::string& line, std::string_view text) {
 
 }  // namespace
 
-void Out(Board& board, std::string_view text) {
+void Out(const Terminal& t, std::string_view text) {
   // Split without copies: a display writes a line at a time.
   const std::size_t tilde = text.find('~');
   const std::string_view visible = text.substr(0, tilde);
   const std::string_view code = tilde == std::string_view::npos ? std::string_view() : text.substr(tilde + 1);
-  platform::Console& console = board.os.console;
+  platform::Console& console = t.console;
   if (code == ";") {
     console.Write(visible);
-    if (board.call.remote) line::ComWrite(board, visible);
-    KeepOpenLine(board.screen.open_line, visible);
+    if (t.call.remote) line::ComWrite(t.line, visible);
+    KeepOpenLine(t.screen.open_line, visible);
     return;
   }
   if (code != "a") {
     console.Write(visible);
     console.NewLine();
   }
-  if (board.call.remote) {
-    line::ComWrite(board, visible);
-    line::ComWrite(board, "\r");
+  if (t.call.remote) {
+    line::ComWrite(t.line, visible);
+    line::ComWrite(t.line, "\r");
   }
-  board.screen.open_line.clear();
+  t.screen.open_line.clear();
   if (code == ":") {
-    board.screen.menu_line.assign(visible);
+    t.screen.menu_line.assign(visible);
   } else {
-    board.screen.menu_line.clear();
+    t.screen.menu_line.clear();
   }
 
   if (code.empty()) return;
   if (code == ":") {
-    Out(board, ": ~;");
+    Out(t, ": ~;");
   } else if (code == "b") {
-    logs::WriteNodeLog(board, visible);
-    Bell(board);
+    t.Log(visible);
+    Bell(t);
   } else if (code == "n") {
-    logs::WriteNodeLog(board, visible);
+    t.Log(visible);
   } else if (code == "ndc" || code == "ndd") {
-    logs::WriteNodeLog(board, std::string(visible) + "~" + std::string(code));
+    t.Log(std::string(visible) + "~" + std::string(code));
   }
 }
 
@@ -96,50 +92,50 @@ std::string ControlsMadeVisible(std::string_view text) {
   return shown;
 }
 
-void Bell(Board& board) {
-  if (board.screen.speaker_on) {
-    Out(board, "\a~;");
-  } else if (board.call.remote) {
-    line::ComWrite(board, "\a");
+void Bell(const Terminal& t) {
+  if (t.screen.speaker_on) {
+    Out(t, "\a~;");
+  } else if (t.call.remote) {
+    line::ComWrite(t.line, "\a");
   }
 }
 
-void NormalColour(Board& board) {
-  board.os.console.SetColour(board.screen.colours.normal, board.screen.colours.background);
+void NormalColour(const Terminal& t) {
+  t.console.SetColour(t.screen.colours.normal, t.screen.colours.background);
 }
 
-void LocalBright(Board& board, std::string_view text) {
-  board.os.console.SetColour(board.screen.colours.bright, board.screen.colours.background);
-  board.os.console.Write(text);
-  NormalColour(board);
+void LocalBright(const Terminal& t, std::string_view text) {
+  t.console.SetColour(t.screen.colours.bright, t.screen.colours.background);
+  t.console.Write(text);
+  NormalColour(t);
 }
 
-void LocalNotice(Board& board, std::string_view text, bool blank_first) {
-  if (blank_first) board.os.console.NewLine();
-  LocalBright(board, text);
-  board.os.console.NewLine();
+void LocalNotice(const Terminal& t, std::string_view text, bool blank_first) {
+  if (blank_first) t.console.NewLine();
+  LocalBright(t, text);
+  t.console.NewLine();
 }
 
-void LocalReverse(Board& board, std::string_view text) {
-  board.os.console.SetColour(board.screen.colours.background, board.screen.colours.normal);
-  board.os.console.Write(text);
-  NormalColour(board);
+void LocalReverse(const Terminal& t, std::string_view text) {
+  t.console.SetColour(t.screen.colours.background, t.screen.colours.normal);
+  t.console.Write(text);
+  NormalColour(t);
 }
 
-void ClearScreen(Board& board) {
-  board.os.console.Clear();
-  io::RedrawStatus(board);
-  board.os.console.MoveCursor(24, 1);
+void ClearScreen(const Terminal& t) {
+  t.console.Clear();
+  io::RedrawStatus(t);
+  t.console.MoveCursor(24, 1);
 }
 
-void SaveCursor(Board& board, int row, int column) {
-  platform::Console& console = board.os.console;
+void SaveCursor(const Terminal& t, int row, int column) {
+  platform::Console& console = t.console;
   if (row > 0) {
-    board.screen.saved_row = console.Row();
-    board.screen.saved_column = console.Column();
+    t.screen.saved_row = console.Row();
+    t.screen.saved_column = console.Column();
     console.MoveCursor(row, column);
   } else {
-    console.MoveCursor(board.screen.saved_row, board.screen.saved_column);
+    console.MoveCursor(t.screen.saved_row, t.screen.saved_column);
   }
 }
 

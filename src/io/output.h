@@ -7,28 +7,28 @@
 #include <string_view>
 #include <utility>
 
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace io {
 
 // (visible text, code): the code is everything after the first "~".
 std::pair<std::string, std::string> SplitCode(std::string_view text);
 
-void Out(core::Board& board, std::string_view text);
+void Out(const Terminal& t, std::string_view text);
 // Text a caller typed, made safe to show to somebody else: control codes
 // (C0, DEL and the 8-bit C1 codes) are shown as `cat -v` shows them ("^E",
 // "^?", "M-^[") instead of reaching that person's terminal as commands.
 std::string ControlsMadeVisible(std::string_view text);
-void Bell(core::Board& board);
+void Bell(const Terminal& t);
 
 // Local console only.
-void LocalBright(core::Board& board, std::string_view text);
-void LocalNotice(core::Board& board, std::string_view text, bool blank_first);
-void LocalReverse(core::Board& board, std::string_view text);
-void ClearScreen(core::Board& board);
+void LocalBright(const Terminal& t, std::string_view text);
+void LocalNotice(const Terminal& t, std::string_view text, bool blank_first);
+void LocalReverse(const Terminal& t, std::string_view text);
+void ClearScreen(const Terminal& t);
 // Row above 0: remembers the cursor and moves to (row, column); else moves back.
-void SaveCursor(core::Board& board, int row, int column);
+void SaveCursor(const Terminal& t, int row, int column);
 // Sets the console to the normal text colour on the background.
-void NormalColour(core::Board& board);
+void NormalColour(const Terminal& t);
 
 }  // namespace io

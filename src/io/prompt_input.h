@@ -6,10 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/input_state.h"
 #include "io/reply.h"
-
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace io {
 
@@ -19,15 +17,17 @@ inline constexpr int kInputSeconds = 300;
 // dropped.
 inline constexpr std::size_t kTypeAheadLimit = 4096;
 
-// Reads one line and returns it; the run-wide input results get the same.
-// `wrap` is the caller's: the line word-wraps while it is true, and it
-// becomes false when the line ends by CR or an abort key.
-Reply PromptInput(core::Board& board, int max_length, bool& wrap);
-Reply PromptInput(core::Board& board, int max_length);
-// Looks at the keyboards without waiting; returns what came (maybe nothing).
-std::string PollKey(core::Board& board, bool reset_flags);
+// Reads one line and returns it; it is the run-wide input results' last
+// reply too. `wrap` is the caller's: the line word-wraps while it is true,
+// and it becomes false when the line ends by CR or an abort key.
+Reply PromptInput(const Terminal& t, int max_length, bool& wrap);
+Reply PromptInput(const Terminal& t, int max_length);
+// Looks at the keyboards without waiting: clears the CR flag (and with
+// `reset_flags` the abort and nonstop flags too), and returns what came
+// (maybe nothing) with the flags as it leaves them.
+Keys PollKey(const Terminal& t, bool reset_flags);
 // Takes the drawn cursor off the screen and ends the line being typed.
-void RemoveInputCursor(core::Board& board);
+void RemoveInputCursor(const Terminal& t);
 // Every occurrence of `c` in `text` replaced by `replacement`.
 std::string ReplaceChar(std::string_view text, char c, std::string_view replacement);
 
@@ -37,7 +37,7 @@ std::string ReplaceChar(std::string_view text, char c, std::string_view replacem
 // or display goes on as if they had not happened.
 class ResultsKept {
  public:
-  explicit ResultsKept(core::Board& board);
+  explicit ResultsKept(const Terminal& t);
   ~ResultsKept();
   ResultsKept(const ResultsKept&) = delete;
   ResultsKept& operator=(const ResultsKept&) = delete;

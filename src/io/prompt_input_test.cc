@@ -42,11 +42,11 @@ TEST(PromptInput, AnswersAndFlags) {
     t.console().Type(c.keys);
     t.RunStep([&] { PromptInput(t.board(), c.max); });
     const core::InputState& in = t.board().input;
-    EXPECT_EQ(in.answer, c.answer) << c.keys;
-    EXPECT_EQ(in.cr, c.cr) << c.keys;
-    EXPECT_EQ(in.abort, c.abort) << c.keys;
-    EXPECT_EQ(in.nonstop, c.nonstop) << c.keys;
-    EXPECT_TRUE(in.local_key);
+    EXPECT_EQ(in.last.answer, c.answer) << c.keys;
+    EXPECT_EQ(in.last.cr, c.cr) << c.keys;
+    EXPECT_EQ(in.last.abort, c.abort) << c.keys;
+    EXPECT_EQ(in.last.nonstop, c.nonstop) << c.keys;
+    EXPECT_TRUE(in.last.local_key);
   }
 }
 
@@ -58,12 +58,12 @@ TEST(PromptInput, TypeAheadFloodIsBounded) {
   t.port().carrier = true;
   t.port().Receive(std::string(1 << 20, 'x'));
   t.RunStep([&] { PromptInput(t.board(), 3); });
-  EXPECT_EQ(t.board().input.answer, "xxx");
+  EXPECT_EQ(t.board().input.last.answer, "xxx");
   EXPECT_LE(t.board().input.type_ahead.size(), kTypeAheadLimit);
   t.board().input.type_ahead.clear();
   t.port().Receive("ok\r");
   t.RunStep([&] { PromptInput(t.board(), 9); });
-  EXPECT_EQ(t.board().input.answer, "ok");
+  EXPECT_EQ(t.board().input.last.answer, "ok");
 }
 
 TEST(PromptInput, ALineEndedByItsLengthEndsItsLine) {
@@ -71,7 +71,7 @@ TEST(PromptInput, ALineEndedByItsLengthEndsItsLine) {
   t.LogOnForTest(false);
   t.console().Type("mx");
   t.RunStep([&] { PromptInput(t.board(), 2); });
-  EXPECT_EQ(t.board().input.answer, "mx");
+  EXPECT_EQ(t.board().input.last.answer, "mx");
   EXPECT_THAT(t.console().transcript(), ::testing::EndsWith("mx\n"));
   EXPECT_EQ(t.port().sent(), "mx\r\n");
 }
@@ -80,8 +80,8 @@ TEST(PromptInput, AnswerValueAndUpperCase) {
   TestBoard t;
   t.console().Type("  4 0.6xyz\r");
   t.RunStep([&] { PromptInput(t.board(), 20); });
-  EXPECT_EQ(t.board().input.answer_value, 41);
-  EXPECT_EQ(t.board().input.answer_upper, "  4 0.6XYZ");
+  EXPECT_EQ(t.board().input.last.value, 41);
+  EXPECT_EQ(t.board().input.last.upper, "  4 0.6XYZ");
 }
 
 TEST(PromptInput, TabsFromTheCallerBecomeBlanks) {
@@ -92,18 +92,18 @@ TEST(PromptInput, TabsFromTheCallerBecomeBlanks) {
   t.port().carrier = true;
   t.port().Receive("a\tb\r");
   t.RunStep([&] { PromptInput(t.board(), 78); });
-  EXPECT_EQ(t.board().input.answer, "a        b");
-  EXPECT_FALSE(t.board().input.local_key);
+  EXPECT_EQ(t.board().input.last.answer, "a        b");
+  EXPECT_FALSE(t.board().input.last.local_key);
 
   t.board().call.user.tab_setting = 0;
   t.port().Receive("a\tb\r");
   t.RunStep([&] { PromptInput(t.board(), 78); });
-  EXPECT_EQ(t.board().input.answer, "ab");
+  EXPECT_EQ(t.board().input.last.answer, "ab");
 
   t.board().call.user.tab_setting = 8;
   t.port().Receive("\t\r");
   t.RunStep([&] { PromptInput(t.board(), 5); });  // cut to the maximum length
-  EXPECT_EQ(t.board().input.answer, "     ");
+  EXPECT_EQ(t.board().input.last.answer, "     ");
 }
 
 TEST(PromptInput, EchoToTheCallerAndMaskedEcho) {
@@ -115,7 +115,7 @@ TEST(PromptInput, EchoToTheCallerAndMaskedEcho) {
   t.board().input.echo_mask = true;
   t.port().Receive("se cret\r");
   t.RunStep([&] { PromptInput(t.board(), 25); });
-  EXPECT_EQ(t.board().input.answer, "se cret");
+  EXPECT_EQ(t.board().input.last.answer, "se cret");
   EXPECT_EQ(t.port().sent(), "******* \r\n");
   EXPECT_THAT(t.console().transcript(), ::testing::Not(HasSubstr("se cret")));
 }
@@ -128,10 +128,10 @@ TEST(PromptInput, WordWrapCarriesThePartialWord) {
   bool wrap = true;
   t.RunStep([&] { PromptInput(t.board(), 78, wrap); });
   EXPECT_TRUE(wrap);
-  EXPECT_EQ(t.board().input.answer, std::string(70, 'a') + " ");
+  EXPECT_EQ(t.board().input.last.answer, std::string(70, 'a') + " ");
   t.RunStep([&] { PromptInput(t.board(), 78, wrap); });
   EXPECT_FALSE(wrap);
-  EXPECT_EQ(t.board().input.answer, "abcdefghij");
+  EXPECT_EQ(t.board().input.last.answer, "abcdefghij");
 }
 
 TEST(PromptInput, WordWrapWithoutABlankCarriesNothing) {
@@ -140,9 +140,9 @@ TEST(PromptInput, WordWrapWithoutABlankCarriesNothing) {
   t.console().Type(std::string(78, 'x') + "y\r");
   bool wrap = true;
   t.RunStep([&] { PromptInput(t.board(), 78, wrap); });
-  EXPECT_EQ(t.board().input.answer, std::string(78, 'x'));
+  EXPECT_EQ(t.board().input.last.answer, std::string(78, 'x'));
   t.RunStep([&] { PromptInput(t.board(), 78, wrap); });
-  EXPECT_EQ(t.board().input.answer, "y");
+  EXPECT_EQ(t.board().input.last.answer, "y");
 }
 
 TEST(PromptInput, TimeLimitEndsTheCallEvenWhileTyping) {
@@ -161,7 +161,7 @@ TEST(PromptInput, NoTimeLimitWithNobodyOnLine) {
   TestBoard t;
   t.dialogue().Wait(900).Type("l\r");
   EXPECT_EQ(t.RunStep([&] { PromptInput(t.board(), 2); }), -1);
-  EXPECT_EQ(t.board().input.answer, "l");
+  EXPECT_EQ(t.board().input.last.answer, "l");
 }
 
 TEST(PromptInput, CtrlCBreaksTheCallUnlessItIsTheEscapeCharacter) {
@@ -176,7 +176,7 @@ TEST(PromptInput, CtrlCBreaksTheCallUnlessItIsTheEscapeCharacter) {
   s2.LogOnForTest();
   s2.console().Type("a\x03" "b\r");
   EXPECT_EQ(s2.RunStep([&] { PromptInput(s2.board(), 10); }), -1);
-  EXPECT_EQ(s2.board().input.answer, "ab");
+  EXPECT_EQ(s2.board().input.last.answer, "ab");
 }
 
 TEST(PromptInput, HotKeysAfterLogOn) {
@@ -186,7 +186,7 @@ TEST(PromptInput, HotKeysAfterLogOn) {
   t.console().Type("%\r");
   t.RunStep([&] { PromptInput(t.board(), 2); });
   EXPECT_THAT(t.console().transcript(), HasSubstr("60 minute(s) left"));
-  EXPECT_EQ(t.board().input.answer, "%");
+  EXPECT_EQ(t.board().input.last.answer, "%");
 
   t.console().Type("@\r");
   t.RunStep([&] { PromptInput(t.board(), 2); });
@@ -218,7 +218,7 @@ TEST(Prompts, YesNo) {
     TestBoard t;
     t.console().Type(c.keys);
     t.RunStep([&] { YesNo(t.board(), "Log off"); });
-    EXPECT_EQ(t.board().input.answer, c.answer) << c.keys;
+    EXPECT_EQ(t.board().input.last.answer, c.answer) << c.keys;
     const std::string& out = t.console().transcript();
     int asked = 0;
     for (std::size_t at = 0; (at = out.find("Log off (y/N)?  ", at)) != std::string::npos; ++at) ++asked;
@@ -251,11 +251,11 @@ TEST(Prompts, MorePromptPagesAndNonstop) {
       MorePrompt(t.board(), counter, false);
     }
   });
-  EXPECT_TRUE(t.board().input.nonstop);
+  EXPECT_TRUE(t.board().input.last.nonstop);
   t.console().ClearTranscript();
   t.RunStep([&] { PressAnyKey(t.board()); });
   EXPECT_EQ(t.console().transcript(), "");
-  EXPECT_FALSE(t.board().input.nonstop);
+  EXPECT_FALSE(t.board().input.last.nonstop);
 }
 
 TEST(Prompts, MorePromptAbortAndForceRead) {
@@ -265,7 +265,7 @@ TEST(Prompts, MorePromptAbortAndForceRead) {
   int counter = 1;
   t.console().Type("a");
   t.RunStep([&] { MorePrompt(t.board(), counter, false); });
-  EXPECT_TRUE(t.board().input.abort);
+  EXPECT_TRUE(t.board().input.last.abort);
 
   counter = 1;
   t.console().ClearTranscript();
@@ -280,7 +280,7 @@ TEST(Prompts, OneKeyPromptTimesOutAsCr) {
   t.LogOnForTest();
   t.dialogue().Wait(400);
   EXPECT_EQ(t.RunStep([&] { OneKeyPrompt(t.board(), "Press any key to continue"); }), -1);
-  EXPECT_EQ(t.board().input.answer, "");
+  EXPECT_EQ(t.board().input.last.answer, "");
 }
 
 }  // namespace
@@ -297,8 +297,8 @@ TEST(PromptInput, AHotKeyIsTheAnswerEvenAfterItsDialogueReadAKey) {
   t.dialogue().Expect("Press any key to continue").Type("q");
   t.console().Type("?\r");
   t.RunStep([&] { PromptInput(t.board(), 2); });
-  EXPECT_EQ(t.board().input.answer, "?");
-  EXPECT_EQ(t.board().input.typed, "?");
+  EXPECT_EQ(t.board().input.last.answer, "?");
+  EXPECT_EQ(t.board().input.last.typed, "?");
 }
 
 // A forced chat in the middle of a word-wrapped line leaves the line's
@@ -325,7 +325,7 @@ TEST(PromptInput, AForcedChatMidLineKeepsTheWrapCarry) {
   bool wrap = true;
   t.RunStep([&] { PromptInput(t.board(), 78, wrap); });
   EXPECT_TRUE(wrap);
-  EXPECT_EQ(t.board().input.answer, std::string(60, 'a') + " ");
+  EXPECT_EQ(t.board().input.last.answer, std::string(60, 'a') + " ");
   EXPECT_EQ(t.board().input.carry, "bcd" + std::string(78 - before.size(), 'e'));
 }
 

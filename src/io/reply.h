@@ -1,25 +1,34 @@
-// The reply a prompt hands back: the line read and the flags it left.
+// What a prompt hands back (the line read and the flags it left) and what a
+// key poll, a More prompt or a paged display hands back (the key and the
+// flags as they stand after it).
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
+#include <utility>
+
+#include "core/input_state.h"
 
 namespace io {
 
-// What one prompt read: the line and the flags it left.
-struct Reply {
-  std::string answer;        // the line in lower case
-  std::string upper;         // the line in upper case
-  std::string typed;         // the line as typed (for the hot keys, names, texts)
-  std::int32_t value = 0;    // the number at its start, rounded; 0 when none
-  bool cr = false;           // the line was empty and not aborted
-  bool abort = false;        // ESC or one of its equivalents
-  bool nonstop = false;      // the line was a single blank
-  bool local_key = false;    // the last key came from the console
+// The run-wide input results keep the last one as well (core::InputState).
+using Reply = core::Reply;
 
-  bool Is(std::string_view word) const { return answer == word; }
-  char First() const { return answer.empty() ? '\0' : answer[0]; }
+// What a key poll found and the flags it left. CR, abort and nonstop carry
+// over from the polls before it unless the poll reset them, so a display
+// that polls after every line stops at the abort flag of any of them.
+struct Keys {
+  std::string bytes;       // a console key, or all that waited at the line; empty: none
+  bool cr = false;         // CR, Ctrl-Q or Ctrl-S: hold the page at the next More check
+  bool abort = false;      // ESC or one of its equivalents
+  bool nonstop = false;    // the blank: no more More prompts
+  bool local_key = false;  // the key came from the console
+
+  bool empty() const { return bytes.empty(); }
 };
+
+// The flags as the last reply holds them now, with the key that came.
+inline Keys FlagsNow(const Reply& last, std::string bytes = {}) {
+  return Keys{std::move(bytes), last.cr, last.abort, last.nonstop, last.local_key};
+}
 
 }  // namespace io

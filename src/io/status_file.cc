@@ -40,33 +40,34 @@ void WriteStatusFile(Board& board, std::string_view name, bool state) {
   if (board.errors.file_ok) file.WriteLine(state ? "-1" : "0");
 }
 
-void ApplyScreenColours(Board& board) {
-  core::Colours& c = board.screen.colours;
-  if (!board.screen.screen_on) {
+void ApplyScreenColours(const Terminal& t) {
+  core::Colours& c = t.screen.colours;
+  if (!t.screen.screen_on) {
     c = core::Colours{0, 0, 0, 0, 0, 0};
     return;
   }
   int background;
-  if (board.Has("/CO")) {
+  if (t.Has("/CO")) {
     background = 1;
-  } else if (board.Has("/MO")) {
+  } else if (t.Has("/MO")) {
     background = 0;
   } else {
-    background = board.os.console.HasColourAdapter() ? 1 : 0;
+    background = t.console.HasColourAdapter() ? 1 : 0;
   }
   c = core::Colours{7, background, background, 23, 15, 31};
 }
 
 std::string SwitchScreen(Board& board, bool state) {
-  board.screen.screen_on = !state;
-  ApplyScreenColours(board);
-  NormalColour(board);
-  WriteStatusFile(board, "screen.log", board.screen.screen_on);
-  SaveCursor(board, 1, 1);
-  board.os.console.Clear();
-  io::RedrawStatus(board);
-  SaveCursor(board, 0, 0);
-  return board.screen.screen_on ? "ON" : "OFF";
+  const Terminal t(board);
+  t.screen.screen_on = !state;
+  ApplyScreenColours(t);
+  NormalColour(t);
+  WriteStatusFile(board, "screen.log", t.screen.screen_on);
+  SaveCursor(t, 1, 1);
+  t.console.Clear();
+  io::RedrawStatus(t);
+  SaveCursor(t, 0, 0);
+  return t.screen.screen_on ? "ON" : "OFF";
 }
 
 }  // namespace io

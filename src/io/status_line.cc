@@ -2,17 +2,13 @@
 
 #include <string>
 
-#include "core/board.h"
-
 namespace io {
-
-using core::Board;
 
 namespace {
 
-void DrawStatus(Board& board, std::string_view text, bool with_text) {
-  platform::Console& console = board.os.console;
-  const core::Colours& colours = board.screen.colours;
+void DrawStatus(const Terminal& t, std::string_view text, bool with_text) {
+  platform::Console& console = t.console;
+  const core::Colours& colours = t.screen.colours;
   const int row = console.Row(), column = console.Column();
   console.MoveCursor(platform::kStatusRow, 1);
   console.SetColour(colours.normal, colours.background);
@@ -29,25 +25,25 @@ void DrawStatus(Board& board, std::string_view text, bool with_text) {
 
 }  // namespace
 
-void ShowStatus(Board& board, std::string_view text) {
-  if (board.events.status_busy) return;
-  board.events.status_busy = true;
-  board.events.status_text = std::string(text);
-  DrawStatus(board, text, true);
-  board.events.status_busy = false;
+void ShowStatus(const Terminal& t, std::string_view text) {
+  if (t.events.state.status_busy) return;
+  t.events.state.status_busy = true;
+  t.events.state.status_text = std::string(text);
+  DrawStatus(t, text, true);
+  t.events.state.status_busy = false;
 }
 
-void ClearStatus(Board& board) {
-  if (board.events.status_busy) return;
-  board.events.status_busy = true;
-  board.events.status_text.clear();
-  DrawStatus(board, "", false);
-  board.events.status_busy = false;
+void ClearStatus(const Terminal& t) {
+  if (t.events.state.status_busy) return;
+  t.events.state.status_busy = true;
+  t.events.state.status_text.clear();
+  DrawStatus(t, "", false);
+  t.events.state.status_busy = false;
 }
 
-void RedrawStatus(Board& board) {
-  if (board.events.status_text.empty()) return;
-  DrawStatus(board, board.events.status_text, true);
+void RedrawStatus(const Terminal& t) {
+  if (t.events.state.status_text.empty()) return;
+  DrawStatus(t, t.events.state.status_text, true);
 }
 
 }  // namespace io

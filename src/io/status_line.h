@@ -4,14 +4,14 @@
 
 #include <string_view>
 
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace io {
 
 // " " + text + " " in reverse video, centred on the status line.
-void ShowStatus(core::Board& board, std::string_view text);
-void ClearStatus(core::Board& board);
+void ShowStatus(const Terminal& t, std::string_view text);
+void ClearStatus(const Terminal& t);
 // Draws the status line again after the screen was cleared.
-void RedrawStatus(core::Board& board);
+void RedrawStatus(const Terminal& t);
 
 }  // namespace io

@@ -4,10 +4,10 @@
 // caller too from the INFO menu.
 #pragma once
 
-namespace core { struct Board; }
+#include "io/terminal.h"
 
 namespace io {
 
-void ShowVersionBanner(core::Board& board, bool to_caller, bool to_log);
+void ShowVersionBanner(const Terminal& t, bool to_caller, bool to_log);
 
 }  // namespace io

@@ -1,68 +1,71 @@
 #include "line/com_port.h"
 
 #include "core/board.h"
-#include "core/error_context.h"
-#include "core/events.h"
 #include "core/run_control.h"
 #include "logs/node_log.h"
 
 namespace line {
 
-using core::Board;
+Line::Line(core::Board& board)
+    : port(board.os.port),
+      switches(board.switches),
+      call(board.call),
+      settings(board.settings),
+      errors(board.errors),
+      events(board),
+      log([&board](std::string_view note) { logs::WriteNodeLog(board, note); }) {}
 
 namespace {
 
-bool LineInUse(const Board& board) {
-  return board.settings.com_port != 0 && board.call.port_open;
-}
+bool LineInUse(const Line& line) { return line.settings.com_port != 0 && line.call.port_open; }
 
 }  // namespace
 
-bool CarrierLine(Board& board) { return LineInUse(board) && board.os.port.Carrier(); }
+bool CarrierLine(const Line& line) { return LineInUse(line) && line.port.Carrier(); }
 
-bool CarrierPresent(Board& board) { return board.Has("/IG") || CarrierLine(board); }
+bool CarrierPresent(const Line& line) { return line.switches.Has("/IG") || CarrierLine(line); }
 
-std::string ReadComInput(Board& board) {
-  if (!LineInUse(board)) return {};
-  std::string bytes = board.os.port.ReadAvailable();
-  for (const std::string& note : board.os.port.TakeLineNotes()) logs::WriteNodeLog(board, note);
+std::string ReadComInput(const Line& line) {
+  if (!LineInUse(line)) return {};
+  std::string bytes = line.port.ReadAvailable();
+  for (const std::string& note : line.port.TakeLineNotes()) line.log(note);
   // The read has just looked at the line: the carrier it found will do.
-  if (board.call.remote && !board.Has("/IG") && !board.os.port.CarrierAsSeen()) {
-    core::CarrierLost(board);
+  if (line.call.remote && !line.switches.Has("/IG") && !line.port.CarrierAsSeen()) {
+    core::CarrierLost(line.events);
   }
   return bytes;
 }
 
-void FlushComInput(Board& board) {
-  if (!LineInUse(board)) return;
+void FlushComInput(const Line& line) {
+  if (!LineInUse(line)) return;
   // A caller who never stops sending must not hold the board here: after a
   // second of it the rest waits for the next read.
-  const double give_up = board.os.clock.Monotonic() + 1;
-  while (!board.os.port.ReadAvailable().empty() && board.os.clock.Monotonic() < give_up) {
-    core::ServiceEvents(board);
+  const double give_up = line.events.clock.Monotonic() + 1;
+  while (!line.port.ReadAvailable().empty() && line.events.clock.Monotonic() < give_up) {
+    core::ServiceEvents(line.events);
   }
 }
 
 namespace {
 
 template <typename WriteOnce>
-void WriteWithRetries(Board& board, WriteOnce write_once) {
+void WriteWithRetries(const Line& line, WriteOnce write_once) {
   for (int attempt = 0;; ++attempt) {
     if (write_once()) return;
     // /RE retries a failing write; give up after a minute of failures.
-    if (board.Has("/RE") && attempt < 12000) {
-      core::IdleWait(board);
+    if (line.switches.Has("/RE") && attempt < 12000) {
+      core::IdleWait(line.events);
       continue;
     }
-    if (board.errors.context == 57) return;
-    throw core::BoardError(57, "COM" + board.settings.com_port_text, 0);
+    if (line.errors.context == 57) return;
+    throw core::BoardError(57, "COM" + line.settings.com_port_text, 0);
   }
 }
 
 }  // namespace
 
-void ComWrite(Board& board, std::string_view text) {
-  if (!LineInUse(board)) return;
+void ComWrite(const Line& line, std::string_view text) {
+  if (!LineInUse(line)) return;
   // Text mode: a line feed after every CR. Text without one goes as it is.
   std::string with_line_feeds;
   std::string_view bytes = text;
@@ -77,19 +80,19 @@ void ComWrite(Board& board, std::string_view text) {
     with_line_feeds.append(text, from);
     bytes = with_line_feeds;
   }
-  WriteWithRetries(board, [&] { return board.os.port.Write(bytes); });
+  WriteWithRetries(line, [&] { return line.port.Write(bytes); });
   // A caller who reads slowly is waited for, keys and the timer served
   // meanwhile; one who reads nothing at all loses the line in the port.
-  while (board.os.port.Backlogged(5) && CarrierLine(board)) core::ServiceEvents(board);
+  while (line.port.Backlogged(5) && CarrierLine(line)) core::ServiceEvents(line.events);
 }
 
-void FlushComOutput(Board& board) {
-  if (LineInUse(board)) board.os.port.Flush();
+void FlushComOutput(const Line& line) {
+  if (LineInUse(line)) line.port.Flush();
 }
 
-void ComWriteEscape(Board& board, std::string_view sequence) {
-  if (!LineInUse(board)) return;
-  WriteWithRetries(board, [&] { return board.os.port.WriteEscape(sequence); });
+void ComWriteEscape(const Line& line, std::string_view sequence) {
+  if (!LineInUse(line)) return;
+  WriteWithRetries(line, [&] { return line.port.WriteEscape(sequence); });
 }
 
 }  // namespace line

@@ -27,13 +27,14 @@ std::string ListNumber(int number) {
 
 // Reads the list from the start with the level in force at the start level,
 // handing on the lines the caller's level admits, until the list ends, the
-// caller aborts or `each` returns false.
-void Scan(core::Board& board, const NumberedList& list,
+// caller aborts or `each` returns false. `keys` holds what the last poll
+// left; the More prompts of `each` keep it up to date as well.
+void Scan(core::Board& board, const NumberedList& list, io::Keys& keys,
           const std::function<bool(const config::ListLine&)>& each) {
   const bool levels = !list.keys.security.empty();
   config::ReadRecordList(board, list.keys, list.start_level, [&](const config::ListLine& at) {
-    io::PollKey(board, false);
-    if (board.input.abort) return false;
+    keys = io::PollKey(board, false);
+    if (keys.abort) return false;
     if (levels && !rights::HasLevel(board, rights::LevelTest::kMenu, at.level)) return true;
     return each(at);
   });
@@ -52,26 +53,27 @@ void ShowList(core::Board& board, const NumberedList& list) {
   int counter = list.counted_lines;
   int number = list.numbered_before;
   bool listed = false;
-  Scan(board, list, [&](const config::ListLine& at) {
+  io::Keys keys;  // what the last poll or More prompt left
+  Scan(board, list, keys, [&](const config::ListLine& at) {
     const std::string& key = at.line.key;
     if (key == list.text_key) {
       io::Out(board, at.line.value.substr(0, kTextShown));
-      io::MorePrompt(board, counter, false);
+      keys = io::MorePrompt(board, counter, false);
     } else if (key == list.keys.name) {
       number = NextNumber(number);
       if (!listed && list.numbered_before == 0) io::Out(board, "");
       listed = true;
       io::Out(board, ListNumber(number) + ".  " + at.name);
-      io::MorePrompt(board, counter, false);
+      keys = io::MorePrompt(board, counter, false);
     } else if (key == list.value_key && list.value_note) {
       if (const std::string note = list.value_note(at.line.value); !note.empty()) {
         io::Out(board, note);
-        io::MorePrompt(board, counter, false);
+        keys = io::MorePrompt(board, counter, false);
       }
     }
     return true;
   });
-  if (!listed && !board.input.abort && !list.none_text.empty()) {
+  if (!listed && !keys.abort && !list.none_text.empty()) {
     io::Out(board, "");
     io::Out(board, list.none_text);
     return;
@@ -86,7 +88,8 @@ std::optional<Listed> Pick(core::Board& board, const NumberedList& list, int num
   int counted = list.numbered_before;
   int wanted = number;
   std::optional<Listed> picked;
-  Scan(board, list, [&](const config::ListLine& at) {
+  io::Keys keys;
+  Scan(board, list, keys, [&](const config::ListLine& at) {
     if (at.line.key != list.value_key) return true;
     counted = NextNumber(counted);
     if (counted != wanted) return true;

@@ -194,15 +194,13 @@ void ListLines(Board& board, const Draft& draft, int first, int last, bool numbe
     io::PollKey(board, true);
     int counter = 0;
     for (int i = first; i <= last; ++i) {
-      io::PollKey(board, false);
-      if (board.input.abort) break;
+      if (io::PollKey(board, false).abort) break;
       const std::string& line = draft.lines[static_cast<std::size_t>(i - 1)];
       io::Out(board,
               numbered ? text::RightJustify(text::NumStr(i), 3) + ":  " + Shown(line.substr(0, 74))
                        : Shown(line));
       io::AddOnLast(i, last, counter, 4);
-      io::MorePrompt(board, counter, false);
-      if (board.input.abort) break;
+      if (io::MorePrompt(board, counter, false).abort) break;
     }
     if (!ask) return;
   }
@@ -312,12 +310,12 @@ void EditLines(Board& board, Draft& draft) {
         io::Out(board, Shown(line));
         io::Out(board, std::string(at, ' ') + "~;");
         io::Out(board, std::string(wanted.size(), '*'));
-        const bool yes = io::YesNo(board, "Replace");
-        if (board.input.abort) {
+        const io::Reply answer = io::YesNoReply(board, "Replace");
+        if (answer.abort) {
           stopped = true;
           break;
         }
-        if (!yes) continue;
+        if (!answer.Is("y")) continue;
         std::string changed = line.substr(0, at) + replacement + line.substr(at + wanted.size());
         if (changed.size() > static_cast<std::size_t>(kTextSize)) {
           Say(board, "Can't REPLACE text - Line would exceed 78 character maximum");

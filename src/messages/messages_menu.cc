@@ -85,22 +85,22 @@ bool SelectGroup(Board& board, int selection) {
     io::PollKey(board, true);
     config::ReadRecordList(
         board, kGroupKeys, board.settings.new_user_security, [&](const config::ListLine& entry) {
-          io::PollKey(board, false);
-          if (board.input.abort) return false;
+          io::Keys keys = io::PollKey(board, false);
+          if (keys.abort) return false;
           const bool admitted = rights::HasLevel(board, rights::LevelTest::kMenu, entry.level);
           const std::string& key = entry.line.key;
           const std::string& value = entry.line.value;
           if (key == "GROUP_TEXT=" && listing && admitted) {
             io::Out(board, value.substr(0, 50));
-            io::MorePrompt(board, counter, false);
+            keys = io::MorePrompt(board, counter, false);
           } else if (key == "GROUP_NAME=" && listing && admitted) {
             number = NextGroupNumber(number);
             io::Out(board, text::RightJustify(text::NumStr(number), 3) + ".  " + entry.name);
-            io::MorePrompt(board, counter, false);
+            keys = io::MorePrompt(board, counter, false);
           } else if (key == "GROUP_FILENAME=" && listing && admitted) {
             if (const std::string mark = NetworkMark(board, value); !mark.empty()) {
               io::Out(board, mark);
-              io::MorePrompt(board, counter, false);
+              keys = io::MorePrompt(board, counter, false);
             }
           } else if (key == "GROUP_FILENAME=" && !listing && admitted) {
             number = NextGroupNumber(number);
@@ -116,7 +116,7 @@ bool SelectGroup(Board& board, int selection) {
             if (found) chosen = board.messages.group;
             return false;
           }
-          return !board.input.abort;
+          return !keys.abort;
         });
   }
   if (listing) {

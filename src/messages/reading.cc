@@ -52,8 +52,7 @@ void ShowText(Board& board, const MessageHeader& h, bool& nonstop) {
   int counter = 5;
   const int records = GetGroupSpan(board).text_records;
   for (int record = h.first_line; record >= 1 && record <= records; ++record) {
-    io::PollKey(board, false);
-    if (board.input.abort) {
+    if (io::PollKey(board, false).abort) {
       nonstop = false;
       return;
     }
@@ -64,9 +63,9 @@ void ShowText(Board& board, const MessageHeader& h, bool& nonstop) {
     } else {
       io::Out(board, Shown(line));
     }
-    if (!nonstop) io::MorePrompt(board, counter, false);
-    if (board.input.abort) nonstop = false;  // Abort at the More prompt
-    if (end || board.input.abort) return;
+    const bool aborted = !nonstop && io::MorePrompt(board, counter, false).abort;
+    if (aborted) nonstop = false;  // Abort at the More prompt
+    if (end || aborted) return;
   }
 }
 
@@ -205,8 +204,7 @@ void SearchMessages(Board& board, std::int32_t& number, SearchKind kind) {
   // The search starts after the current message: on the highest there is
   // nothing further to find.
   while (number < highest) {
-    io::PollKey(board, false);
-    if (board.input.abort) break;
+    if (io::PollKey(board, false).abort) break;
     io::Out(board, ".~;");
     ++number;
     const MessageHeader h = ReadHeader(board, number);
@@ -269,8 +267,7 @@ void ThreadForward(Board& board, std::int32_t& number, std::int32_t base, std::i
   bool aborted = false;
   io::PollKey(board, true);
   while (number < highest) {
-    io::PollKey(board, false);
-    if (board.input.abort) {
+    if (io::PollKey(board, false).abort) {
       aborted = true;
       break;
     }
@@ -363,7 +360,8 @@ void ReadCommand(Board& board) {
   std::int32_t number = 0;
   io::PollKey(board, true);
   VisitPointers(board, group, 'i', number);
-  if (board.input.abort) return;
+  // An escape at the statistics' "Press any key" the visit may show.
+  if (board.input.last.abort) return;
   io::ShowDisplayFile(board, board.messages.pointer.visit_date, group + ".blt", true, 0);
   logs::WriteNodeLog(board, "READ messages in " + text::Upper(group) + " group");
   bool nonstop = false;

@@ -110,8 +110,7 @@ bool FindAddressee(Board& board, Draft& draft, std::string_view name) {
     int p = range.start;
     int end_marker = range.end_marker;
     while (n > 0 && p != n) {
-      io::PollKey(board, false);
-      if (board.input.abort) break;
+      if (io::PollKey(board, false).abort) break;
       io::Out(board, ".~;");
       ++p;
       if (p == end_marker) {

@@ -53,7 +53,9 @@ bool BoardHooks::AskRetryLocked(std::string_view question) { return io::YesNo(bo
 
 void BoardHooks::NodeLogFlushBegins() { io::ShowNodeLogFlushBegins(board_); }
 
-void BoardHooks::NodeLogFlushEnds(int lines) { io::ShowNodeLogFlushEnds(board_, lines); }
+void BoardHooks::NodeLogFlushEnds(int lines) {
+  io::ShowNodeLogFlushEnds(board_, board_.node_log.dot_counter, lines);
+}
 
 void BoardHooks::NodeLogRefused(std::string_view reason) {
   io::ShowErrorLine(board_, reason, true);

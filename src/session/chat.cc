@@ -7,10 +7,8 @@
 #include "io/prompts.h"
 #include "io/status_line.h"
 #include "line/com_port.h"
-#include "logs/node_log.h"
 #include "rights/access.h"
 #include "session/console_keys.h"
-#include "session/events.h"
 
 namespace session {
 
@@ -20,13 +18,13 @@ constexpr int kChatLine = 78;
 
 class ChatActive {
  public:
-  explicit ChatActive(Board& board) : board_(board) { board_.events.chat_active = true; }
-  ~ChatActive() { board_.events.chat_active = false; }
+  explicit ChatActive(core::EventState& events) : events_(events) { events_.chat_active = true; }
+  ~ChatActive() { events_.chat_active = false; }
   ChatActive(const ChatActive&) = delete;
   ChatActive& operator=(const ChatActive&) = delete;
 
  private:
-  Board& board_;
+  core::EventState& events_;
 };
 
 // An escape the SysOp presses this long after the page ended unanswered was
@@ -39,115 +37,117 @@ constexpr int kKeysPerLook = 64;
 // Everything the keyboards hold now is the page's, so that none of it is
 // left for the prompt that follows; the first escape from either side stops
 // the page.
-PageEnd TakePageKeys(Board& board) {
+PageEnd TakePageKeys(const io::Terminal& t) {
   PageEnd end = PageEnd::kUnanswered;
   for (int i = 0; i < kKeysPerLook; ++i) {
-    if (io::PollKey(board, true).empty()) break;
-    if (board.input.abort && end == PageEnd::kUnanswered) {
-      end = board.input.local_key ? PageEnd::kSysopEscaped : PageEnd::kCallerEscaped;
+    const io::Keys keys = io::PollKey(t, true);
+    if (keys.empty()) break;
+    if (keys.abort && end == PageEnd::kUnanswered) {
+      end = keys.local_key ? PageEnd::kSysopEscaped : PageEnd::kCallerEscaped;
     }
   }
   return end;
 }
 
 // The second after each bell, the keyboards watched all through it.
-PageEnd WaitWatchingKeys(Board& board, double seconds) {
-  line::FlushComOutput(board);  // the dot and the bell reach the caller now
-  const double until = board.os.clock.Monotonic() + seconds;
+PageEnd WaitWatchingKeys(const io::Terminal& t, double seconds) {
+  line::FlushComOutput(t.line);  // the dot and the bell reach the caller now
+  const double until = t.clock.Monotonic() + seconds;
   for (;;) {
-    const PageEnd end = TakePageKeys(board);
-    if (end != PageEnd::kUnanswered || board.os.clock.Monotonic() >= until) return end;
-    core::WaitForInput(board, until);
+    const PageEnd end = TakePageKeys(t);
+    if (end != PageEnd::kUnanswered || t.clock.Monotonic() >= until) return end;
+    core::WaitForInput(t.events, until);
   }
 }
 
 // The caller's page: answered only by an escape from the local keyboard.
-bool PageAnswered(Board& board) {
-  ConsoleNote(board, "SysOp:  Press ESC to answer page", true);
-  ConsoleNote(board, "        Press F2 to see who's calling", false);
-  logs::WriteNodeLog(board, "Paged SysOp");
-  int& length = board.events.page_length;
+bool PageAnswered(const io::Terminal& t) {
+  ConsoleNote(t, "SysOp:  Press ESC to answer page", true);
+  ConsoleNote(t, "        Press F2 to see who's calling", false);
+  t.Log("Paged SysOp");
+  int& length = t.events.state.page_length;
   length += 10;
   if (length > 50) length = 10;
-  if (PageSysop(board, length) != PageEnd::kSysopEscaped) {
-    io::Out(board, "");
-    io::Out(board, "No answer!  Please try again later.~n");
+  if (PageSysop(t, length) != PageEnd::kSysopEscaped) {
+    io::Out(t, "");
+    io::Out(t, "No answer!  Please try again later.~n");
     return false;
   }
-  io::Out(board, "");
-  io::Out(board, "Hello.  This is the SysOp.  How can I help you?");
-  logs::WriteNodeLog(board, "Local SysOp answered page");
+  io::Out(t, "");
+  io::Out(t, "Hello.  This is the SysOp.  How can I help you?");
+  t.Log("Local SysOp answered page");
   return true;
 }
 
 }  // namespace
 
-void Chat(Board& board, bool forced) {
-  if (board.events.chat_active) {
-    io::ShowStatus(board, "CHAT MODE is already ACTIVE");
+void Chat(const io::Terminal& t, bool forced) {
+  if (t.events.state.chat_active) {
+    io::ShowStatus(t, "CHAT MODE is already ACTIVE");
     return;
   }
-  ChatActive active(board);
+  ChatActive active(t.events.state);
   if (forced) {
-    io::ClearStatus(board);
-    io::RemoveInputCursor(board);
-    io::Out(board, "");
-    io::Out(board, "CHAT MODE is ACTIVE~b");
-    logs::WriteNodeLog(board, "(Local SysOp FORCED CHAT)");
-  } else if (!PageAnswered(board)) {
+    io::ClearStatus(t);
+    io::RemoveInputCursor(t);
+    io::Out(t, "");
+    io::Out(t, "CHAT MODE is ACTIVE~b");
+    t.Log("(Local SysOp FORCED CHAT)");
+  } else if (!PageAnswered(t)) {
     return;
   }
-  ConsoleNote(board, "SysOp:  Press ESC to end CHAT", true);
-  io::Out(board, "");
+  ConsoleNote(t, "SysOp:  Press ESC to end CHAT", true);
+  io::Out(t, "");
 
-  core::InputState& in = board.input;
+  core::InputState& in = t.input;
   const bool echo_mask = in.echo_mask;
   in.echo_mask = false;
   {
-    rights::SessionTimerStopped timer(board);
-    logs::WriteNodeLog(board, "CHAT STARTED~ndc");
+    rights::SessionTimerStopped timer(t);
+    t.Log("CHAT STARTED~ndc");
+    io::Reply line;
     do {
       bool wrap = true;
-      io::PromptInput(board, kChatLine, wrap);
-      logs::WriteNodeLog(board, in.typed);
-    } while (!(in.abort && in.local_key));
-    logs::WriteNodeLog(board, "CHAT COMPLETED~ndc");
+      line = io::PromptInput(t, kChatLine, wrap);
+      t.Log(line.typed);
+    } while (!(line.abort && line.local_key));
+    t.Log("CHAT COMPLETED~ndc");
   }
   in.echo_mask = echo_mask;
-  io::PressAnyKey(board);
+  io::PressAnyKey(t);
   // The caller was at a prompt when the SysOp took over: he gets it back.
-  if (forced) io::ShowPromptAgain(board);
+  if (forced) io::ShowPromptAgain(t);
 }
 
-PageEnd PageSysop(Board& board, int beeps) {
-  io::Out(board, "");
-  io::Out(board, "Paging SysOp...~;");
-  board.input.page_escapes_until = 0;
-  PageEnd end = TakePageKeys(board);
+PageEnd PageSysop(const io::Terminal& t, int beeps) {
+  io::Out(t, "");
+  io::Out(t, "Paging SysOp...~;");
+  t.input.page_escapes_until = 0;
+  PageEnd end = TakePageKeys(t);
   for (int i = 0; i < beeps && end == PageEnd::kUnanswered; ++i) {
-    io::Out(board, ".~;");
-    io::Bell(board);
-    end = WaitWatchingKeys(board, 1);
+    io::Out(t, ".~;");
+    io::Bell(t);
+    end = WaitWatchingKeys(t, 1);
   }
-  io::Out(board, "");
+  io::Out(t, "");
   if (end != PageEnd::kSysopEscaped) {
-    board.input.page_escapes_until = board.os.clock.Monotonic() + kLateEscapeSeconds;
+    t.input.page_escapes_until = t.clock.Monotonic() + kLateEscapeSeconds;
   }
   return end;
 }
 
-void ReservationPage(Board& board) {
-  ConsoleNote(board, "SysOp:  Press ESC to stop beeping", true);
-  logs::WriteNodeLog(board, "System RESERVED:  Paged SysOp");
-  if (PageSysop(board, 50) == PageEnd::kUnanswered) {
-    logs::WriteNodeLog(board, "No answer after 50 beeps - System going back on line");
+void ReservationPage(const io::Terminal& t) {
+  ConsoleNote(t, "SysOp:  Press ESC to stop beeping", true);
+  t.Log("System RESERVED:  Paged SysOp");
+  if (PageSysop(t, 50) == PageEnd::kUnanswered) {
+    t.Log("No answer after 50 beeps - System going back on line");
     return;
   }
-  platform::Console& console = board.os.console;
+  platform::Console& console = t.console;
   console.NewLine();
   console.Write("Reservation page answered - Standby for recycling");
   console.NewLine();
-  logs::WriteNodeLog(board, "Local SysOp answered reservation page");
+  t.Log("Local SysOp answered reservation page");
 }
 
 }  // namespace session

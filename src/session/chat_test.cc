@@ -55,7 +55,7 @@ TEST(Chat, ForcedWithF6TwiceBothWays) {
       .Wait(1)
       .Call("m\r");
   EXPECT_EQ(t.RunStep([&] { io::PromptInput(t.board(), 2); }), -1);
-  EXPECT_EQ(t.board().input.answer, "m");  // the interrupted prompt goes on
+  EXPECT_EQ(t.board().input.last.answer, "m");  // the interrupted prompt goes on
   std::vector<std::string> log = t.NodeLog();
   EXPECT_THAT(log, Contains("(Local SysOp FORCED CHAT)"));
   EXPECT_THAT(Between(log, "CHAT STARTED on ", "CHAT COMPLETED on "),
@@ -127,7 +127,7 @@ TEST(Chat, TheInterruptedPromptComesBackAfterAForcedChat) {
       .Expect(prompt + "\n: x")
       .Call("\r");
   EXPECT_EQ(t.RunStep([&] { MainMenu(t.board()); }), -1);
-  EXPECT_EQ(t.board().input.answer, "x");
+  EXPECT_EQ(t.board().input.last.answer, "x");
 }
 
 // A masked prompt comes back masked.
@@ -151,7 +151,7 @@ TEST(Chat, AMaskedPromptComesBackMasked) {
     io::Out(t.board(), "Password:  ~;");
     io::PromptInput(t.board(), 25);
   });
-  EXPECT_EQ(t.board().input.typed, "secret");
+  EXPECT_EQ(t.board().input.last.typed, "secret");
   EXPECT_THAT(t.port().sent(), ::testing::Not(HasSubstr("Password:  se")));
 }
 
@@ -171,7 +171,7 @@ TEST(Chat, TheMorePromptComesBackAfterAForcedChat) {
       .Call("n");
   int counter = t.board().call.user.screen_length - 1;
   t.RunStep([&] { io::MorePrompt(t.board(), counter, false); });
-  EXPECT_TRUE(t.board().input.nonstop);
+  EXPECT_TRUE(t.board().input.last.nonstop);
 }
 
 // The console's keys during the page are the page's: the SysOp's ESC in the
@@ -214,7 +214,7 @@ TEST(Chat, TheSysopsLateEscapeIsNotTheCallersAnswer) {
   EXPECT_EQ(t.RunStep([&] {
               MainMenu(t.board());
               MainMenu(t.board());
-              EXPECT_EQ(t.board().input.answer, "x");
+              EXPECT_EQ(t.board().input.last.answer, "x");
               EXPECT_THAT(t.console().transcript(), ::testing::Not(HasSubstr("Log off")));
               MainMenu(t.board());
             }),

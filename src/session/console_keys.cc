@@ -61,8 +61,8 @@ std::string CallerLine(Board& board, int position) {
 
 }  // namespace
 
-void ConsoleNote(Board& board, std::string_view text, bool blank_first) {
-  io::LocalNotice(board, text, blank_first);
+void ConsoleNote(const io::Terminal& t, std::string_view text, bool blank_first) {
+  io::LocalNotice(t, text, blank_first);
 }
 
 void HandleFunctionKey(Board& board, int key) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/board.h"
+#include "io/terminal.h"
 
 namespace session {
 
@@ -12,6 +13,6 @@ using core::Board;
 void HandleFunctionKey(Board& board, int key);
 
 // Text on the local screen only, highlighted, optionally after an empty line.
-void ConsoleNote(Board& board, std::string_view text, bool blank_first);
+void ConsoleNote(const io::Terminal& t, std::string_view text, bool blank_first);
 
 }  // namespace session

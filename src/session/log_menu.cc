@@ -63,8 +63,7 @@ void ShowNodeLog(Board& board, std::string_view direction) {
   int line_counter = 0;
   std::string record(logs::kNodeLogRecordSize, ' ');
   for (std::int64_t shown = 1; shown <= count; ++shown) {
-    io::PollKey(board, false);
-    if (board.input.abort) break;
+    if (io::PollKey(board, false).abort) break;
     const std::int64_t number = forwards ? shown : count - shown + 1;
     if (int error =
             file.ReadAt((number - 1) * logs::kNodeLogRecordSize, record.data(), record.size());

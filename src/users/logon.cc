@@ -68,13 +68,13 @@ class LogInTimer {
 bool ReadEntry(Board& board, std::string_view prompt, bool masked, std::string& entry) {
   io::Out(board, std::string(prompt) + "~;");
   board.input.echo_mask = masked;
-  io::PromptInput(board, kNameLength);
+  const io::Reply reply = io::PromptInput(board, kNameLength);
   board.input.echo_mask = false;
-  if (board.input.abort || board.input.cr) {
+  if (reply.abort || reply.cr) {
     ConfirmLogOff(board);
     return false;
   }
-  entry = board.input.typed.substr(0, kNameLength);
+  entry = reply.typed.substr(0, kNameLength);
   return true;
 }
 
@@ -96,8 +96,7 @@ FoundUser LogInDialogue(Board& board, LogInTimer& timer) {
 
     logs::WriteNodeLog(board, "NOT FOUND in USER.LOG");
     timer.Arm(kAttemptSeconds);
-    io::YesNo(board, "Are you a NEW user");
-    if (board.input.answer != "y") continue;
+    if (!io::YesNo(board, "Are you a NEW user")) continue;
     io::Out(board, "");
     const std::string place = board.Has("/CA") ? "Province" : "State";
     if (!ReadEntry(board, "Calling from (City & " + place + "):  ", false, call.calling_from)) continue;
@@ -288,8 +287,7 @@ void AnnounceLogon(Board& board) {
 }
 
 void ConfirmLogOff(Board& board) {
-  io::YesNo(board, "Log off");
-  if (board.input.answer != "y") return;
+  if (!io::YesNo(board, "Log off")) return;
   io::ShowDisplayFile(board, "", "goodbye.blt", false, 0);
   if (!board.call.last_on.empty()) {
     core::ErrorContext absent_is_fine(board, 64);

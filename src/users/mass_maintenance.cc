@@ -38,8 +38,7 @@ void RecordPass(core::Board& board, UserLog& log,
                 const std::function<bool(core::UserRecord&)>& change) {
   const int count = log.count();
   for (int n = 1; n <= count; ++n) {
-    io::PollKey(board, false);
-    if (board.input.abort) break;
+    if (io::PollKey(board, false).abort) break;
     io::Out(board, ".~;");
     core::UserRecord user = log.Read(n);
     if (change(user)) log.Write(n, user);

@@ -156,9 +156,10 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
               const std::optional<SelectedLevel>& filter) {
   int listed = 0;
   int line_counter = 0;
+  io::Keys keys;
   for (int n = start; n <= log.count(); ++n) {
-    io::PollKey(board, false);
-    if (board.input.abort) break;
+    keys = io::PollKey(board, false);
+    if (keys.abort) break;
     const core::UserRecord user = log.Read(n);
     if (filter) {
       const int level =
@@ -169,7 +170,7 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
     ++listed;
     io::Out(board, "User #" + text::BlankNum(n) + ":  " + FullName(user) + "~;");
     ShowUserTags(board, user);
-    io::MorePrompt(board, line_counter, false);
+    keys = io::MorePrompt(board, line_counter, false);
   }
   const std::string count = text::NumStr(listed) + " user(s) listed";
   if (filter) {
@@ -180,7 +181,7 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
   }
   // An escape, also one at the More prompt after the last line, ends the
   // list without the pause.
-  if (listed > 0 && !board.input.abort) io::PressAnyKey(board);
+  if (listed > 0 && !keys.abort) io::PressAnyKey(board);
 }
 
 }  // namespace

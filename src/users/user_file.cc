@@ -159,8 +159,7 @@ FoundUser FindUser(core::Board& board, std::string_view first, std::string_view 
   std::function<bool()> before_each;
   if (shown) {
     before_each = [&board] {
-      io::PollKey(board, false);
-      if (board.input.abort) return false;
+      if (io::PollKey(board, false).abort) return false;
       io::Out(board, ".~;");
       return true;
     };
