@@ -1,8 +1,10 @@
 // Several lines on one board directory through the demo's loader, with the
 // real veko binary: the lines LINES= asks for, each with its own NODE.LOG and
 // its record in ONLINE.LOG; a caller on the one address who sees who is on;
-// ESC at line 1's READY menu stopping the board; each line's console in a
-// tmux window of its own, its function keys working there.
+// ESC at line 1's READY menu or SIGTERM stopping the board; each line's
+// console in a tmux window of its own, its function keys working there; and
+// the demo's four lines called at once by telnet, SSH and a browser, the same
+// user refused on a second line, busy only when every line is in a call.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -291,7 +293,7 @@ struct Caller {
 };
 
 bool HaveClients() {
-  for (const char* client : {"/usr/bin/telnet", "/usr/bin/ssh", "/usr/bin/socat"}) {
+  for (const char* client : {"/usr/bin/telnet", "/usr/bin/ssh"}) {
     if (!std::filesystem::exists(client)) return false;
   }
   return std::system("/usr/bin/python3 -c 'import websockets' >/dev/null 2>&1") == 0;
@@ -303,7 +305,7 @@ bool HaveClients() {
 // who is on the other lines; a caller hears the line is busy only once all
 // four are in a call, and gets the line a caller leaves.
 TEST(LinesE2eTest, TheDemosFourLinesTakeTelnetSshAndWebCallersAtOnce) {
-  if (!HaveClients()) GTEST_SKIP() << "telnet, ssh, socat or python3-websockets is missing";
+  if (!HaveClients()) GTEST_SKIP() << "telnet, ssh or python3-websockets is missing";
   DemoLines board;
   PtyProcess loader("/bin/sh", {board.dir.path() + "/bbs.sh"}, board.dir.path(),
                     {.environment = {{"VEKO", VEKO_BINARY}}, .stdin_from_null = true});
