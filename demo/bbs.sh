@@ -19,7 +19,8 @@
 # tmux out. ESC at the READY menu of line 2 or above stops that line; ESC
 # at line 1's stops the board: every other line stops as soon as it waits
 # for a call again, a call under way is never cut. Without a terminal (a
-# service) every line runs without a console, and SIGTERM stops them all.
+# service) every line runs without a console. SIGTERM to the loader stops
+# every line at once, with a terminal or without.
 cd "$(dirname "$0")" || exit 1
 self=$(pwd)/$(basename "$0")
 VEKO=${VEKO:-veko}
