@@ -5,9 +5,13 @@
 #   $5 first name   $6 last name    $7 minutes/day  $8 security level
 #   $9 minutes left ${10} local (-1/0)  ${11} remote (-1/0)
 # The caller is on standard input and output; DOOR.SYS and DOOR32.SYS are
-# in the board directory (the current directory) while the door runs.
+# in the folder of the line's own files while the door runs: VEKO_LINE_DIR
+# (the board directory, the current directory, on line 1; LINEn on line n
+# of a board of several lines), and VEKO_LINE is the line's number, also
+# the node both drop files give.
+board=$PWD
 case "$1" in
   GUESS) exec /bin/sh doors/guess.sh "$5" ;;
-  DROPINFO) exec /bin/sh doors/dropinfo.sh "$@" ;;
+  DROPINFO) cd "${VEKO_LINE_DIR:-.}" && exec /bin/sh "$board/doors/dropinfo.sh" "$@" ;;
   *) printf 'There is no door with the code %s.\r\n' "$1" ;;
 esac

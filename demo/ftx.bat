@@ -9,10 +9,13 @@
 # the protocol's PROTOCOL_CODE= (Z, Y or X here), FILE the file's path on
 # this machine. The caller's line is this script's standard input and output:
 # nothing but the protocol may be written there, so the drivers' messages go
-# to /dev/null. The board reads a transfer as done when VEKO.TMP is still in
-# its directory afterwards: every failure or cancel deletes it.
+# to /dev/null. The board reads a transfer as done when its marker VEKO.TMP
+# is still there afterwards: every failure or cancel deletes it. The marker
+# is among the line's own files, in VEKO_LINE_DIR: the board directory (this
+# script's directory) on line 1, LINEn there on line n of a board of several
+# lines, so that each line's transfers have their own.
 
-marker=$PWD/VEKO.TMP
+marker=${VEKO_LINE_DIR:-$PWD}/VEKO.TMP
 tmp=
 bye=
 

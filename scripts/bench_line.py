@@ -124,6 +124,7 @@ def board(port, login=None, ssh_port=None, web_port=None):
     if web_port is not None:
         device += b",web:127.0.0.1:%d" % web_port
     text = re.sub(rb"(?im)^COM1_DEVICE=.*$", b"COM1_DEVICE=" + device + b"\r", text)
+    text = re.sub(rb"(?im)^LINES=.*$", b"LINES=1\r", text)  # the one line measured
     with open(ini, "wb") as f:
         f.write(text)
     if login is not None:

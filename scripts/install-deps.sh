@@ -9,7 +9,7 @@
 set -e
 
 # Building the board, and what the demo board runs: lrzsz's sz and rz in its
-# FTX.BAT.
+# FTX.BAT, tmux for the console of each of its lines.
 BOARD_PACKAGES="
 build-essential
 cmake
@@ -20,6 +20,7 @@ libssh-dev
 libwebsockets-dev
 libarchive-dev
 lrzsz
+tmux
 "
 
 # The tests and benchmarks: GoogleTest and Google Benchmark, the clients they

@@ -22,6 +22,7 @@ if [ -f door.sys ]; then
   say "DOOR.SYS (52 lines):"
   show "Port" "$(line door.sys 1)"
   show "Speed" "$(line door.sys 2)"
+  show "Node (the line)" "$(line door.sys 4)"
   show "Caller" "$(line door.sys 10)"
   show "Calling from" "$(line door.sys 11)"
   show "Security level" "$(line door.sys 15)"

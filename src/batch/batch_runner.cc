@@ -14,6 +14,7 @@
 #include "line/com_port.h"
 #include "modem/modem_control.h"
 #include "rights/access.h"
+#include "store/line_files.h"
 #include "text/text.h"
 
 namespace batch {
@@ -77,6 +78,10 @@ BatchResult Run(core::Board& board, const std::vector<std::string>& words, bool 
     launch.args.push_back(script->string());
     launch.args.insert(launch.args.end(), words.begin() + 1, words.end());
     launch.directory = board.os.files.board_dir();
+    // Which line runs it, and the folder of the line's own files: where
+    // FTX.BAT finds its transfer marker and a door its DOOR.SYS.
+    launch.environment = {{"VEKO_LINE", text::NumStr(board.line.number)},
+                          {"VEKO_LINE_DIR", store::LineDirectory(board).string()}};
     launch.binary = binary_line;
     if (board.call.remote) {
       started = board.os.runner.Run(launch, &board.os.port, &outcome, &error);

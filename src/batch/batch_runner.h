@@ -17,7 +17,9 @@ struct BatchResult {
 // Runs a command line such as "FTX.BAT D 2 C:\FILES\GAME.ZIP": its first
 // word names the batch file in the board directory (any case), the other
 // words, split at blanks, are its arguments; it runs as /bin/sh with that
-// argument vector, never through a shell's reading of the line. A caller's
+// argument vector, never through a shell's reading of the line, with
+// VEKO_LINE (the line's number) and VEKO_LINE_DIR (the host path of the
+// line's own files, store/line_files.h) in its environment. A caller's
 // line is lent to it; in a local session the SysOp's terminal is. With
 // `with_timer` the session timer stands still while it runs and is armed
 // again with the minutes left afterwards. A caller lost meanwhile ends the

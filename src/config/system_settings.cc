@@ -92,6 +92,8 @@ void Apply(core::Settings& s, const IniLine& line) {
     s.ssh_host_key = value.empty() ? core::Settings().ssh_host_key : value;
   } else if (key == "LOGIN_TIMER=") {
     s.login_timer = Number(line, 30, 3600, 600);
+  } else if (key == "LINES=") {
+    s.lines = Number(line, 1, core::kMostLines, 1);
   }
 }
 

@@ -64,6 +64,10 @@ TEST(SystemSettings, NumbersTable) {
       {"LOGIN_TIMER=30\r\n", &core::Settings::login_timer, 30},
       {"LOGIN_TIMER=29\r\n", &core::Settings::login_timer, 600},
       {"LOGIN_TIMER=3601\r\n", &core::Settings::login_timer, 600},
+      {"LINES=4\r\n", &core::Settings::lines, 4},
+      {"LINES=16\r\n", &core::Settings::lines, 16},
+      {"LINES=17\r\n", &core::Settings::lines, 1},
+      {"LINES=0\r\n", &core::Settings::lines, 1},
       {"COM_PORT=2\r\n", &core::Settings::com_port, 2},
       {"com_port=0\r\n", &core::Settings::com_port, 0},
       {"COM_PORT = 2\r\n", &core::Settings::com_port, 1},  // blanks around "=": no match

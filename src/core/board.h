@@ -11,6 +11,7 @@
 
 #include "core/input_state.h"
 #include "core/library_state.h"
+#include "core/line_state.h"
 #include "core/message_state.h"
 #include "core/node_log_state.h"
 #include "core/screen_state.h"
@@ -114,6 +115,7 @@ struct Board {
   ErrorState errors;
   MessageState messages;
   LibraryState library;
+  LineState line;
   SharingState sharing;
   // The session's side of the board, installed before the run starts.
   SessionHooks* hooks = nullptr;

@@ -8,8 +8,9 @@
 namespace core {
 
 struct NodeLogState {
-  // The log's file in the board directory; its full files are set aside as
-  // NODE.001 ... beside it.
+  // The file the lines go to: "node.log" in the board directory, or the
+  // NODE.LOG in a line's own folder ("line2\node.log") on a board of several
+  // lines; its full files are put aside as NODE.nnn beside it.
   std::string file_name = "node.log";
   int capacity = 0;       // NODE_LOG_BUFFER lines (set by LoadSystemSettings); 0 writes every line at once
   int kept_capacity = 0;  // the capacity set aside while a flush writes

@@ -58,6 +58,10 @@ struct Settings {
   // LOGIN_TIMER= 30-3600 seconds, absent or out of range 600: the longest a
   // log-in may take, from LOGIN.BLT to admission (see users/logon.cc).
   int login_timer = 600;
+  // LINES= 1-16, absent or out of range 1: how many lines the board
+  // directory runs (the loader starts that many, each run given /LI:n).
+  // With more than one, callers see who is on the other lines.
+  int lines = 1;
 };
 
 }  // namespace core

@@ -56,6 +56,8 @@ bool Switches::DateSwitchGiven(std::string_view today) const {
   return !today.empty() && Has("/" + std::string(today));
 }
 
+int Switches::LineNumber() const { return Clamp(Value("/LI", ':'), 1, kMostLines, 1); }
+
 int Clamp(long long value, long long min, long long max, int default_value) {
   if (value < min || value > max) return default_value;
   return static_cast<int>(value);

@@ -7,6 +7,10 @@
 
 namespace core {
 
+// A board directory runs 1 to 16 lines, each a run of the board as one line
+// is: /LI:n gives the run its line number.
+inline constexpr int kMostLines = 16;
+
 class Switches {
  public:
   Switches() = default;
@@ -22,6 +26,9 @@ class Switches {
   int EscapeCharacter() const;
   // "/" followed by today's date MM-DD-YYYY: the test mode of that day.
   bool DateSwitchGiven(std::string_view today) const;
+  // The line this run serves: /LI:n, 1 to kMostLines; 1 without the switch
+  // or with a value out of range.
+  int LineNumber() const;
 
  private:
   std::string tail_;

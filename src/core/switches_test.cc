@@ -82,5 +82,15 @@ TEST(Switches, DateSwitchOnlyForToday) {
   EXPECT_FALSE(switches.DateSwitchGiven(""));
 }
 
+TEST(Switches, LineNumber) {
+  struct Case {
+    const char* tail;
+    int line;
+  } cases[] = {{"/RU", 1},         {"/RU /LI:4", 4},   {"/li:16 /sh", 16}, {"/LINE:2", 2},
+               {"/LI:17", 1},      {"/LI:0", 1},       {"/LI", 1},         {"/LI: 3", 3},
+               {"/LI:x /ST:9", 1}, {"/RU /LI:2.6", 3}};
+  for (const Case& c : cases) EXPECT_EQ(Switches(c.tail).LineNumber(), c.line) << c.tail;
+}
+
 }  // namespace
 }  // namespace core

@@ -15,6 +15,7 @@
 #include "lists/numbered_list.h"
 #include "logs/node_log.h"
 #include "rights/access.h"
+#include "store/who_is_on.h"
 #include "text/text.h"
 
 namespace extras {
@@ -76,6 +77,7 @@ void OpenDoor(core::Board& board, std::string_view code) {
   }
   io::Out(board, "");
   io::Out(board, "Opening DOOR~ndd");
+  store::SetDoing(board, "In door " + std::string(code));
   batch::TransferTimer timer(board);
   {
     const std::string command_line = DoorsCommandLine(board, code);

@@ -12,6 +12,7 @@
 #include "extras/drop_files.h"
 #include "extras/extras_menus.h"
 #include "logs/node_log.h"
+#include "store/line_files.h"
 #include "testing/test_board.h"
 
 namespace extras {
@@ -134,6 +135,32 @@ TEST(Doors, ACallerPicksADoorWhichRunsWithItsDropFiles) {
   EXPECT_THAT(log, Contains(testing::StartsWith("Opening DOOR on ")));
   EXPECT_THAT(log, Contains(testing::StartsWith("Closed DOOR on ")));
   EXPECT_THAT(log, Contains(testing::StartsWith("Elapsed time: ")));
+}
+
+// On a line above 1 the drop files are the line's own, in its folder, with
+// its number as their node; DOORS.BAT is told the line and the folder.
+TEST(Doors, OnLineThreeTheDropFilesAreInTheLinesFolderWithItsNode) {
+  TestBoard t("/RU /SH /LI:3");
+  CallerOfTheExample(t);
+  t.board().line.number = 3;
+  ASSERT_EQ(store::PrepareLineFiles(t.board()), 0);
+  t.WriteFile("doors.bat", "exit 0\n");
+  std::string door_sys, door32_sys;
+  t.runner().child = [&](const platform::ChildLaunch&, platform::Port*) {
+    EXPECT_FALSE(t.Exists("door.sys"));
+    door_sys = t.ReadFile("line3/door.sys");
+    door32_sys = t.ReadFile("line3/door32.sys");
+    return platform::ChildOutcome{};
+  };
+  RunIn(t, [&] { OpenDoor(t.board(), "1"); });
+  ASSERT_EQ(t.runner().calls.size(), 1u);
+  EXPECT_THAT(t.runner().calls[0].launch.environment,
+              testing::IsSupersetOf({std::pair<std::string, std::string>{"VEKO_LINE", "3"},
+                                     {"VEKO_LINE_DIR", (t.dir() / "line3").string()}}));
+  EXPECT_THAT(door_sys, testing::StartsWith("COM1:\r\n2400\r\n8\r\n3\r\n2400\r\n"));
+  EXPECT_THAT(door32_sys, testing::EndsWith("\r\n1\r\n3\r\n"));
+  EXPECT_FALSE(t.Exists("line3/door.sys"));
+  EXPECT_FALSE(t.Exists("line3/door32.sys"));
 }
 
 // The DOORS command's whole screen and log on a short page: the list with

@@ -3,6 +3,7 @@
 #include "core/board.h"
 #include "core/version.h"
 #include "rights/access.h"
+#include "store/line_files.h"
 #include "store/text_file.h"
 #include "text/text.h"
 
@@ -56,7 +57,7 @@ std::vector<std::string> DoorSysLines(core::Board& board) {
       on_line ? "COM" + board.settings.com_port_text + ":" : "COM0:",  //  1 port, COM0: locally
       speed,                                                         //  2 connection speed
       "8",                                                           //  3 data bits
-      "1",                                                           //  4 node
+      text::NumStr(board.line.number),                               //  4 node: the line
       speed,                                                         //  5 port speed
       "Y",                                                           //  6 local screen on
       "N",                                                           //  7 printer off
@@ -124,18 +125,18 @@ std::vector<std::string> Door32SysLines(core::Board& board) {
       text::NumStr(call.user.security_level),           // 8
       text::NumStr(rights::MinutesLeft(board)),          // 9 minutes left
       "1",                                            // 10 ANSI
-      "1",                                            // 11 node
+      text::NumStr(board.line.number),                // 11 node: the line
   };
 }
 
 DropFiles::DropFiles(core::Board& board) : board_(board) {
-  WriteLines(board, "door.sys", DoorSysLines(board));
-  WriteLines(board, "door32.sys", Door32SysLines(board));
+  WriteLines(board, store::LineFile(board.line.number, "door.sys"), DoorSysLines(board));
+  WriteLines(board, store::LineFile(board.line.number, "door32.sys"), Door32SysLines(board));
 }
 
 DropFiles::~DropFiles() {
-  board_.os.files.Remove("door.sys");
-  board_.os.files.Remove("door32.sys");
+  board_.os.files.Remove(store::LineFile(board_.line.number, "door.sys"));
+  board_.os.files.Remove(store::LineFile(board_.line.number, "door32.sys"));
 }
 
 }  // namespace extras

@@ -19,6 +19,7 @@
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
 #include "rights/access.h"
+#include "store/line_files.h"
 #include "store/text_file.h"
 #include "text/text.h"
 #include "users/current_user.h"
@@ -28,7 +29,9 @@ namespace files {
 
 namespace {
 
-constexpr char kMarker[] = "VEKO.TMP";
+// The transfer marker: VEKO.TMP among the line's own files (FTX.BAT is told
+// their folder in VEKO_LINE_DIR).
+std::string Marker(core::Board& board) { return store::LineFile(board.line.number, "VEKO.TMP"); }
 constexpr int kNameLength = 13;
 
 bool DateSwitch(core::Board& board) { return board.switches.DateSwitchGiven(board.Today()); }
@@ -103,7 +106,7 @@ void RunTransfer(core::Board& board, Direction direction, const lists::Listed& p
                  const std::string& board_file_name) {
   const batch::BatchResult result = batch::RunBatch(
       board, FtxCommandLine(board, direction, protocol.value, board_file_name), true, true);
-  if (result.failed) board.os.files.Remove(kMarker);
+  if (result.failed) board.os.files.Remove(Marker(board));
 }
 
 void Catalogue(core::Board& board, const std::string& directory, const std::string& file_name,
@@ -198,7 +201,7 @@ void LoadComplete(core::Board& board, Direction direction, int system_ratio) {
   FileStatistics(board, false, system_ratio);
   logs::WriteNodeLog(
       board, "New DL/UL ratio: " + text::BlankNum(users::UserRatio(board.call.user)) + ":1");
-  board.os.files.Remove(kMarker);
+  board.os.files.Remove(Marker(board));
   users::SaveCurrentUser(board, false);
 }
 
@@ -257,13 +260,13 @@ void Download(core::Board& board, int security, const std::string& area_name,
         ShowTransferEstimate(board, Direction::kDownload, found_path, file_name, protocol->name);
     std::optional<batch::TransferTimer> timer;
     if (allowed) {
-      store::ProbeDirectory(board.os.files, "");
+      store::ProbeDirectory(board.os.files, store::LineFolder(board.line.number));
       Say(board, "DOWNLOAD IN PROGRESS - Press ^X to Cancel");
       logs::WriteNodeLog(board, "DOWNLOAD of [ " + file_name + " ] IN PROGRESS");
       timer.emplace(board);
       RunTransfer(board, Direction::kDownload, *protocol, found_path + file_name);
     }
-    if (!allowed || !board.os.files.Exists(kMarker)) {
+    if (!allowed || !board.os.files.Exists(Marker(board))) {
       Say(board, "DOWNLOAD CANCELLED~n");
     } else {
       ++board.call.user.downloads;
@@ -325,7 +328,7 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
         ChooseProtocol(board, Direction::kUpload, upload_path + file_name);
     if (!protocol) continue;
     ShowTransferEstimate(board, Direction::kUpload, "", file_name, protocol->name);
-    store::ProbeDirectory(board.os.files, "");
+    store::ProbeDirectory(board.os.files, store::LineFolder(board.line.number));
     Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
     batch::TransferTimer timer(board);
@@ -338,9 +341,9 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
     const bool delivered = test_mode || board.os.files.Length(target) > 0;
     if (!delivered) {
       board.os.files.Remove(target);  // an empty file is not kept
-      board.os.files.Remove(kMarker);
+      board.os.files.Remove(Marker(board));
     }
-    if (!board.os.files.Exists(kMarker)) {
+    if (!board.os.files.Exists(Marker(board))) {
       Say(board, "UPLOAD CANCELLED~n");
       timer.Stop();
       return;

@@ -2,8 +2,10 @@
 // estimate, FTX.BAT with the marker VEKO.TMP, and the accounting afterwards.
 //
 // The marker: the board creates the empty file VEKO.TMP in its directory
-// right before FTX.BAT runs; FTX.BAT deletes it when the transfer fails or is
-// cancelled; the board reads the transfer as done when it is still there.
+// (on a line above 1 in the line's own folder, which FTX.BAT is told in
+// VEKO_LINE_DIR) right before FTX.BAT runs; FTX.BAT deletes it when the
+// transfer fails or is cancelled; the board reads the transfer as done when
+// it is still there.
 #pragma once
 
 #include <cstdint>

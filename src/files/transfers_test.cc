@@ -12,6 +12,7 @@
 #include "core/board.h"
 #include "files/listings.h"
 #include "logs/node_log.h"
+#include "store/line_files.h"
 #include "testing/library_fixture.h"
 #include "testing/zip_builder.h"
 #include "users/current_user.h"
@@ -236,6 +237,37 @@ TEST(Download, ACancelledOrImpossibleTransferCountsNothing) {
     EXPECT_FALSE(t.Exists("VEKO.TMP")) << c.name;
     EXPECT_EQ(t.board().call.user.downloads, 0) << c.name;
     EXPECT_EQ(StoredUser(t).downloads, 0) << c.name;
+  }
+}
+
+// Each line has its own marker: line 2's is VEKO.TMP in its folder, which
+// FTX.BAT finds through VEKO_LINE_DIR; line 1's marker (a transfer of its
+// own under way) is left alone whether line 2's transfer ends well or not.
+TEST(Download, OnLineTwoTheMarkerIsTheLinesOwn) {
+  for (const bool cancels : {false, true}) {
+    TestBoard t("/RU /SH /LI:2");
+    CallerOnLine(t);
+    t.board().line.number = 2;
+    ASSERT_EQ(store::PrepareLineFiles(t.board()), 0);
+    t.board().library = {"General", "FILES\\GENERAL\\"};
+    t.WriteFile("ftx.bat", "exit 0\n");
+    t.WriteFile("VEKO.TMP", "");
+    t.runner().child = [&](const platform::ChildLaunch& launch, platform::Port*) {
+      std::filesystem::path dir;
+      for (const auto& [name, value] : launch.environment) {
+        if (name == "VEKO_LINE_DIR") dir = value;
+      }
+      EXPECT_EQ(dir, t.dir() / "line2");
+      EXPECT_TRUE(std::filesystem::exists(dir / "VEKO.TMP"));
+      if (cancels) std::filesystem::remove(dir / "VEKO.TMP");
+      return platform::ChildOutcome{};
+    };
+    t.dialogue().Expect(kDownloadPrompt).Type("tetris.zip\r").Expect(kProtocolPrompt).Type("2\r");
+    RunDownload(t);
+    EXPECT_THAT(Shown(t), HasSubstr(cancels ? "\nDOWNLOAD CANCELLED\n" : "\nDOWNLOAD COMPLETE\n"));
+    EXPECT_EQ(StoredUser(t).downloads, cancels ? 0 : 1);
+    EXPECT_FALSE(t.Exists("line2/VEKO.TMP"));
+    EXPECT_TRUE(t.Exists("VEKO.TMP"));
   }
 }
 

@@ -3,7 +3,9 @@
 #include <array>
 #include <cctype>
 
+#include "core/board.h"
 #include "core/version.h"
+#include "info/who_is_on_screen.h"
 #include "io/menu.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
@@ -63,17 +65,22 @@ std::string BuildDate(std::string_view given, std::string_view compiler_date) {
   return "01-01-2000";
 }
 
-void InfoMenu(const io::Terminal& t) {
+void InfoMenu(core::Board& board) {
+  const io::Terminal t(board);
   using Role = io::Command::Role;
-  const io::Menu menu{"INFO",
-                      {
-                          {"Help", [&](auto&) { ShowKeysHelp(t); }, Role::kDefault},
-                          {"Program", [&](auto&) { ShowProgramInfo(t); }},
-                          {"Description", [&](auto&) { ShowDescription(t); }},
-                          {"Version", [&](auto&) { io::ShowVersionBanner(t, true, true); }},
-                          {"Copyright", [&](auto&) { ShowCopyright(t, false); }},
-                          {"Quit", {}, Role::kQuit},
-                      }};
+  io::Menu menu{"INFO",
+                {
+                    {"Help", [&](auto&) { ShowKeysHelp(t); }, Role::kDefault},
+                    {"Program", [&](auto&) { ShowProgramInfo(t); }},
+                    {"Description", [&](auto&) { ShowDescription(t); }},
+                    {"Version", [&](auto&) { io::ShowVersionBanner(t, true, true); }},
+                    {"Copyright", [&](auto&) { ShowCopyright(t, false); }},
+                    {"Quit", {}, Role::kQuit},
+                }};
+  // Who is on the other lines: only a board of several lines has them.
+  if (board.line.several) {
+    menu.commands.insert(menu.commands.end() - 1, {"Who", [&](auto&) { ShowWhoIsOn(board); }});
+  }
   while (!io::RunMenu(t, menu).quit()) {
   }
 }

@@ -1,5 +1,5 @@
-// The fixed screens: the INFO menu, the HELP keys screen, copyright,
-// description and program information.
+// The fixed screens: the INFO menu (with Who on a board of several lines),
+// the HELP keys screen, copyright, description and program information.
 #pragma once
 
 #include <string>
@@ -9,7 +9,9 @@
 
 namespace info {
 
-void InfoMenu(const io::Terminal& t);
+// The INFO menu; on a board of several lines it has Who, which reads the
+// lines' records and so takes the board.
+void InfoMenu(core::Board& board);
 void ShowKeysHelp(const io::Terminal& t);
 void ShowCopyright(const io::Terminal& t, bool pause);
 void ShowDescription(const io::Terminal& t);

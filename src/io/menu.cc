@@ -2,6 +2,7 @@
 
 #include "io/output.h"
 #include "io/prompt_input.h"
+#include "store/who_is_on.h"
 #include "text/text.h"
 
 namespace io {
@@ -60,6 +61,7 @@ const Command* Choose(const Menu& menu, const Reply& reply) {
 
 Reply AskMenu(const Terminal& t, std::string_view title, std::string_view prompt_line,
               int max_length) {
+  t.doing(std::string(title) + " menu");  // who is on, with several lines
   Out(t, "");
   Out(t, title);
   Out(t, "");

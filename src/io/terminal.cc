@@ -1,5 +1,7 @@
 #include "io/terminal.h"
 
+#include "store/who_is_on.h"
+
 namespace io {
 
 Terminal::Terminal(core::Board& board)
@@ -11,6 +13,7 @@ Terminal::Terminal(core::Board& board)
       input(board.input),
       screen(board.screen),
       switches(board.switches),
-      call(board.call) {}
+      call(board.call),
+      doing([&board](std::string_view what) { store::SetDoing(board, what); }) {}
 
 }  // namespace io

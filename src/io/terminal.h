@@ -4,6 +4,7 @@
 // call's flags and the caller's screen settings, the events, and NODE.LOG.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "core/events.h"
@@ -30,6 +31,10 @@ struct Terminal {
   const core::CallState& call;
 
   bool Has(std::string_view text) const { return switches.Has(text); }
+  // What the caller does now ("MAIN menu"), for who is on on a board of
+  // several lines.
+  std::function<void(std::string_view)> doing;
+
   // One line of NODE.LOG, with its code after the "~" as the writer takes it.
   void Log(std::string_view text) const { line.log(text); }
 };

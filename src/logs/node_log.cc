@@ -20,9 +20,12 @@ namespace {
 constexpr int kBackupNames = 999;
 constexpr int kNoBackupName = -1;  // full, and NODE.001 ... NODE.999 all exist
 
-std::string BackupName(int n) {
-  std::string digits = text::NumStr(n);
-  return "node." + std::string(3 - digits.size(), '0') + digits;
+// NODE.nnn in the folder of the log file.
+std::string BackupName(std::string_view log_name, int n) {
+  const std::size_t folder = log_name.rfind('\\');
+  const std::string digits = text::NumStr(n);
+  return std::string(log_name.substr(0, folder == std::string_view::npos ? 0 : folder + 1)) +
+         "node." + std::string(3 - digits.size(), '0') + digits;
 }
 
 std::string Record(std::string_view text) {
@@ -102,7 +105,7 @@ int NodeLogWriter::StartNewFile(const std::filesystem::path& path,
                                 const std::vector<std::string>& lines, std::size_t& stored) {
   std::string backup;
   for (int n = 1; n <= kBackupNames && backup.empty(); ++n) {
-    const std::string name = BackupName(n);
+    const std::string name = BackupName(c_.state.file_name, n);
     const std::optional<std::filesystem::path> host = c_.files.Resolve(name);
     if (!host) return 64;
     int error = platform::LinkFile(path, *host);
@@ -125,7 +128,8 @@ int NodeLogWriter::StartNewFile(const std::filesystem::path& path,
   const std::size_t room = static_cast<std::size_t>(kNodeLogMaxRecords - 1);
   const std::size_t n = std::min(lines.size() - stored, room);
   const std::string records =
-      Record("NODE.LOG full - earlier records saved in " + text::Upper(backup)) +
+      Record("NODE.LOG full - earlier records saved in " +
+             text::Upper(backup.substr(backup.rfind('\\') + 1))) +
       Records(lines, stored, n);
   platform::RecordFile file;
   int error = file.Open(*next, true);

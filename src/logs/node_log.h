@@ -1,5 +1,8 @@
 // NODE.LOG: the board's activity log of 80-byte records, its time stamps,
 // the optional buffer of NODE_LOG_BUFFER lines, and the debug trace of /DE.
+// Each line of a board directory has its own: the file NodeLogState names
+// (NODE.LOG in the board directory for line 1, in the line's own folder for
+// the others), with its NODE.nnn beside it.
 //
 // NODE.LOG record layout: no header, no line ends; record n (from 1) lies at
 // byte (n - 1) * 80 and holds 80 bytes of text, the line left-justified and

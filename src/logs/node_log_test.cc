@@ -192,6 +192,24 @@ TEST(NodeLogLimit, AFullLogIsSetAsideAndANewOneBegun) {
                                        "the next line"));
 }
 
+// A line of several keeps its NODE.LOG, and the full ones it sets aside, in
+// its own folder; the board directory's NODE.LOG is line 1's.
+TEST(NodeLogLimit, ALinesOwnLogAndItsFullOnesStayInItsFolder) {
+  TestBoard t;
+  t.board().node_log.file_name = "line2\\node.log";
+  t.WriteFile("NODE.LOG", Padded("line 1's"));
+  t.WriteFile("NODE.001", "line 1's older log");
+  t.WriteFile("LINE2/NODE.LOG", "");
+  std::filesystem::resize_file(t.dir() / "LINE2/NODE.LOG", std::uintmax_t{kNodeLogMaxRecords} * 80);
+  WriteNodeLog(t.board(), "the next line");
+  EXPECT_EQ(t.ReadFile("NODE.LOG"), Padded("line 1's"));
+  EXPECT_EQ(t.ReadFile("NODE.001"), "line 1's older log");
+  EXPECT_EQ(std::filesystem::file_size(t.dir() / "LINE2/node.001"),
+            std::uintmax_t{kNodeLogMaxRecords} * 80);
+  EXPECT_EQ(t.ReadFile("LINE2/NODE.LOG"),
+            Padded("NODE.LOG full - earlier records saved in NODE.001") + Padded("the next line"));
+}
+
 TEST(NodeLogLimit, NoFreeNameKeepsTheLinesUntilThereIsRoom) {
   TestBoard t;
   t.WriteFile("NODE.LOG", "");

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace netmodem {
@@ -43,7 +44,9 @@ bool MakeKeyFile(const std::string& path, std::string& error) {
   ssh_string_free_char(text);
   if (contents.empty() || contents.back() != '\n') contents += '\n';
 
-  const std::string temporary = path + ".new";
+  // Each run's own temporary name: the lines of a new board start at once,
+  // and each may make a key (the first one linked stays).
+  const std::string temporary = path + ".new" + std::to_string(::getpid());
   ::unlink(temporary.c_str());  // left by a run that stopped before linking it
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {

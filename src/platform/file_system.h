@@ -93,6 +93,8 @@ class RecordFile {
   // Opens for reading and writing, creating the file when `create` is set.
   int Open(const std::filesystem::path& path, bool create);
   bool is_open() const { return fd_ >= 0; }
+  // For the locks of platform/file_lock.h; -1 when closed.
+  int descriptor() const { return fd_; }
   std::int64_t Length() const;
   // Reads n bytes at offset; bytes past the end read as zero. 0 or a board error.
   int ReadAt(std::int64_t offset, void* data, std::size_t n) const;

@@ -51,7 +51,8 @@ void LogMenu(Board& board) {
 
 void ShowNodeLog(Board& board, std::string_view direction) {
   platform::RecordFile file;
-  const std::optional<std::filesystem::path> path = board.os.files.Resolve("node.log");
+  const std::optional<std::filesystem::path> path =
+      board.os.files.Resolve(board.node_log.file_name);
   if (!path) throw core::BoardError(64);
   if (int error = file.Open(*path, true); error != 0) throw core::BoardError(error);
   const std::int64_t count = file.Length() / logs::kNodeLogRecordSize;
@@ -87,7 +88,7 @@ void DeleteNodeLog(Board& board) {
   }
   if (!io::YesNo(board, "Delete NODE.LOG")) return;
   // A NODE.LOG that is not there is deleted all the same.
-  if (int error = board.os.files.Remove("node.log"); error != 0 && error != 53) {
+  if (int error = board.os.files.Remove(board.node_log.file_name); error != 0 && error != 53) {
     throw core::BoardError(error);
   }
   io::Out(board, "");

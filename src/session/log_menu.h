@@ -1,4 +1,5 @@
-// The SysOp's LOG menu: NODE.LOG listed backwards or forwards, and deleted.
+// The SysOp's LOG menu: this line's NODE.LOG listed backwards or forwards, and
+// deleted.
 #pragma once
 
 #include <string_view>

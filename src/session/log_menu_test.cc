@@ -55,6 +55,25 @@ TEST(LogMenu, ListsBackwardsThenForwards) {
                                        "Displayed NODE.LOG"));
 }
 
+// On a line of several the LOG menu lists and deletes that line's NODE.LOG,
+// and leaves the other lines' alone.
+TEST(LogMenu, ShowsAndDeletesThisLinesLog) {
+  TestBoard t;
+  t.LogOnForTest();
+  t.board().call.user.security_level = 999;
+  t.board().node_log.file_name = "line3\\node.log";
+  t.WriteFile("NODE.LOG", Records(2));
+  t.WriteFile("LINE3/NODE.LOG", Records(1));
+  t.dialogue().Expect(kLogPrompt).Type("f\r").Expect(kLogPrompt).Type("d\r");
+  t.dialogue().Expect("Delete NODE.LOG (y/N)?  ").Type("y\r").Expect(kLogPrompt).Type("\x1b");
+  EXPECT_EQ(t.RunStep([&] { LogMenu(t.board()); }), -1);
+  const std::string shown = t.console().transcript();
+  EXPECT_THAT(shown, HasSubstr("\n\nrecord 1\n\nLOG\n"));
+  EXPECT_THAT(shown, Not(HasSubstr("record 2")));
+  EXPECT_EQ(t.ReadFile("LINE3/NODE.LOG"), std::string("NODE.LOG deleted").append(64, ' '));
+  EXPECT_EQ(t.ReadFile("NODE.LOG"), Records(2));
+}
+
 // A remote SysOp reads what callers typed: their control codes reach his
 // line as visible text, never as codes for his terminal.
 TEST(LogMenu, CallersControlCodesAreShownAsText) {

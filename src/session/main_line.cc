@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/system_settings.h"
+#include "core/error_context.h"
 #include "core/run_control.h"
 #include "echo/network_pass.h"
 #include "extras/extras_menus.h"
@@ -34,6 +35,8 @@
 #include "session/syntax_screen.h"
 #include "session/system_menu.h"
 #include "session/ways_in.h"
+#include "store/line_files.h"
+#include "store/who_is_on.h"
 #include "text/dates.h"
 #include "text/text.h"
 #include "users/logon.h"
@@ -78,6 +81,9 @@ void ShowBanner(Board& board, bool clear) {
 
 void StartUp(Board& board) {
   platform::Console& console = board.os.console;
+  // The line's own files (its NODE.LOG first) before anything is logged.
+  board.line.number = board.switches.LineNumber();
+  store::PrepareLineFiles(board);
   // The stack reserve of /ST is read and checked; the host needs none.
   (void)core::Clamp(board.switches.Value("/ST", ':'), 1024, 10240, 1024);
   console.SetColour(7, 0);
@@ -120,9 +126,28 @@ void ApplySettings(Board& board) {
   board.call.line_speed = settings.baud_rate;
 }
 
+namespace {
+
+// On a board of several lines this run takes its line's record of
+// ONLINE.LOG; a line that another run serves already is not served twice.
+void TakeLine(Board& board) {
+  board.line.several = board.settings.lines > 1 || board.line.number > 1;
+  const int error = store::OpenWhoIsOn(board);
+  if (error == store::kLineTaken) {
+    io::ShowErrorLine(board,
+                      "Line" + text::BlankNum(board.line.number) + " is served by another run",
+                      true);
+    ProgramEnd(board, false, 1);
+  }
+  if (error != 0) io::ShowErrorLine(board, "ONLINE.LOG not opened - " + core::ErrorText(error), true);
+}
+
+}  // namespace
+
 void PrepareSystem(Board& board) {
   config::LoadSystemSettings(board);
   ApplySettings(board);
+  TakeLine(board);
   echo::LoadNetwork(board);
   modem::OpenComPort(board, false);
   EnterBoard(board);  // on a board of several lines: the board-wide lock
@@ -158,6 +183,7 @@ void ReadyMenu(Board& board) {
   if (line::CarrierLine(board)) throw core::BoardError(255);
   const std::string waiting = "Waiting for call # " + text::NumStr(board.call.call_number + 1LL);
   logs::WriteNodeLog(board, waiting);
+  store::SetDoing(board, "Waiting for a call");
   bool local = false;
   const io::Menu menu{"READY",
                       {
@@ -270,6 +296,7 @@ int RunBoard(Board& board) {
       StartUp(board);
       PrepareSystem(board);
       ReadyMenu(board);
+      store::SetDoing(board, board.call.local_mode ? "Logging in" : "Answering a call");
       modem::AnswerCall(board);
       users::LogInAndAdmit(board);
       ShowBanner(board, false);

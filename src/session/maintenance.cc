@@ -13,6 +13,7 @@
 #include "messages/group_scroll.h"
 #include "modem/modem_control.h"
 #include "platform/file_system.h"
+#include "store/line_files.h"
 #include "store/text_file.h"
 #include "text/text.h"
 #include "users/user_maintenance.h"
@@ -97,7 +98,8 @@ void OptimizeSystem(core::Board& board, int scroll_limit) {
 
 void WriteOptimizeDate(core::Board& board) {
   const std::string line = board.Today() + "\r\n";
-  const auto next = PathOf(board, kOptimizeNew);
+  // The line's own (several lines starting at once each write the date).
+  const auto next = PathOf(board, store::LineFile(board.line.number, kOptimizeNew));
   platform::RecordFile file;
   Check(file.Open(next, true));
   Check(file.Truncate(0));

@@ -10,6 +10,7 @@
 #include "session/chat.h"
 #include "session/errors.h"
 #include "session/events.h"
+#include "store/who_is_on.h"
 #include "users/logon.h"
 
 namespace session {
@@ -56,6 +57,7 @@ void ProgramEnd(Board& board, bool farewell, int exit_code) {
       EndStep(board, [&] { users::StoreDailyAccounting(board); });
     }
   }
+  store::CloseWhoIsOn(board);
   if (was_remote) {
     EndStep(board, [&] {
       modem::ReleaseModem(board);

@@ -62,13 +62,16 @@ constexpr SwitchEntry kListedSwitches[] = {
 };
 constexpr std::size_t kFirstPageSwitches = 17;
 
-// The switches the syntax screen leaves out.
+// The switches the syntax screen leaves out. Its pages are full and keep
+// their lines as they are, so a switch of this board's own (the line
+// number) is listed here and in --help only.
 constexpr SwitchEntry kUnlistedSwitches[] = {
     {"/MO[NO]", "Black background and border even on a color screen"},
     {"/NO[LOG]", "Write nothing to NODE.LOG"},
     {"/SH[ARE]", "Shared operation: text files locked, retried while in use"},
     {"/SY[SOP]", "Register the first local caller as SysOp (level 999)"},
     {"/MM-DD-YYYY", "Today's date: test mode, no batch file is run"},
+    {"/LI[NE]:##", "Serve line ## (1 - 16) of a board of several lines"},
 };
 
 // "          /AN[SICRLF]    = Generate CR/LF ...": the name in a column of 15.
@@ -221,7 +224,7 @@ std::string CommandLineHelp() {
       "  --version       show the version and end\n"
       "\n"
       "Switches (a slash and two letters, in upper or lower case, anywhere on the\n"
-      "command line; the syntax screen of /? lists all but the last five):\n";
+      "command line; the syntax screen of /? lists all but the last six):\n";
   auto add = [&text](const SwitchEntry& entry) {
     std::string line = "  " + std::string(entry.name);
     line.resize(18, ' ');

@@ -17,6 +17,7 @@
 #include "rights/access.h"
 #include "store/shared_text.h"
 #include "store/text_file.h"
+#include "store/who_is_on.h"
 #include "text/text.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
@@ -233,6 +234,18 @@ void CheckLogonAllowed(Board& board) {
   core::StartSessionTimer(board, left, true);
 }
 
+// On a board of several lines a user is on one line at a time: a caller
+// whose user is on another line already is refused before his log-on counts.
+// A new user is on no other line; he is named in his line's record once the
+// log-on update has given him his UserId.
+void ClaimLine(Board& board) {
+  const int other = store::ClaimCaller(board);
+  if (other == 0) return;
+  io::Out(board, "");
+  io::Out(board, "Can't LOG ON - You are already on line" + text::BlankNum(other) + "~n");
+  core::EndRun(board, false, 0);
+}
+
 }  // namespace
 
 void LogInAndAdmit(Board& board) {
@@ -240,11 +253,15 @@ void LogInAndAdmit(Board& board) {
   user.screen_length = 23;
   user.backspacing = -1;
   user.tab_setting = 8;
+  store::SetDoing(board, "Logging in");
   LogInTimer timer(board);
   timer.Arm();
   io::ShowDisplayFile(board, "", "login.blt", true, 1);
   const FoundUser found = LogInDialogue(board, timer);
+  const bool new_user = board.call.user_number == 0;
+  if (!new_user) ClaimLine(board);
   UpdateLogonRecord(board, found);
+  if (new_user) ClaimLine(board);
   CheckLogonAllowed(board);
   board.call.admitted = true;
 }

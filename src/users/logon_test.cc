@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "session/main_line.h"
+#include "store/who_is_on.h"
 #include "testing/test_board.h"
 #include "users/password_hash.h"
 #include "users/current_user.h"
@@ -277,6 +278,42 @@ TEST(LogOn, AdmissionChecks) {
     EXPECT_EQ(out.find("Thanks for calling!") != std::string::npos, c.farewell) << c.tail << c.ini;
     EXPECT_THAT(out, Not(HasSubstr("MAIN")));
   }
+}
+
+// On a board of several lines a caller whose user is on another line is
+// refused with the board's refusal, shown and logged, before his log-on is
+// counted in USER.LOG.
+TEST(LogOn, AUserOnAnotherLineIsRefusedBeforeHisLogOnCounts) {
+  TestBoard t;
+  WriteBoard(t);
+  const core::UserRecord bob =
+      NewUserRecord("Bob", "Byte", "pw", "Here", 60, 10, "12-23-2026", "08:00:00");
+  PutUser(t, bob);
+  platform::FileSystem files(t.dir(), t.dir());
+  core::Board one(core::Platform{t.console(), t.clock(), t.port(), t.printer(), files, t.runner()});
+  one.line.several = true;
+  one.call.remote = true;
+  one.call.user = bob;
+  ASSERT_EQ(store::OpenWhoIsOn(one), 0);
+  ASSERT_EQ(store::ClaimCaller(one), 0);  // Bob is on line 1
+
+  t.LogOnForTest(false);
+  core::CallState& call = t.board().call;
+  call.admitted = call.logon_recorded = false;
+  call.last_on.clear();
+  t.board().line.number = 2;
+  t.board().line.several = true;
+  ASSERT_EQ(store::OpenWhoIsOn(t.board()), 0);
+  t.dialogue()
+      .ExpectCaller("First name:  ").Call("bob\r")
+      .ExpectCaller("Last name:  ").Call("byte\r")
+      .ExpectCaller("Password:  ").Call("pw\r");
+  EXPECT_EQ(t.RunStep([&] { LogInAndAdmit(t.board()); }), 0);
+  EXPECT_THAT(t.port().sent(), HasSubstr("\r\nCan't LOG ON - You are already on line 1\r\n"));
+  EXPECT_THAT(t.NodeLog(), Contains("Can't LOG ON - You are already on line 1"));
+  EXPECT_EQ(StoredUser(t).times_on, bob.times_on);
+  EXPECT_FALSE(store::ReadWhoIsOn(one)[1].on);  // line 2 named nobody
+  EXPECT_TRUE(store::ReadWhoIsOn(one)[0].on);
 }
 
 // USER.LOG fails after a first attempt has left an unknown caller with

@@ -248,8 +248,9 @@ TEST(InstallTest, TheBoardRunsAsAnUnprivilegedUserOnAReadOnlySystem) {
     ASSERT_TRUE(caller.started()) << caller.start_error();
     OutputCursor out(caller);
     ASSERT_TRUE(out.Expect("First name:  "));
-  }                                                       // hangs up
-  ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));  // the loader's next run
+  }  // hangs up
+  // Line 1 at its READY menu (the loader's next run, if the caller had that line).
+  ASSERT_TRUE(loader.WaitFor("Local (CR), Quit (ESC)", kWait)) << loader.ScreenText();
   loader.Send("\x1b");
   EXPECT_GE(loader.WaitExit(kWait), 0) << loader.ScreenText();
 
@@ -258,7 +259,12 @@ TEST(InstallTest, TheBoardRunsAsAnUnprivilegedUserOnAReadOnlySystem) {
   struct stat status {};
   ASSERT_EQ(::stat((board / "node.log").c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, 65534u);
-  const auto log = e2e::NodeLogLines(ReadWhole(board / "node.log"));
+  // The caller rang on one of the skeleton's lines (each line's NODE.LOG).
+  std::vector<std::string> log = e2e::NodeLogLines(ReadWhole(board / "node.log"));
+  for (const char* line : {"line2", "line3", "line4"}) {
+    const std::vector<std::string> more = e2e::NodeLogLines(ReadWhole(board / line / "node.log"));
+    log.insert(log.end(), more.begin(), more.end());
+  }
   EXPECT_GE(e2e::FindLine(log, "RING:  Waiting for CARRIER"), 0) << e2e::Joined(log);
 }
 

@@ -60,7 +60,8 @@ TEST(SysopFirstStepsE2eTest, HelpAndVersionAnswerOnStandardOutputWithoutStarting
         "/DL", "/E7", "/ER", "/FL", "/HA",         "/HE",           "/IG",    "/LP",
         "/MA", "/NU", "/OP", "/PU", "/RA",         "/RE",           "/RU",    "/RX",
         "/S2", "/SK", "/SO", "/ST", "/SU",         "/TH",           "/TX",    "/US",
-        "/MO", "/NO", "/SH", "/SY", "/MM-DD-YYYY", "--maintenance", "--help", "--version"}) {
+        "/MO", "/NO", "/SH", "/SY", "/MM-DD-YYYY", "/LI", "--maintenance", "--help",
+        "--version"}) {
     EXPECT_NE(help.find("\n  " + std::string(name)), std::string::npos) << name;
   }
   EXPECT_NE(help.find("Exit status:"), std::string::npos);
