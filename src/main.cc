@@ -83,7 +83,7 @@ int RunMaintenance(core::Board& board) {
     try {
       session::StartUp(board);
       session::PrepareSystem(board);
-      prepared = true;
+      prepared = !board.sharing.maintenance_postponed;
     } catch (const core::BoardError& error) {
       core::BoardError next = error;
       for (;;) {
@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
 
   core::Board board(core::Platform{*console, clock, line, printer, files, runner});
   board.switches = core::Switches(command_line.tail);
+  board.sharing.maintenance_command = command_line.mode == Mode::kMaintenance;
   session::BoardHooks hooks(board);
   std::string network_summary;
   int exit_code = 0;

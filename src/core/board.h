@@ -15,6 +15,7 @@
 #include "core/node_log_state.h"
 #include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/sharing_state.h"
 #include "core/switches.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -135,12 +136,21 @@ struct Board {
   ErrorState errors;
   MessageState messages;
   LibraryState library;
+  SharingState sharing;
   // The session's side of the board, installed before the run starts.
   SessionHooks* hooks = nullptr;
 
   // Today's date and the time now, as the clock gives them.
   std::string Today() { return os.clock.Now().date; }
   bool Has(std::string_view s) const { return switches.Has(s); }
+  // This run takes the board-wide lock: a line of several (/SH), or
+  // veko --maintenance.
+  bool SharesBoard() const { return Has("/SH") || sharing.maintenance_command; }
+  // No other line can be at the board's files now: this run is the only
+  // line (no /SH), or holds the board-wide lock exclusively. Only then is
+  // the maintenance decided and run, and what a cut-short rebuild or scroll
+  // left finished or undone.
+  bool AloneOnBoard() const { return !SharesBoard() || sharing.board_lock.exclusive(); }
   void LoadSettings(const Settings& settings) { settings_ = settings; }
 
  private:

@@ -36,7 +36,7 @@ struct PassLocks {
     if (!network_path || network.Open(*network_path) != 0 || network.TryExclusive() != 0)
       return false;
     if (held == BoardLockHeld::kByCaller) return true;
-    const auto board_path = HostPath(board, kBoardLockFile);
+    const auto board_path = HostPath(board, core::kBoardLockFile);
     return board_path && board_wide.Open(*board_path) == 0 && board_wide.TryShared() == 0;
   }
 };

@@ -18,9 +18,8 @@ struct Board;
 
 namespace echo {
 
-// The lock file every line holds shared while it works and the daily run
-// exclusively (platform::BoardLock), and the one of the network passes.
-inline constexpr char kBoardLockFile[] = "board.lck";
+// The lock file of the network passes (the board-wide one, which a pass
+// holds shared, is core::kBoardLockFile).
 inline constexpr char kNetworkLockFile[] = "network.lck";
 // Seconds between two passes at READY.
 inline constexpr double kIdlePassSeconds = 15;

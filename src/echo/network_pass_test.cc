@@ -97,7 +97,7 @@ TEST_F(NetworkPassTest, AtReadyTheMailMovesAtOnceAndAgainAWhileLater) {
 
 TEST_F(NetworkPassTest, NoPassWhileAnotherOrTheDailyRunHoldsItsLock) {
   Arrive("00000001.pkt", "2:300/7 00000001");
-  for (const char* file : {kNetworkLockFile, kBoardLockFile}) {
+  for (const char* file : {kNetworkLockFile, core::kBoardLockFile}) {
     platform::BoardLock other;
     ASSERT_EQ(other.Open(t.dir() / file), 0);
     ASSERT_EQ(other.TryExclusive(), 0);
@@ -108,7 +108,7 @@ TEST_F(NetworkPassTest, NoPassWhileAnotherOrTheDailyRunHoldsItsLock) {
   }
   // Lines in calls hold the board-wide lock shared: a pass goes on beside them.
   platform::BoardLock line;
-  ASSERT_EQ(line.Open(t.dir() / kBoardLockFile), 0);
+  ASSERT_EQ(line.Open(t.dir() / core::kBoardLockFile), 0);
   ASSERT_EQ(line.TryShared(), 0);
   PassSummary summary;
   t.RunStep([&] { summary = RunNetworkPass(t.board()); });

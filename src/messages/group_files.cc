@@ -119,7 +119,9 @@ bool CanStart(std::int64_t lowest, int count) {
 
 void OpenGroupFiles(Board& board, std::string_view name) {
   CloseGroupFiles(board);
-  RecoverGroupFiles(board, name);  // a scroll cut short is finished or undone first
+  // A scroll cut short is finished or undone first, when no other line can
+  // be at the group (under /SH the board lock's holder has done it).
+  if (board.AloneOnBoard()) RecoverGroupFiles(board, name);
   const std::string base(name);
   auto files = std::make_shared<GroupFiles>();
   files->name = base;

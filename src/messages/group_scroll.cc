@@ -164,6 +164,10 @@ void RecoverGroupFiles(Board& board, std::string_view group) {
   for (const Rebuilt& file : kFiles) RemoveIfPresent(PathOf(board, group, file.next));
 }
 
+void RecoverGroups(Board& board) {
+  for (const std::string& name : GroupNames(board)) RecoverGroupFiles(board, name);
+}
+
 int ScrollGroupFiles(Board& board, std::string_view group) {
   CloseGroupFiles(board);
   RecoverGroupFiles(board, group);

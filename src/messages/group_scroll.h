@@ -44,6 +44,10 @@ int ScrollGroupFiles(core::Board& board, std::string_view group);
 // there is nothing to do; called before the group's files are opened.
 void RecoverGroupFiles(core::Board& board, std::string_view group);
 
+// RecoverGroupFiles for MAIN and every group of GROUP.INI, as ScrollGroups
+// names them: run while no other line can be at the groups.
+void RecoverGroups(core::Board& board);
+
 // Test hook: called at every write, sync, rename and removal of a scroll and
 // of its recovery, so that a test can end the process there.
 void SetGroupScrollStepHook(std::function<void()> hook);

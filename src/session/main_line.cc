@@ -24,6 +24,7 @@
 #include "modem/modem_control.h"
 #include "platform/memory_info.h"
 #include "rights/access.h"
+#include "session/board_lock.h"
 #include "session/chat.h"
 #include "session/console_keys.h"
 #include "session/errors.h"
@@ -124,11 +125,13 @@ void PrepareSystem(Board& board) {
   ApplySettings(board);
   echo::LoadNetwork(board);
   modem::OpenComPort(board, false);
+  EnterBoard(board);  // on a board of several lines: the board-wide lock
   CheckFileVersion(board, "user.log");
   CheckFileVersion(board, "main.hdr");
   OptimizeSystem(board, board.settings.message_scroll_rate);
   messages::OpenGroup(board, "main");
   MakeWaitingDirectory(board);
+  ShareBoard(board);
   modem::ModemInit(board, true);
   modem::CallLogFile(board, modem::CallLogMode::kRead);
 }
@@ -177,10 +180,13 @@ void ReadyMenu(Board& board) {
     io::Out(board, io::PromptLine(menu) + "~:");
     io::Reply reply;
     {
+      LetBoardGo(board);  // a line waiting for a call keeps no other from its maintenance
       const modem::CallAwaited awaiting(board);  // a call rings only here
       const echo::IdlePasses network(board);     // the network's mail meanwhile
       reply = io::PromptInput(board, menu.max_length);
     }
+    // The group kept open may have been scrolled by another line meanwhile.
+    if (HoldBoardForCall(board)) messages::OpenGroup(board, board.messages.group);
     if (!reply.local_key) return;  // the modem rang
     if (const io::Command* command = io::Choose(menu, reply)) command->run(reply);
   }

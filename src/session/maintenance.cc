@@ -62,8 +62,18 @@ bool RunIsDue(core::Board& board) {
 
 }  // namespace
 
+bool MaintenanceLooksDue(core::Board& board) {
+  if (board.Has("/OP")) return true;
+  if (!board.os.files.Exists(kOptimizeLog)) return false;  // only the date would be written
+  platform::TextFile file = store::OpenTextFile(board, kOptimizeLog, store::OpenMode::kInput);
+  if (!file.is_open()) return false;
+  const std::string stored = StoredDate(file);
+  file.Close();
+  return stored != board.Today();
+}
+
 void OptimizeSystem(core::Board& board, int scroll_limit) {
-  if (!RunIsDue(board)) return;
+  if (!board.AloneOnBoard() || !RunIsDue(board)) return;
 
   modem::GoOffHook(board);
   logs::WriteNodeLog(board, "OFF LINE:  Optimizing system");

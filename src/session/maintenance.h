@@ -13,8 +13,14 @@ namespace core { struct Board; }
 namespace session {
 
 // The date check and, when due, the maintenance run; `scroll_limit` is the
-// MESSAGE_SCROLL_RATE handed on to the group scrolling.
+// MESSAGE_SCROLL_RATE handed on to the group scrolling. On a board of
+// several lines both happen only while this line holds the board-wide lock
+// exclusively (see board_lock.h); otherwise nothing is decided or written.
 void OptimizeSystem(core::Board& board, int scroll_limit);
+// A first look, without the lock, changing nothing: whether the date check
+// would find the run due (/OP, or OPTIMIZE.LOG holding another date). The
+// decision itself is made again under the lock.
+bool MaintenanceLooksDue(core::Board& board);
 // OPTIMIZE.LOG now holds today's date.
 void WriteOptimizeDate(core::Board& board);
 // Creates WAITING when it is missing; an existing one is no error.

@@ -59,7 +59,9 @@ class RecordWindow {
 }  // namespace
 
 UserLog OpenUserLog(core::Board& board) {
-  RecoverUserDatabase(board);
+  // Under /SH only the board lock's exclusive holder repairs: another line's
+  // files beside USER.LOG may be a maintenance at work.
+  if (board.AloneOnBoard()) RecoverUserDatabase(board);
   return OpenRecordFile(board, kUserLogName);
 }
 

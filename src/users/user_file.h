@@ -21,7 +21,8 @@ namespace users {
 using UserLog = store::RecordLog<UserRecordCodec>;
 
 // Opens USER.LOG, creating it empty when it is missing, after finishing or
-// undoing an interrupted rebuild or sort (RecoverUserDatabase).
+// undoing an interrupted rebuild or sort (RecoverUserDatabase; on a board of
+// several lines only while the board-wide lock is held exclusively).
 UserLog OpenUserLog(core::Board& board);
 // Opens USER.BAK the same way.
 UserLog OpenUserBak(core::Board& board);

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/sharing_state.h"
 #include "demo_board.h"
 #include "e2e_support.h"
+#include "platform/file_lock.h"
 #include "testing/pty_process.h"
 
 namespace {
@@ -104,6 +106,22 @@ TEST(DailyBackupE2eTest, MaintenanceOnDemandRunsOnceAndEndsWithoutACall) {
       from = e2e::FindLine(log, line, from);
       ASSERT_GE(from, 0) << "run " << run << ": " << line << "\n" << e2e::Joined(log);
     }
+  }
+
+  // Not beside a line of a board of several in its call (here the test holds
+  // the board-wide lock as that line does): postponed at once, nothing touched.
+  {
+    fs::remove_all(fs::path(dir.path()) / "bak");
+    platform::BoardLock line_in_a_call;
+    ASSERT_EQ(line_in_a_call.Open(fs::path(dir.path()) / core::kBoardLockFile), 0);
+    ASSERT_EQ(line_in_a_call.TryShared(), 0);
+    const e2e::CommandResult postponed =
+        e2e::RunCommand(VEKO_BINARY, {"--maintenance"}, dir.path());
+    EXPECT_EQ(postponed.exit_code, 1);
+    EXPECT_FALSE(dir.Exists("bak"));
+    EXPECT_GE(e2e::FindLine(e2e::NodeLogLines(dir.Read("node.log")),
+                            "Daily maintenance postponed: other lines still in a call", from),
+              0);
   }
 
   // Not beside a board that holds the line: nothing is touched.

@@ -52,6 +52,7 @@ struct Findings {
   int node_lines_expected = 0;
   int node_lines_lost = 0;
   int maintenance_runs = 0;
+  int maintenance_beside_calls = 0;  // calls on line as a maintenance began, or logging in it
 
   int lock_questions = 0;     // lock retries that reached the caller as a question
   int console_questions = 0;  // ... or the console of a line with nobody on

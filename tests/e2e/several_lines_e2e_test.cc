@@ -117,13 +117,16 @@ TEST(SeveralLinesE2eTest, DISABLED_EightLinesKeepEveryUserPostNoticeAndCount) {
 }
 
 // Enabled by the work that locks the shared files and keeps the daily
-// maintenance off a busy board: it runs once, when nobody is on.
+// maintenance off a busy board: it runs once, when nobody is on. The board
+// lock does its part today (one run, no call beside it); the message base's
+// and the user file's own locks are the rest.
 TEST(SeveralLinesE2eTest, DISABLED_EightLinesWithTheDailyMaintenanceFallingDueMidway) {
   LoadOptions options = Options(8, 30);
   options.maintenance_midway = true;
   const LoadResult r = several_lines::RunLoad(options);
   ExpectKeptEverything(r, HasSz());
   EXPECT_EQ(r.findings.maintenance_runs, 1) << Report(r);
+  EXPECT_EQ(r.findings.maintenance_beside_calls, 0) << Report(r);
   std::cout << Report(r);
 }
 
