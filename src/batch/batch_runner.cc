@@ -65,7 +65,8 @@ void DrainLine(core::Board& board) {
   }
 }
 
-BatchResult Run(core::Board& board, const std::vector<std::string>& words, bool binary_line) {
+BatchResult RunScript(core::Board& board, const std::vector<std::string>& words,
+                      bool binary_line) {
   BatchResult result;
   const std::optional<std::filesystem::path> script =
       words.empty() ? std::nullopt : board.os.files.Resolve(words[0]);
@@ -93,12 +94,12 @@ BatchResult Run(core::Board& board, const std::vector<std::string>& words, bool 
     error = "not found";
   }
   if (!started) {
-    result.failed = true;
+    result.run = Run::kNotStarted;
     io::ShowErrorLine(board, "Cannot run " + (words.empty() ? std::string("batch file") : words[0]) +
                                  ": " + error, true);
     return result;
   }
-  result.ran = true;
+  result.run = Run::kRan;
   result.exit_status = outcome.exit_status;
   if (outcome.carrier_lost) modem::DroppedCarrier(board);
   if (board.call.remote) DrainLine(board);
@@ -123,7 +124,7 @@ BatchResult RunBatch(core::Board& board, std::string_view command_line, bool wit
     std::optional<rights::SessionTimerStopped> timer;
     if (with_timer) timer.emplace(board);
     if (!board.switches.DateSwitchGiven(board.Today())) {
-      result = Run(board, SplitAtBlanks(command_line), binary_line);
+      result = RunScript(board, SplitAtBlanks(command_line), binary_line);
     }
   }
   io::ClearScreen(board);

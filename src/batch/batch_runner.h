@@ -8,10 +8,12 @@ namespace core { struct Board; }
 
 namespace batch {
 
+// What became of a batch file: it ran; the date switch ran nothing (no
+// error); it could not be started (shown and logged).
+enum class Run { kRan, kSkipped, kNotStarted };
 struct BatchResult {
-  bool ran = false;     // the date switch runs nothing: false, and no error
-  bool failed = false;  // the batch file could not be started (shown and logged)
-  int exit_status = 0;  // the batch file's exit code when it ran
+  Run run = Run::kSkipped;
+  int exit_status = 0;  // the batch file's exit code when it ran, else 0
 };
 
 // Runs a command line such as "FTX.BAT D 2 C:\FILES\GAME.ZIP": its first

@@ -33,7 +33,7 @@ TEST(RunBatch, ACallersTransferGetsTheLineAndAnArgumentVector) {
   EXPECT_EQ(call.launch.program, "/bin/sh");
   EXPECT_THAT(call.launch.args,
               ElementsAre((t.dir() / "ftx.bat").string(), "D", "2", "C:\\FILES\\A;B.ZIP"));
-  EXPECT_TRUE(result.ran);
+  EXPECT_EQ(result.run, Run::kRan);
   EXPECT_EQ(result.exit_status, 3);
   EXPECT_FALSE(t.Exists("VEKO.TMP"));
   EXPECT_TRUE(t.board().events.timer_armed);
@@ -63,8 +63,7 @@ TEST(RunBatch, TheDateSwitchRunsNothing) {
   BatchResult result;
   t.RunStep([&] { result = RunBatch(t.board(), "FTX.BAT U 2 X.ZIP", true); });
   EXPECT_TRUE(t.runner().calls.empty());
-  EXPECT_FALSE(result.ran);
-  EXPECT_FALSE(result.failed);
+  EXPECT_EQ(result.run, Run::kSkipped);
 }
 
 TEST(RunBatch, AMissingBatchFileIsReportedNotRun) {
@@ -73,7 +72,7 @@ TEST(RunBatch, AMissingBatchFileIsReportedNotRun) {
   BatchResult result;
   t.RunStep([&] { result = RunBatch(t.board(), "FTX.BAT D 2 X.ZIP", true); });
   EXPECT_TRUE(t.runner().calls.empty());
-  EXPECT_TRUE(result.failed);
+  EXPECT_EQ(result.run, Run::kNotStarted);
   EXPECT_THAT(t.console().transcript(), HasSubstr("ERROR:  Cannot run FTX.BAT: not found"));
 }
 

@@ -21,16 +21,39 @@ using testing_support::Shown;
 using testing_support::TestBoard;
 using testing_support::WriteLibrary;
 
+// What a list (0) or a selection left with "Before" in use: the number is -1
+// when an area was selected, else 0.
 struct Selected {
   int number;
   std::string name, path;
 };
 
 Selected Select(TestBoard& t, int number, bool quiet = false, bool log = false) {
-  Selected s{number, "Before", "OLD\\"};
-  t.RunStep([&] { SelectArea(t.board(), s.number, 10, s.name, s.path, quiet, log); });
+  Selected s{0, "Before", "OLD\\"};
+  t.RunStep([&] {
+    if (number == 0) {
+      ListAreas(t.board(), 10, s.name);
+      return;
+    }
+    const Selecting selecting = !quiet ? Selecting::kShown
+                                : log  ? Selecting::kQuietLogged
+                                       : Selecting::kQuiet;
+    if (const std::optional<lists::Listed> area = SelectArea(t.board(), number, 10, selecting)) {
+      s = {-1, area->name, area->value};
+    }
+  });
   logs::FlushNodeLog(t.board(), false);
   return s;
+}
+
+// The AREAS menu with the area in use `name`, `path`; a selection replaces it.
+void RunAreasMenu(TestBoard& t, int number, std::string& name, std::string& path) {
+  t.RunStep([&] {
+    if (const std::optional<lists::Listed> area = AreasMenu(t.board(), number, 10, name)) {
+      name = area->name;
+      path = area->value;
+    }
+  });
 }
 
 TEST(SelectArea, ListsTheAdmittedAreasNumberedForTheCaller) {
@@ -190,7 +213,7 @@ TEST(AreasMenu, ListsThenAsksUntilAnAreaIsSelected) {
       .Type("x\r")
       .Expect("Enter area number, List (CR), Quit (ESC)\n: ")
       .Type("2\r");
-  t.RunStep([&] { AreasMenu(t.board(), 0, 10, name, path); });
+  RunAreasMenu(t, 0, name, path);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_EQ(name, "Games");
   EXPECT_EQ(path, "FILES\\GAMES\\");
@@ -202,7 +225,7 @@ TEST(AreasMenu, ListsThenAsksUntilAnAreaIsSelected) {
   WriteLibrary(q);
   std::string qn = "Games", qp = "FILES\\GAMES\\";
   q.dialogue().Expect("Quit (ESC)\n: ").Type("\x1b");
-  q.RunStep([&] { AreasMenu(q.board(), 5, 10, qn, qp); });
+  RunAreasMenu(q, 5, qn, qp);
   EXPECT_TRUE(q.dialogue().done());
   EXPECT_EQ(qp, "FILES\\GAMES\\");
 }
@@ -228,7 +251,7 @@ TEST(AreasMenu, TheScreensByteForByte) {
       .Type("\r")
       .Expect("Enter area number, List (CR), Quit (ESC)\n: ")
       .Type("2\r");
-  t.RunStep([&] { AreasMenu(t.board(), 0, 10, name, path); });
+  RunAreasMenu(t, 0, name, path);
   logs::FlushNodeLog(t.board(), false);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_EQ(Shown(t),

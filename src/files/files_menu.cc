@@ -9,6 +9,17 @@
 
 namespace files {
 
+namespace {
+
+// The area selected becomes the current one; without one it stays.
+void TakeArea(core::LibraryState& library, const std::optional<lists::Listed>& area) {
+  if (!area) return;
+  library.area_name = area->name;
+  library.area_path = area->value;
+}
+
+}  // namespace
+
 void FilesMenu(core::Board& board) {
   const core::Settings& s = board.settings;
   core::LibraryState& library = board.library;
@@ -16,8 +27,7 @@ void FilesMenu(core::Board& board) {
   if (!library.menu_entered) {
     library.menu_entered = true;
     io::ShowDisplayFile(board, board.call.last_on, "files.blt", true, 5);
-    int first = 1;
-    SelectArea(board, first, start_level, library.area_name, library.area_path, true, true);
+    TakeArea(library, SelectArea(board, 1, start_level, Selecting::kQuietLogged));
   }
   using Role = io::Command::Role;
   const io::Menu menu{
@@ -26,11 +36,11 @@ void FilesMenu(core::Board& board) {
           {"List", [&](auto&) { ListFiles(board, library.area_name, library.area_path); },
            Role::kDefault},
           {"Areas",
-           [&](auto&) { AreasMenu(board, 0, start_level, library.area_name, library.area_path); }},
+           [&](auto&) { TakeArea(library, AreasMenu(board, 0, start_level, library.area_name)); }},
           io::Command::Number("#",
                               [&](const io::Reply& reply) {
-                                AreasMenu(board, reply.value, start_level, library.area_name,
-                                          library.area_path);
+                                TakeArea(library, AreasMenu(board, reply.value, start_level,
+                                                            library.area_name));
                               }),
           {"Upload",
            [&](auto&) {

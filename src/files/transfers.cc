@@ -9,6 +9,7 @@
 #include "files/areas.h"
 #include "files/listings.h"
 #include "files/protocols.h"
+#include "files/transfer_marker.h"
 #include "files/upload_description.h"
 #include "io/display_file.h"
 #include "io/error_line.h"
@@ -29,9 +30,6 @@ namespace files {
 
 namespace {
 
-// The transfer marker: VEKO.TMP among the line's own files (FTX.BAT is told
-// their folder in VEKO_LINE_DIR).
-std::string Marker(core::Board& board) { return store::LineFile(board.line.number, "VEKO.TMP"); }
 constexpr int kNameLength = 13;
 
 bool DateSwitch(core::Board& board) { return board.switches.DateSwitchGiven(board.Today()); }
@@ -98,15 +96,6 @@ bool ShowTransferEstimate(core::Board& board, Direction direction, const std::st
   if (estimate.seconds < 60LL * rights::MinutesLeft(board)) return true;
   Say(board, "INSUFFICIENT TIME REMAINING~n");
   return false;
-}
-
-// Runs FTX.BAT for one transfer. A batch file that could not be started
-// transferred nothing, so the marker goes too.
-void RunTransfer(core::Board& board, Direction direction, const lists::Listed& protocol,
-                 const std::string& board_file_name) {
-  const batch::BatchResult result = batch::RunBatch(
-      board, FtxCommandLine(board, direction, protocol.value, board_file_name), true, true);
-  if (result.failed) board.os.files.Remove(Marker(board));
 }
 
 void Catalogue(core::Board& board, const std::string& directory, const std::string& file_name,
@@ -194,6 +183,33 @@ std::string FtxCommandLine(core::Board& board, Direction direction, std::string_
          (direction == Direction::kDownload ? "s" : "r") + " " + std::string(code) + " " + path;
 }
 
+TransferResult RunTransfer(core::Board& board, Direction direction, std::string_view code,
+                           const std::string& board_file_name) {
+  const platform::FileSystem& files = board.os.files;
+  // The marker is among the line's own files (FTX.BAT is told their folder
+  // in VEKO_LINE_DIR).
+  const std::string line_folder = store::LineFolder(board.line.number);
+  LayMarker(files, line_folder);
+  const batch::BatchResult batch = batch::RunBatch(
+      board, FtxCommandLine(board, direction, code, board_file_name), true, true);
+  TransferResult result{Transfer::kCancelled, batch.exit_status};
+  if (batch.run == batch::Run::kNotStarted) {
+    result.outcome = Transfer::kNotStarted;
+  } else if (MarkerLeft(files, line_folder)) {
+    result.outcome = Transfer::kDelivered;
+  }
+  // A driver that says it succeeded but left no file (or an empty one)
+  // delivered nothing, and an empty file is not kept. In the date switch's
+  // test mode no driver runs, and the upload counts all the same.
+  if (direction == Direction::kUpload && batch.run != batch::Run::kSkipped &&
+      files.Length(board_file_name) <= 0) {
+    files.Remove(board_file_name);
+    if (result.outcome == Transfer::kDelivered) result.outcome = Transfer::kCancelled;
+  }
+  ClearMarker(files, line_folder);
+  return result;
+}
+
 void LoadComplete(core::Board& board, Direction direction, int system_ratio) {
   io::Out(board, "");
   io::Out(board, std::string(direction == Direction::kDownload ? "DOWN" : "UP") +
@@ -201,7 +217,6 @@ void LoadComplete(core::Board& board, Direction direction, int system_ratio) {
   FileStatistics(board, false, system_ratio);
   logs::WriteNodeLog(
       board, "New DL/UL ratio: " + text::BlankNum(users::UserRatio(board.call.user)) + ":1");
-  board.os.files.Remove(Marker(board));
   users::SaveCurrentUser(board, false);
 }
 
@@ -259,14 +274,15 @@ void Download(core::Board& board, int security, const std::string& area_name,
     const bool allowed =
         ShowTransferEstimate(board, Direction::kDownload, found_path, file_name, protocol->name);
     std::optional<batch::TransferTimer> timer;
+    Transfer transfer = Transfer::kNotStarted;
     if (allowed) {
-      store::ProbeDirectory(board.os.files, store::LineFolder(board.line.number));
       Say(board, "DOWNLOAD IN PROGRESS - Press ^X to Cancel");
       logs::WriteNodeLog(board, "DOWNLOAD of [ " + file_name + " ] IN PROGRESS");
       timer.emplace(board);
-      RunTransfer(board, Direction::kDownload, *protocol, found_path + file_name);
+      transfer = RunTransfer(board, Direction::kDownload, protocol->value, found_path + file_name)
+                     .outcome;
     }
-    if (!allowed || !board.os.files.Exists(Marker(board))) {
+    if (transfer != Transfer::kDelivered) {
       Say(board, "DOWNLOAD CANCELLED~n");
     } else {
       ++board.call.user.downloads;
@@ -328,22 +344,12 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
         ChooseProtocol(board, Direction::kUpload, upload_path + file_name);
     if (!protocol) continue;
     ShowTransferEstimate(board, Direction::kUpload, "", file_name, protocol->name);
-    store::ProbeDirectory(board.os.files, store::LineFolder(board.line.number));
     Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
     batch::TransferTimer timer(board);
-    const bool test_mode = DateSwitch(board);
     const std::string target = upload_path + file_name;
-    RunTransfer(board, Direction::kUpload, *protocol, target);
-    // A driver that says it succeeded but left no file (or an empty one)
-    // delivered nothing: nothing is counted or catalogued. In the date
-    // switch's test mode no driver runs, and the entry is made all the same.
-    const bool delivered = test_mode || board.os.files.Length(target) > 0;
-    if (!delivered) {
-      board.os.files.Remove(target);  // an empty file is not kept
-      board.os.files.Remove(Marker(board));
-    }
-    if (!board.os.files.Exists(Marker(board))) {
+    if (RunTransfer(board, Direction::kUpload, protocol->value, target).outcome !=
+        Transfer::kDelivered) {
       Say(board, "UPLOAD CANCELLED~n");
       timer.Stop();
       return;

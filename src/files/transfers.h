@@ -1,11 +1,6 @@
 // DOWNLOAD and UPLOAD: the gates, the file search over all areas, the
-// estimate, FTX.BAT with the marker VEKO.TMP, and the accounting afterwards.
-//
-// The marker: the board creates the empty file VEKO.TMP in its directory
-// (on a line above 1 in the line's own folder, which FTX.BAT is told in
-// VEKO_LINE_DIR) right before FTX.BAT runs; FTX.BAT deletes it when the
-// transfer fails or is cancelled; the board reads the transfer as done when
-// it is still there.
+// estimate, FTX.BAT with the marker VEKO.TMP (files/transfer_marker.h) and
+// how it ended, and the accounting afterwards.
 #pragma once
 
 #include <cstdint>
@@ -53,13 +48,29 @@ Estimate EstimateTransfer(std::int64_t size, std::int64_t cps, Line line = Line:
 std::string FtxCommandLine(core::Board& board, Direction direction, std::string_view code,
                            std::string_view board_file_name);
 
+// How one run of FTX.BAT ended: the file went across; it did not (FTX.BAT
+// took the marker away, or an upload left no file or an empty one); FTX.BAT
+// could not be started. In the date switch's test mode nothing runs and the
+// transfer counts as delivered.
+enum class Transfer { kDelivered, kCancelled, kNotStarted };
+struct TransferResult {
+  Transfer outcome = Transfer::kNotStarted;
+  int exit_status = 0;  // FTX.BAT's exit code when it ran, else 0
+};
+
+// Runs FTX.BAT for one transfer of `board_file_name` with protocol `code`:
+// lays the marker, runs the batch file, reads the marker and takes it away.
+// An upload that left an empty file loses it.
+TransferResult RunTransfer(core::Board& board, Direction direction, std::string_view code,
+                           const std::string& board_file_name);
+
 void Download(core::Board& board, int security, const std::string& area_name,
               const std::string& area_path, int system_ratio);
 void Upload(core::Board& board, int security, const std::string& upload_path, int system_ratio,
             const std::string& first_name, const std::string& last_name);
 
 // "UPLOAD COMPLETE" or "DOWNLOAD COMPLETE", the statistics, the new ratio
-// logged, the marker deleted and the user record written back.
+// logged and the user record written back.
 void LoadComplete(core::Board& board, Direction direction, int system_ratio);
 
 }  // namespace files

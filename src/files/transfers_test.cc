@@ -90,6 +90,53 @@ void RunDownload(TestBoard& t) {
   logs::FlushNodeLog(t.board(), false);
 }
 
+// How a run of FTX.BAT ended, whichever way it went: the marker is read and
+// always taken away, the exit status kept, an empty upload not kept.
+TEST(RunTransfer, TellsDeliveredCancelledAndNotStarted) {
+  struct Case {
+    const char* name;
+    const char* tail;
+    Direction direction;
+    bool ftx_present;
+    bool child_cancels;        // FTX.BAT deletes the marker
+    const char* child_writes;  // an upload's file as FTX.BAT leaves it; nullptr: none
+    int status;
+    Transfer outcome;
+    bool upload_kept;
+  };
+  const Direction down = Direction::kDownload, up = Direction::kUpload;
+  for (const Case c : {
+           Case{"download", "/RU", down, true, false, nullptr, 0, Transfer::kDelivered, false},
+           Case{"cancelled", "/RU", down, true, true, nullptr, 1, Transfer::kCancelled, false},
+           Case{"no ftx", "/RU", down, false, false, nullptr, 0, Transfer::kNotStarted, false},
+           Case{"upload", "/RU", up, true, false, "data", 0, Transfer::kDelivered, true},
+           Case{"partial", "/RU", up, true, true, "da", 2, Transfer::kCancelled, true},
+           Case{"no file", "/RU", up, true, false, nullptr, 0, Transfer::kCancelled, false},
+           Case{"empty file", "/RU", up, true, false, "", 0, Transfer::kCancelled, false},
+           Case{"test mode", "/RU /12-24-2026", up, true, false, nullptr, 0,
+                Transfer::kDelivered, false},
+       }) {
+    TestBoard t(c.tail);
+    CallerOnLine(t);
+    t.clock().Set("12-24-2026", "10:00:00");
+    if (c.ftx_present) t.WriteFile("ftx.bat", "exit 0\n");
+    t.runner().child = [&](const platform::ChildLaunch&, platform::Port*) {
+      EXPECT_TRUE(t.Exists("VEKO.TMP")) << c.name;
+      if (c.child_cancels) std::filesystem::remove(t.dir() / "VEKO.TMP");
+      if (c.child_writes != nullptr) t.WriteFile("files/general/NEW.ZIP", c.child_writes);
+      return platform::ChildOutcome{.exit_status = c.status};
+    };
+    const std::string file = c.direction == up ? "FILES\\GENERAL\\NEW.ZIP"
+                                               : "FILES\\GENERAL\\OLDIE.ZIP";
+    TransferResult result;
+    t.RunStep([&] { result = RunTransfer(t.board(), c.direction, "Z", file); });
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
+    EXPECT_EQ(result.exit_status, c.status) << c.name;
+    EXPECT_FALSE(t.Exists("VEKO.TMP")) << c.name;
+    EXPECT_EQ(t.Exists("files/general/NEW.ZIP"), c.upload_kept) << c.name;
+  }
+}
+
 TEST(Download, TheGatesRefuseWithTheirTexts) {
   struct Case {
     const char* name;
