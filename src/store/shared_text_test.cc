@@ -76,7 +76,8 @@ TEST(AppendShared, ALockGivenUpStoresNothing) {
   Holder other(t.dir() / "notes.wtg");
   EXPECT_EQ(AppendShared(Shared(t, [](std::string_view) { return false; }), "notes.wtg", "x\r\n"),
             platform::kLockRefused);
-  EXPECT_EQ(AppendShared(Shared(t), "notes.wtg", "x\r\n"), platform::kLockRefused);  // nobody to ask
+  // And with nobody to ask.
+  EXPECT_EQ(AppendShared(Shared(t), "notes.wtg", "x\r\n"), platform::kLockRefused);
   other.Release();
   EXPECT_EQ(t.ReadFile("notes.wtg"), "kept\r\n");
 }
