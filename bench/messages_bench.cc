@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "core/board.h"
-#include "messages/group_files.h"
+#include "messages/current_group.h"
+#include "messages/draft.h"
 #include "messages/messages_menu.h"
 #include "messages/reading.h"
 #include "null_platform.h"
@@ -74,11 +75,10 @@ const fs::path& BenchRoot() {
   return *root;
 }
 
-messages::NewMessage Message(int lines) {
-  messages::NewMessage m;
+messages::Draft Message(int lines) {
+  messages::Draft m;
   m.to_name = "All";
-  m.from_first = "Bench";
-  m.from_last = "Writer";
+  m.from_name = "Bench Writer";
   m.from_id = "BWXX0001";
   m.subject = "A subject line of a fair length";
   for (int i = 0; i < lines; ++i) {
@@ -94,8 +94,8 @@ fs::path Group(int count, int lines) {
     fs::create_directories(dir);
     BenchBoard b(dir);
     messages::OpenGroup(b.board, "bench");
-    const messages::NewMessage m = Message(lines);
-    for (int i = 0; i < count; ++i) messages::AppendMessage(b.board, m);
+    const messages::Draft m = Message(lines);
+    for (int i = 0; i < count; ++i) messages::AppendMessage(b.board, m, m.lines);
     messages::CloseGroupFiles(b.board);
   }
   return dir;
@@ -155,11 +155,11 @@ void BM_PostOneMessage(benchmark::State& state) {
   }
   BenchBoard b(dir);
   messages::OpenGroup(b.board, "bench");
-  const messages::NewMessage m = Message(lines);
+  const messages::Draft m = Message(lines);
   const auto headers = fs::file_size(dir / "bench.hdr");
   const auto text = fs::file_size(dir / "bench.msg");
   for (auto _ : state) {
-    messages::AppendMessage(b.board, m);
+    messages::AppendMessage(b.board, m, m.lines);
     state.PauseTiming();
     messages::CloseGroupFiles(b.board);
     fs::resize_file(dir / "bench.hdr", headers);

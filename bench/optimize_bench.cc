@@ -23,7 +23,7 @@
 #include "config/system_settings.h"
 #include "core/board.h"
 #include "core/switches.h"
-#include "messages/group_files.h"
+#include "messages/current_group.h"
 #include "messages/group_fixture.h"
 #include "messages/group_scroll.h"
 #include "null_platform.h"

@@ -28,7 +28,7 @@
 #include "platform/printer.h"
 #include "platform/process_runner.h"
 #include "users/password_hash.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_maintenance.h"
 #include "users/user_record.h"
 

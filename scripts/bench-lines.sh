@@ -1,8 +1,9 @@
 #!/bin/sh
 # Several lines of the board on one board directory: N loops of runs of the
-# real veko /RU /SH, each line with its own console and telnet port, and as
-# many callers over real telnet connections registering, logging on,
-# posting, replying, mailing and uploading with sz for a chosen time. Then
+# real veko /RU /SH /LI:n (LINES=N in VEKO.INI), each line with its own
+# console and telnet port, and as many callers over real telnet connections
+# registering, logging on, posting, replying, mailing and uploading with sz
+# for a chosen time. Then
 # the board's stored files are checked against what each caller was told,
 # and one table row is printed per line count: what was lost, posts per
 # second, the median and the slowest wait for an answer (a typed line to the

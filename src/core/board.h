@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/sharing_state.h"
 #include "core/switches.h"
+#include "core/user_account.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -38,32 +39,6 @@ struct Platform {
   platform::ProcessRunner& runner;  // batch files and the programs they start
 };
 
-// One caller's record in USER.LOG, as the call holds it (users/ writes it,
-// and describes its layout on disk beside its codec).
-struct UserRecord {
-  std::int16_t version = 2;
-  std::int16_t deleted = 0;
-  std::string user_id;
-  std::string first_name;  // the text before the CR
-  std::string last_name;
-  std::string password;
-  std::string calling_from;
-  std::int16_t access_level = 0;
-  std::int16_t security_level = 0;
-  std::int32_t downloads = 0;
-  std::int32_t uploads = 0;
-  std::int16_t screen_length = 23;
-  std::int16_t backspacing = -1;
-  std::int16_t tab_setting = 8;
-  std::string registered_date;
-  std::string registered_time;
-  std::string last_on_date;
-  std::string last_on_time;
-  std::int32_t times_on = 0;
-  std::int16_t minutes_today = 0;
-  std::array<std::uint8_t, 25> reserved{};
-};
-
 // Who is on line and what the log-in established.
 struct CallState {
   bool remote = false;      // a caller is connected through the line
@@ -75,6 +50,9 @@ struct CallState {
   std::string first_name, last_name, password, calling_from;  // as entered at log-in
   UserRecord user;   // the current user record
   int user_number = 0;      // its record number, 0 = not in USER.LOG
+  // The record as this line last read or wrote it: a save stores only the
+  // fields in which `user` differs from it (users/current_user.h).
+  UserRecord user_as_stored;
   double logon_time = 0;    // seconds since midnight, taken after the log-on update
   bool logon_recorded = false;  // the log-on update wrote the record and took the log-on time
   bool admitted = false;        // the admission checks passed: errors now return to MAIN

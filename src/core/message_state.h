@@ -13,7 +13,7 @@
 
 // The open header and text files of the current group: the message base's
 // own (messages/group_files.h), held here by pointer only.
-namespace messages { struct GroupFiles; }
+namespace messages { class Group; }
 
 namespace core {
 
@@ -55,8 +55,11 @@ struct NetworkGroups {
 
 struct MessageState {
   std::string group = "main";          // the current group's file name
-  std::shared_ptr<messages::GroupFiles> files;  // open while the group is current
+  std::shared_ptr<messages::Group> files;  // open while the group is current
   PointerPosition pointer;
+  // The caller's mail-waiting notice as it was last shown to him: its length
+  // in bytes, -1 before it was. The log-off deletes only what he has seen.
+  std::int64_t mail_shown_length = -1;
   bool menu_entered = false;           // messages.blt shown, "Current GROUP is MAIN" logged
   bool include_hint_shown = false;
   int password_failures = 0;           // wrong group passwords in a row

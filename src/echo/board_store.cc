@@ -5,8 +5,10 @@
 #include "core/board.h"
 #include "core/run_control.h"
 #include "text/text.h"
+#include "messages/current_group.h"
 #include "messages/group_files.h"
 #include "messages/sending.h"
+#include "users/current_user.h"
 #include "users/user_file.h"
 
 namespace echo {
@@ -21,7 +23,7 @@ bool SameGroup(std::string_view a, std::string_view b) { return text::Lower(a) =
 }  // namespace
 
 BoardStore::BoardStore(core::Board& board) : board_(board), restore_(board.messages.group) {
-  if (board_.messages.files) open_[text::Lower(board_.messages.files->name)] = board_.messages.files;
+  if (board_.messages.files) open_[text::Lower(board_.messages.files->name())] = board_.messages.files;
 }
 
 BoardStore::~BoardStore() {
@@ -40,7 +42,7 @@ BoardStore::~BoardStore() {
 }
 
 void BoardStore::Use(std::string_view group) {
-  if (board_.messages.files && SameGroup(board_.messages.files->name, group)) return;
+  if (board_.messages.files && SameGroup(board_.messages.files->name(), group)) return;
   const auto kept = open_.find(text::Lower(group));
   if (kept != open_.end()) {
     board_.messages.files = kept->second;
@@ -59,19 +61,18 @@ MailStore::Span BoardStore::GroupSpan(std::string_view group) {
 
 std::int32_t BoardStore::Append(std::string_view group, const BaseMessage& message) {
   Use(group);
-  messages::NewMessage m;
-  m.is_private = message.is_private;
-  m.to_name = message.to_name;
-  m.to_id = message.to_id;
-  m.from_first = message.from_name;  // a name from elsewhere is whole as it is
-  m.from_id = message.from_id;
-  m.subject = message.subject;
-  m.reply_to = message.reply_to;
-  m.lines = message.lines;
-  m.post_date = message.post_date;
-  m.post_time = message.post_time;
+  messages::MessageHeader h;
+  h.is_private = message.is_private;
+  h.to_name = message.to_name;
+  h.to_id = message.to_id;
+  h.from_name = message.from_name;  // a name from elsewhere is whole as it is
+  h.from_id = message.from_id;
+  h.subject = message.subject;
+  h.reply_to = message.reply_to;
+  h.post_date = message.post_date;
+  h.post_time = message.post_time;
   written_[text::Lower(group)] = true;
-  return messages::AppendMessage(board_, m);
+  return messages::AppendMessage(board_, h, message.lines);
 }
 
 std::optional<BaseMessage> BoardStore::Read(std::string_view group, std::int32_t number,
@@ -106,11 +107,12 @@ std::optional<BaseMessage> BoardStore::Read(std::string_view group, std::int32_t
 
 void BoardStore::SetReplies(std::string_view group, std::int32_t number, std::int16_t replies) {
   Use(group);
-  messages::MessageHeader h = messages::ReadHeader(board_, number);
-  if (h.number != number) return;
-  h.replies = replies;
+  std::int32_t found = number;
+  messages::ReadHeader(board_, found);
+  if (found != number) return;
   written_[text::Lower(group)] = true;
-  messages::WriteHeader(board_, h);
+  messages::RewriteHeader(board_, number,
+                          [&](messages::MessageHeader& h) { h.replies = replies; });
 }
 
 IdentityFile& BoardStore::Identities(std::string_view group) {
@@ -192,8 +194,7 @@ void BoardStore::Sync() {
   for (const auto& [group, dirty] : written_) {
     const auto files = open_.find(group);
     if (!dirty || files == open_.end()) continue;
-    files->second->text.Sync();
-    files->second->headers.Sync();
+    files->second->Sync();
     if (const auto identities = identities_.find(group); identities != identities_.end()) {
       identities->second->Sync();
     }

@@ -22,7 +22,7 @@ namespace core {
 struct Board;
 }
 namespace messages {
-struct GroupFiles;
+class Group;
 }
 
 namespace echo {
@@ -60,7 +60,7 @@ class BoardStore : public MailStore {
 
   core::Board& board_;
   std::string restore_;  // the group current before the store
-  std::map<std::string, std::shared_ptr<messages::GroupFiles>> open_;  // by lower-case name
+  std::map<std::string, std::shared_ptr<messages::Group>> open_;  // by lower-case name
   std::map<std::string, bool> written_;  // groups with records not yet synced
   std::map<std::string, std::unique_ptr<IdentityFile>> identities_;
   std::map<std::string, Known> known_;

@@ -68,7 +68,7 @@ TEST_F(BoardStoreTest, WhatIsAppendedIsReadBackAndFoundAgainByItsMsgId) {
   });
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 2);
-  EXPECT_EQ(t.board().messages.files->name, "main");  // current again
+  EXPECT_EQ(t.board().messages.files->name(), "main");  // current again
   EXPECT_TRUE(t.Exists("linux.ftn"));
   EXPECT_THAT(t.ReadFile("waiting/BOBB0002.wtg"),
               HasSubstr("\r\nGroup:  LINUX\r\n   No:  1\r\n From:  Far Writer@2:300/7\r\n"

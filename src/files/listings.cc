@@ -14,6 +14,7 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "logs/node_log.h"
+#include "store/shared_text.h"
 #include "store/text_file.h"
 #include "text/dates.h"
 #include "text/text.h"
@@ -92,6 +93,18 @@ std::string EntryLine(std::string_view file_name, std::int64_t size, std::string
   if (size_text.size() < kSizeWidth) size_text = text::RightJustify(size_text, kSizeWidth);
   return text::LeftJustify(file_name, 12) + size_text + " " + std::string(date) + "  " +
          std::string(description);
+}
+
+void AppendToListing(core::Board& board, const std::string& directory,
+                     const std::vector<std::string>& lines) {
+  auto text_of = [](const std::vector<std::string>& of) {
+    std::string text;
+    for (const std::string& line : of) text += line + "\r\n";
+    return text;
+  };
+  const int error = store::AppendShared(store::TextFilesOf(board), directory + "files.lst",
+                                        text_of(lines), text_of(ListingHeader()));
+  if (error != 0) store::FailedOpen(board, error);
 }
 
 void ListFiles(core::Board& board, std::string_view title, std::string_view path) {

@@ -23,6 +23,13 @@ namespace files {
 
 // The four lines an upload writes first into a new FILES.LST.
 std::vector<std::string> ListingHeader();
+// Adds an upload's lines to the FILES.LST of `directory`, the header first
+// when the file is new, in one append under the file's append lock, so that
+// the lines of uploads on several lines never mix. A missing directory
+// stores nothing; other failures are reported as the text-file opener
+// reports them.
+void AppendToListing(core::Board& board, const std::string& directory,
+                     const std::vector<std::string>& lines);
 // The entry line; a size too wide for its column keeps all its digits.
 std::string EntryLine(std::string_view file_name, std::int64_t size, std::string_view date,
                       std::string_view description);

@@ -23,7 +23,7 @@
 #include "store/line_files.h"
 #include "store/text_file.h"
 #include "text/text.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_record.h"
 
 namespace files {
@@ -106,23 +106,11 @@ void Catalogue(core::Board& board, const std::string& directory, const std::stri
   const std::string date = today.substr(0, 6) + today.substr(today.size() - 2);
   const std::int64_t size = store::FileSize(board.os.files, directory + file_name);
   const std::string entry = EntryLine(file_name, size, date, description);
-  const std::string listing = directory + "files.lst";
-  const bool existed = store::FileExists(board, listing);
-  {
-    platform::TextFile file = store::OpenTextFile(board, listing, store::OpenMode::kAppend);
-    if (board.errors.file_ok) {
-      std::vector<std::string> lines;
-      if (!existed) lines = ListingHeader();
-      if (private_file) {
-        lines.insert(lines.end(),
-                     {"~", "~ *** PRIVATE FILE ***", "~ " + uploader, "~ " + entry, "~"});
-      } else {
-        lines.insert(lines.end(), {"~ " + uploader, entry});
-      }
-      for (const std::string& line : lines) {
-        if (int error = file.WriteLine(line); error != 0) throw core::BoardError(error);
-      }
-    }
+  if (private_file) {
+    AppendToListing(board, directory,
+                    {"~", "~ *** PRIVATE FILE ***", "~ " + uploader, "~ " + entry, "~"});
+  } else {
+    AppendToListing(board, directory, {"~ " + uploader, entry});
   }
   logs::WriteNodeLog(board, std::string("*** Posted") + (private_file ? " PRIVATE " : " ") +
                                 "file description ***");

@@ -15,7 +15,7 @@
 #include "store/line_files.h"
 #include "testing/library_fixture.h"
 #include "testing/zip_builder.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 
 namespace files {
 namespace {

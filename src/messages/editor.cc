@@ -9,6 +9,7 @@
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
+#include "messages/current_group.h"
 #include "messages/reading.h"
 #include "messages/sending.h"
 #include "rights/access.h"

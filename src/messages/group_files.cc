@@ -1,14 +1,9 @@
 #include "messages/group_files.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "core/board.h"
-#include "core/events.h"
-#include "io/error_line.h"
-#include "io/output.h"
-#include "io/prompts.h"
-#include "messages/group_scroll.h"
-#include "platform/file_system.h"
+#include "core/run_control.h"
 #include "store/record_fields.h"
 #include "text/text.h"
 
@@ -22,7 +17,6 @@ using store::PutFlag;
 using store::PutInt16;
 using store::PutInt32;
 using store::PutText;
-using core::Board;
 
 void HeaderCodec::Encode(const MessageHeader& h, unsigned char* out) {
   PutInt16(out + 0, h.version);
@@ -82,32 +76,10 @@ PointerRecord PointerCodec::Decode(const unsigned char* in) {
 
 namespace {
 
-std::filesystem::path HostPath(Board& board, const std::string& name) {
-  auto path = board.os.files.Resolve(name);
+std::filesystem::path HostPath(platform::FileSystem& files, const std::string& name) {
+  auto path = files.Resolve(name);
   if (!path) throw core::BoardError(64);  // Bad file name
   return *path;
-}
-
-GroupFiles& Files(Board& board) {
-  if (!board.messages.files) OpenGroupFiles(board, board.messages.group);
-  return *board.messages.files;
-}
-
-std::string CallerId(Board& board) { return text::Trim(board.call.user.user_id); }
-
-// "ERROR:  Damaged <NAME>.<EXTENSION> file - <what>", shown and logged.
-void SayDamaged(Board& board, std::string_view name, std::string_view extension,
-                std::string_view what) {
-  io::ShowErrorLine(board,
-                    "Damaged " + text::Upper(std::string(name) + "." + std::string(extension)) +
-                        " file - " + std::string(what),
-                    true);
-}
-
-void HeaderDamaged(Board& board, GroupFiles& files, std::string_view what) {
-  if (files.damage_reported) return;
-  files.damage_reported = true;
-  SayDamaged(board, files.name, "hdr", what);
 }
 
 // `count` numbers from `lowest` fit between 1 and kHighestNumber.
@@ -117,222 +89,179 @@ bool CanStart(std::int64_t lowest, int count) {
 
 }  // namespace
 
-void OpenGroupFiles(Board& board, std::string_view name) {
-  CloseGroupFiles(board);
-  // A scroll cut short is finished or undone first, when no other line can
-  // be at the group (under /SH the board lock's holder has done it).
-  if (board.AloneOnBoard()) RecoverGroupFiles(board, name);
+bool IsEndOfText(std::string_view line) { return line == kEndOfText; }
+
+Group Group::Open(platform::FileSystem& files, platform::Clock& clock, std::string_view name) {
   const std::string base(name);
-  auto files = std::make_shared<GroupFiles>();
-  files->name = base;
-  files->headers = HeaderLog::Open(HostPath(board, base + ".hdr"), true);
-  files->text = TextLog::Open(HostPath(board, base + ".msg"), true);
-  board.messages.files = std::move(files);
+  HeaderLog headers = HeaderLog::Open(HostPath(files, base + ".hdr"), true);
+  TextLog text = TextLog::Open(HostPath(files, base + ".msg"), true);
+  return Group(base, std::move(headers), std::move(text), clock);
 }
 
-void CloseGroupFiles(Board& board) { board.messages.files.reset(); }
+void Group::Damaged(std::string_view what) {
+  if (damage_reported_) return;
+  damage_reported_ = true;
+  damage_ = std::string(what);
+}
 
-GroupSpan GetGroupSpan(Board& board) {
-  GroupFiles& files = Files(board);
+std::string Group::TakeDamage() { return std::exchange(damage_, std::string()); }
+
+GroupSpan Group::SpanOf(int count, int text_records) {
   GroupSpan span;
-  span.count = std::min(files.headers.count(), kMaxRecords);
-  span.text_records = std::min(files.text.count(), kMaxRecords);
-  if (span.count > 0 && span.count != files.span_count) {
-    const std::int64_t first = files.headers.Read(1).number;
-    const std::int64_t last = span.count == 1 ? first : files.headers.Read(span.count).number;
-    std::int64_t lowest = first;
-    if (!CanStart(first, span.count) || last != first + span.count - 1) {
-      HeaderDamaged(board, files, "message numbers out of order");
-      lowest = CanStart(first, span.count)                   ? first
-               : CanStart(last - span.count + 1, span.count) ? last - span.count + 1
-                                                             : 1;
-    }
-    files.span_lowest = static_cast<std::int32_t>(lowest);
-    files.span_highest = static_cast<std::int32_t>(lowest + span.count - 1);
-    files.span_count = span.count;
+  span.count = std::min(count, kMaxRecords);
+  span.text_records = std::min(text_records, kMaxRecords);
+  if (span.count == 0) return span;
+  const std::int64_t first = headers_.Read(1).number;
+  const std::int64_t last = span.count == 1 ? first : headers_.Read(span.count).number;
+  std::int64_t lowest = first;
+  if (!CanStart(first, span.count) || last != first + span.count - 1) {
+    Damaged("message numbers out of order");
+    lowest = CanStart(first, span.count)                   ? first
+             : CanStart(last - span.count + 1, span.count) ? last - span.count + 1
+                                                           : 1;
   }
-  if (span.count > 0) {
-    span.lowest = files.span_lowest;
-    span.highest = files.span_highest;
-  }
+  span.lowest = static_cast<std::int32_t>(lowest);
+  span.highest = static_cast<std::int32_t>(lowest + span.count - 1);
   return span;
 }
 
-MessageHeader ReadHeader(Board& board, std::int32_t& number) {
-  const GroupSpan span = GetGroupSpan(board);
-  number = std::clamp(number, span.lowest, span.highest);  // the span is in order, damaged or not
-  const int record = span.count - (span.highest - number);
-  GroupFiles& files = Files(board);
-  MessageHeader h = files.headers.Read(std::clamp(record, 1, std::max(span.count, 1)));
-  if (span.count == 0) return h;
+GroupSpan Group::Span() {
+  if (headers_.count() != span_count_) {
+    // Read again with no post under way, so that the last header counted
+    // is whole and its text is there.
+    int count = 0;
+    const platform::FileLock no_post = headers_.LockEndShared(*clock_, count);
+    span_ = SpanOf(count, text_.count());
+    span_count_ = count;
+  }
+  return span_;
+}
+
+MessageHeader Group::Mended(MessageHeader h, std::int32_t number, const GroupSpan& span) {
   if (h.number != number) {
-    HeaderDamaged(board, files, "message numbers out of order");
+    Damaged("message numbers out of order");
     h.number = number;
   }
   if (h.reply_to < 0 || h.reply_to >= number) {
-    HeaderDamaged(board, files, "a reply link out of place");
+    Damaged("a reply link out of place");
     h.reply_to = 0;
   }
   if (h.replies < 0) {
-    HeaderDamaged(board, files, "a reply count out of range");
+    Damaged("a reply count out of range");
     h.replies = 0;
   }
   if (h.first_line < 1 || h.first_line > span.text_records) {
-    HeaderDamaged(board, files, "message text out of place");
+    Damaged("message text out of place");
   }
   return h;
 }
 
-void WriteHeader(Board& board, const MessageHeader& header) {
-  const GroupSpan span = GetGroupSpan(board);
-  const std::int64_t record =
-      std::int64_t{span.count} - (std::int64_t{span.highest} - header.number);
-  if (record < 1 || record > span.count) throw core::BoardError(63);  // Bad record number
-  GroupFiles& files = Files(board);
-  files.headers.Write(static_cast<int>(record), header);
-  files.span_count = -1;
+MessageHeader Group::ReadHeader(std::int32_t& number) {
+  const GroupSpan span = Span();
+  number = std::clamp(number, span.lowest, span.highest);  // the span is in order, damaged or not
+  const int record = span.count - (span.highest - number);
+  MessageHeader h = headers_.Read(std::clamp(record, 1, std::max(span.count, 1)));
+  if (span.count == 0) return h;
+  return Mended(std::move(h), number, span);
 }
 
-std::string ReadTextLine(Board& board, int record) { return Files(board).text.Read(record); }
+std::string Group::ReadText(int record) const { return text_.Read(record); }
 
-bool IsEndOfText(std::string_view line) { return line == kEndOfText; }
+void Group::RewriteHeader(std::int32_t number,
+                          const std::function<void(MessageHeader&)>& change) {
+  const GroupSpan span = Span();
+  const std::int64_t record = std::int64_t{span.count} - (std::int64_t{span.highest} - number);
+  if (record < 1 || record > span.count) throw core::BoardError(63);  // Bad record number
+  const int place = static_cast<int>(record);
+  const platform::FileLock lock = headers_.LockRecord(*clock_, place);
+  MessageHeader h = Mended(headers_.Read(place), number, span);
+  change(h);
+  headers_.Write(place, h);
+  span_count_ = -1;  // a mended first or last number is read again
+}
 
-std::int32_t AppendMessage(Board& board, const NewMessage& message,
-                           const std::function<void()>& after_line) {
-  const GroupSpan span = GetGroupSpan(board);
-  const int lines = static_cast<int>(message.lines.size());
-  if (span.count + 1 > kMaxRecords || span.text_records + lines + 1 > kMaxRecords ||
+std::int32_t Group::Append(const MessageHeader& header, std::span<const std::string> lines) {
+  // One post at a time: the number and the place of the text are taken
+  // from the files as they are once the header file's append lock is held.
+  int headers = 0;
+  const platform::FileLock post = headers_.LockAppend(*clock_, headers);
+  const GroupSpan span = SpanOf(headers, text_.count());
+  const int count = static_cast<int>(lines.size());
+  if (span.count + 1 > kMaxRecords || span.text_records + count + 1 > kMaxRecords ||
       span.highest >= kHighestNumber) {
     return 0;
   }
-
-  const platform::ClockReading now = board.os.clock.Now();
-  MessageHeader h;
-  h.is_private = message.is_private;
-  h.to_id = message.to_id;
-  h.from_id = message.from_id;
-  h.to_name = message.to_name;
-  h.from_name = message.from_first + " " + message.from_last;
-  h.subject = message.subject;
-  const bool stamped = !message.post_date.empty() && !message.post_time.empty();
-  h.post_date = h.recv_date = stamped ? message.post_date : now.date;
-  h.post_time = h.recv_time = stamped ? message.post_time : now.time;
+  const platform::ClockReading now = clock_->Now();
+  MessageHeader h = header;
+  h.version = 2;
+  h.deleted = false;
+  h.replies = 0;
+  // A message tossed from a network keeps the stamp it was written with.
+  const bool stamped = !header.post_date.empty() && !header.post_time.empty();
+  h.post_date = h.recv_date = stamped ? header.post_date : now.date;
+  h.post_time = h.recv_time = stamped ? header.post_time : now.time;
   h.number = span.highest + 1;
-  h.reply_to = message.reply_to;
   h.first_line = static_cast<std::int16_t>(span.text_records + 1);
-
-  GroupFiles& files = Files(board);
-  for (int i = 0; i < lines; ++i) {
-    files.text.Write(span.text_records + 1 + i, message.lines[static_cast<std::size_t>(i)]);
-    if (after_line) after_line();
+  for (int i = 0; i < count; ++i) {
+    text_.Write(span.text_records + 1 + i, lines[static_cast<std::size_t>(i)]);
   }
-  files.text.Write(span.text_records + lines + 1, kEndOfText);
-  files.headers.Write(span.count + 1, h);
+  text_.Write(span.text_records + count + 1, kEndOfText);
+  headers_.Write(span.count + 1, h);
   return h.number;
 }
 
-int VisitPointers(Board& board, std::string_view group, char mode, std::int32_t& last_read) {
-  PointerLog log = PointerLog::Open(HostPath(board, std::string(group) + ".ptr"), true);
-  const int participants = std::min(log.count(), kMaxRecords);
-  core::PointerPosition& working = board.messages.pointer;
-  const std::string id = CallerId(board);
-  if (mode == 'i' || mode == 'p') {
-    working = core::PointerPosition{};
-    while (working.position < participants) {
-      ++working.position;
-      const PointerRecord record = log.Read(working.position);
-      if (text::Trim(record.user_id) == id) {
-        working.found = true;
-        working.visit_date = record.visit_date;
-        working.last_read = record.last_read;
-        break;
-      }
-    }
-    if (working.last_read < 0 || working.last_read > GetGroupSpan(board).highest) {
-      SayDamaged(board, group, "ptr", "a last-read number out of range");
-      working.last_read = 0;
-    }
-    if (working.visit_date != board.Today() || mode == 'p') {
-      ShowGroupStatistics(board, mode == 'i' ? 1 : 2, group, participants);
-    }
-    last_read = working.last_read;
-  } else {
-    if (!working.found) {
-      ++working.position;
-      working.found = true;  // the record now exists; a second "o" rewrites it
-    }
-    const platform::ClockReading now = board.os.clock.Now();
-    log.Write(working.position, PointerRecord{id, now.date, now.time, last_read});
-    working.visit_date = now.date;
-    working.last_read = last_read;
-  }
-  return participants;
+void Group::Sync() {
+  text_.Sync();
+  headers_.Sync();
 }
 
-void ShowGroupStatistics(Board& board, int mode, std::string_view group, int participants) {
-  const GroupSpan span = GetGroupSpan(board);
-  const core::PointerPosition& working = board.messages.pointer;
-  const bool full = mode == 1 || mode == 2;
-  if (full) {
-    const std::string prefix = participants != 0 ? "    " : "";
-    io::Out(board, "");
-    io::Out(board, prefix + "   Message base:  " + text::Upper(group));
-    if (participants != 0) io::Out(board, "Active participants: " + text::BlankNum(participants));
-    io::Out(board, prefix + "Messages posted: " + text::BlankNum(span.count));
-    if (working.last_read != 0) io::Out(board, prefix + "   Last visited:  " + working.visit_date);
-  }
-  if (span.count > 0) {
-    const std::string prefix = working.last_read != 0 ? "       " : "";
-    io::Out(board, "");
-    io::Out(board, prefix + " Lowest message is #" + text::BlankNum(span.lowest));
-    io::Out(board, prefix + "Highest message is #" + text::BlankNum(span.highest));
-    if (working.last_read != 0) {
-      io::Out(board, "Last message you read was #" + text::BlankNum(working.last_read));
+PointerLookup FindPointer(platform::FileSystem& files, std::string_view group,
+                          std::string_view user_id) {
+  const PointerLog log = PointerLog::Open(HostPath(files, std::string(group) + ".ptr"), true);
+  PointerLookup lookup;
+  lookup.participants = std::min(log.count(), kMaxRecords);
+  while (lookup.position < lookup.participants) {
+    PointerRecord record = log.Read(++lookup.position);
+    if (text::Trim(record.user_id) == user_id) {
+      lookup.found = true;
+      lookup.record = std::move(record);
+      break;
     }
   }
-  if (full && working.last_read >= span.lowest) {
-    io::Out(board, "");
-    io::Out(board, text::NumStr(span.highest - working.last_read) + " new message(s) posted");
-  }
-  if (mode == 1) io::PressAnyKey(board);
+  return lookup;
 }
 
-void PositionSuffix(Board& board, std::int32_t number, const GroupSpan& span) {
-  std::string word;
-  if (number == span.lowest) word = "Low";
-  if (number == span.highest) word = "High";
-  if (!word.empty()) io::Out(board, " (" + word + "est message)~;");
+int StorePointer(platform::FileSystem& files, platform::Clock& clock, std::string_view group,
+                 const PointerRecord& record) {
+  PointerLog log = PointerLog::Open(HostPath(files, std::string(group) + ".ptr"), true);
+  // Found or appended under the append lock, so that no two lines append
+  // into the same place and nobody gets two records.
+  int all = 0;
+  const platform::FileLock lock = log.LockAppend(clock, all);
+  const int count = std::min(all, kMaxRecords);
+  const std::string id = text::Trim(record.user_id);
+  int position = 1;
+  while (position <= count && text::Trim(log.Read(position).user_id) != id) ++position;
+  log.Write(position, record);
+  return count;
 }
 
-FormatCheck CheckHeaderFormat(Board& board, std::string_view file_name) {
+HeaderFormat ReadHeaderFormat(platform::FileSystem& files, std::string_view file_name) {
   const std::string name(file_name);
-  auto path = board.os.files.Resolve(name);
-  if (!path) return FormatCheck::kFileError;
+  auto path = files.Resolve(name);
+  if (!path) return HeaderFormat::kFileError;
   platform::RecordFile file;
-  if (file.Open(*path, true) != 0) return FormatCheck::kFileError;
+  if (file.Open(*path, true) != 0) return HeaderFormat::kFileError;
   if (file.Length() < 2) {
     file.Close();
-    board.os.files.Remove(name);
-    return FormatCheck::kGood;
+    files.Remove(name);
+    return HeaderFormat::kGood;
   }
   unsigned char bytes[2] = {0, 0};
   const int error = file.ReadAt(0, bytes, 2);
   file.Close();
-  if (error != 0) return FormatCheck::kFileError;
-  if (GetInt16(bytes) != 2) {
-    io::ShowErrorLine(board, "Bad or outdated " + text::Upper(name) + " file", true);
-    core::EndRun(board, true, 0);
-  }
-  return FormatCheck::kGood;
-}
-
-std::string Shown(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '~') c = '.';
-  }
-  return shown;
+  if (error != 0) return HeaderFormat::kFileError;
+  return GetInt16(bytes) == 2 ? HeaderFormat::kGood : HeaderFormat::kOutdated;
 }
 
 }  // namespace messages

@@ -1,4 +1,6 @@
-// The three files of a message group and the operations on them.
+// The three files of a message group and the operations on them: a group
+// open for the call (its span, its headers and text read, a post appended,
+// a header rewritten) and the per-user pointer records.
 //
 // Each group keeps <name>.hdr, <name>.msg and <name>.ptr in the board
 // directory: fixed-length records numbered from 1, no file header,
@@ -53,13 +55,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/clock.h"
+#include "platform/file_system.h"
 #include "store/record_log.h"
-
-namespace core { struct Board; }
 
 namespace messages {
 
@@ -71,11 +73,14 @@ inline constexpr std::int32_t kHighestNumber = 0x7FFFFFFE;
 inline constexpr const char* kNoUserId = "00000000";
 inline constexpr const char* kEndOfText = "\x03";
 
+// One message's header; with its lines it is the whole message, from the
+// editor's draft (draft.h) to the group files.
 struct MessageHeader {
   std::int16_t version = 2;
   bool deleted = false;
   bool is_private = false;
-  std::string to_id, from_id, to_name, from_name, subject;
+  std::string to_id = kNoUserId;  // "00000000": to all, or to a name not in USER.LOG
+  std::string from_id, to_name, from_name, subject;
   std::string post_date, post_time, recv_date, recv_time;
   std::int32_t number = 0;
   std::int16_t replies = 0;
@@ -129,80 +134,95 @@ struct GroupSpan {
   int text_records = 0;
 };
 
-struct GroupFiles {
-  std::string name;  // the group file name
-  HeaderLog headers;
-  TextLog text;
-  // The lowest and highest numbers as last read, valid while the header
-  // count is the same (the files are this board's alone while open).
-  int span_count = -1;
-  std::int32_t span_lowest = 0, span_highest = 0;
-  bool damage_reported = false;  // once for each opening of the group
-};
-
-// Closes the current group's files and opens name.hdr and name.msg, each
-// created empty when missing; a scroll of the group that was cut short is
-// finished or undone first (group_scroll.h). File errors throw core::BoardError.
-void OpenGroupFiles(core::Board& board, std::string_view name);
-void CloseGroupFiles(core::Board& board);
-
-// Numbers out of order or out of range in the first and last header are
-// damage: the span then follows from the positions (from the first number
-// when that can start the group, else from the last, else from 1).
-GroupSpan GetGroupSpan(core::Board& board);
-// Clamps the number into [lowest, highest] (stored back) and loads its
-// header, which then carries that number. The group must not be empty. A
-// header whose number, reply link, reply count or text position cannot be
-// right is damage: its number becomes the one of its place, a bad link or
-// count 0 (so that a rewrite of the header mends it).
-MessageHeader ReadHeader(core::Board& board, std::int32_t& number);
-// Writes the header back over the message of its number.
-void WriteHeader(core::Board& board, const MessageHeader& header);
-// Text record `record` of the current group.
-std::string ReadTextLine(core::Board& board, int record);
 bool IsEndOfText(std::string_view line);
 
-struct NewMessage {
-  bool is_private = false;
-  std::string to_name, to_id = kNoUserId;
-  std::string from_first, from_last, from_id;
-  std::string subject;
-  std::int32_t reply_to = 0;
-  std::vector<std::string> lines;  // at least one
-  // The posting stamp; empty: the clock's now. A message tossed from a
-  // network keeps the date it was written.
-  std::string post_date, post_time;
+// A group's header and text files, open while the group is current. Other
+// lines of the board post into the same files meanwhile: each operation
+// looks at the files as they are now.
+class Group {
+ public:
+  // Opens name.hdr and name.msg, each created empty when missing. A name the
+  // host cannot use is error 64; file errors throw core::BoardError.
+  static Group Open(platform::FileSystem& files, platform::Clock& clock, std::string_view name);
+
+  const std::string& name() const { return name_; }
+
+  // Numbers out of order or out of range in the first and last header are
+  // damage: the span then follows from the positions (from the first number
+  // when that can start the group, else from the last, else from 1).
+  GroupSpan Span();
+  // Clamps the number into [lowest, highest] (stored back) and loads its
+  // header, which then carries that number. The group must not be empty. A
+  // header whose number, reply link, reply count or text position cannot be
+  // right is damage: its number becomes the one of its place, a bad link or
+  // count 0 (so that a rewrite of the header mends it).
+  MessageHeader ReadHeader(std::int32_t& number);
+  // Text record `record`.
+  std::string ReadText(int record) const;
+
+  // Rewrites the header of message `number` (a reply counted, a delete, a
+  // receipt): read as the file holds it now, mended as ReadHeader mends it,
+  // handed to `change`, written back. Error 63 when no header has the number.
+  void RewriteHeader(std::int32_t number, const std::function<void(MessageHeader&)>& change);
+
+  // Posts a message: its text records and end-of-text record first, its
+  // header last, so a post cut short leaves at most text no header points at
+  // (the next post goes after it) and never a header without its text. The
+  // header is stored as given but for what the group decides: version 2, not
+  // deleted, no replies, the number, the first text record and the receipt
+  // stamp, and the posting stamp unless the header brings both its date and
+  // time (a message tossed from a network). Returns the new number, or 0 when
+  // the group cannot take it (32,767 headers or text records, or no number
+  // left).
+  std::int32_t Append(const MessageHeader& header, std::span<const std::string> lines);
+
+  // Forces what was written to the disk (the tosser, at the end of a pass).
+  void Sync();
+
+  // What the last operations found damaged in the header file ("message
+  // numbers out of order"), once for each opening of the group; empty when
+  // nothing (or nothing new).
+  std::string TakeDamage();
+
+ private:
+  Group(std::string name, HeaderLog headers, TextLog text, platform::Clock& clock)
+      : name_(std::move(name)), headers_(std::move(headers)), text_(std::move(text)),
+        clock_(&clock) {}
+
+  GroupSpan SpanOf(int count, int text_records);
+  MessageHeader Mended(MessageHeader header, std::int32_t number, const GroupSpan& span);
+  void Damaged(std::string_view what);
+
+  std::string name_;
+  HeaderLog headers_;
+  TextLog text_;
+  platform::Clock* clock_;
+  // The span as last read, valid while the header count is the same:
+  // headers are only ever added at the end, and numbers never change.
+  int span_count_ = -1;
+  GroupSpan span_;
+  bool damage_reported_ = false;
+  std::string damage_;
 };
 
-// Posts the message: its text records and end-of-text record first, its
-// header last, so a post cut short leaves at most text no header points at
-// (the next post goes after it) and never a header without its text.
-// `after_line` runs after each text line is written. Returns the new number,
-// or 0 when the group cannot take it (32,767 headers or text records, or no
-// number left).
-std::int32_t AppendMessage(core::Board& board, const NewMessage& message,
-                           const std::function<void()>& after_line = {});
+// <group>.ptr: the caller's pointer record.
+struct PointerLookup {
+  int participants = 0;  // pointer records in the file
+  int position = 0;      // the user's record, or the last one when he has none
+  bool found = false;
+  PointerRecord record;  // the user's, when found
+};
+PointerLookup FindPointer(platform::FileSystem& files, std::string_view group,
+                          std::string_view user_id);
+// Stores the user's record where it is, or appends it when he has none: one
+// look through the file and one write. Returns the records there were.
+int StorePointer(platform::FileSystem& files, platform::Clock& clock, std::string_view group,
+                  const PointerRecord& record);
 
-// The per-user pointer lookup and update: mode 'i' (entering READ), 'p'
-// (POINTERS) or 'o' (leaving READ with `last_read`). Returns the number of
-// pointer records; in modes 'i' and 'p' `last_read` gets the caller's (a
-// LastRead below 0 or above the highest message is damage, and 0).
-int VisitPointers(core::Board& board, std::string_view group, char mode, std::int32_t& last_read);
-
-// The message base statistics block (mode 0, 1 or 2).
-void ShowGroupStatistics(core::Board& board, int mode, std::string_view group, int participants);
-// " (Lowest message)~;" or " (Highest message)~;" or nothing.
-void PositionSuffix(core::Board& board, std::int32_t number, const GroupSpan& span);
-
-enum class FormatCheck { kGood, kFileError };
+enum class HeaderFormat { kGood, kOutdated, kFileError };
 // The version check of a header file: a file of less than 2 bytes is
-// deleted, a first word other than 2 ends the run with "Bad or outdated
-// <NAME> file". A name the host cannot use reports kFileError.
-FormatCheck CheckHeaderFormat(core::Board& board, std::string_view file_name);
-
-// Printable text for a caller's or the console's screen: control bytes,
-// DEL and "~" (the output writer's code mark) shown as ".". Messages keep
-// what was typed; only what is shown is made harmless.
-std::string Shown(std::string_view text);
+// deleted (kGood), a first word other than 2 is kOutdated. A name the host
+// cannot use, or a file it cannot read, is kFileError.
+HeaderFormat ReadHeaderFormat(platform::FileSystem& files, std::string_view file_name);
 
 }  // namespace messages

@@ -10,7 +10,10 @@
 #include <stdexcept>
 
 #include "core/board.h"
+#include "messages/current_group.h"
+#include "messages/draft.h"
 #include "messages/messages_menu.h"
+#include "store/record_log.h"
 #include "testing/test_board.h"
 
 namespace messages {
@@ -68,11 +71,10 @@ std::string TextBytes(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-NewMessage Message(std::vector<std::string> lines, std::string subject = "Hello") {
-  NewMessage m;
+Draft Message(std::vector<std::string> lines, std::string subject = "Hello") {
+  Draft m;
   m.to_name = "All";
-  m.from_first = "Test";
-  m.from_last = "Caller";
+  m.from_name = "Test Caller";
   m.from_id = "TCTT1111";
   m.subject = std::move(subject);
   m.lines = std::move(lines);
@@ -86,9 +88,9 @@ struct GroupTest : ::testing::Test {
     t.clock().Set("03-07-1994", "21:05:00");
     t.RunStep([&] { OpenGroup(t.board(), "main"); });
   }
-  std::int32_t Post(const NewMessage& m) {
+  std::int32_t Post(const Draft& m) {
     std::int32_t number = 0;
-    EXPECT_EQ(t.RunStep([&] { number = AppendMessage(t.board(), m); }), -1);
+    EXPECT_EQ(t.RunStep([&] { number = AppendMessage(t.board(), m, m.lines); }), -1);
     return number;
   }
   TestBoard t;
@@ -159,8 +161,8 @@ TEST_F(GroupTest, NumbersAfterScrollingAndReadHeaderClamps) {
 }
 
 TEST_F(GroupTest, APostCutAtAnyWriteLeavesNoHeaderWithoutItsText) {
-  // Cut after each text line (by the line callback), and after the end mark
-  // with the header still unwritten (the files as such a cut leaves them).
+  // Cut after each text line (by the write step hook), and after the end
+  // mark with the header still unwritten (the files as such a cut leaves them).
   Post(Message({"good one", "good two"}));
   const std::string good_headers = t.ReadFile("main.hdr");
   const std::string good_text = t.ReadFile("main.msg");
@@ -173,11 +175,12 @@ TEST_F(GroupTest, APostCutAtAnyWriteLeavesNoHeaderWithoutItsText) {
     t.RunStep([&] { OpenGroupFiles(t.board(), "main"); });
     if (cut <= 3) {
       int written = 0;
-      EXPECT_THROW(AppendMessage(t.board(), Message(cut_lines),
-                                 [&] {
-                                   if (++written == cut) throw std::runtime_error("power cut");
-                                 }),
-                   std::runtime_error);
+      store::SetWriteStepHook([&] {
+        if (++written == cut) throw std::runtime_error("power cut");
+      });
+      const Draft m = Message(cut_lines);
+      EXPECT_THROW(AppendMessage(t.board(), m, m.lines), std::runtime_error);
+      store::SetWriteStepHook({});
       EXPECT_EQ(t.ReadFile("main.hdr"), good_headers);  // no header before its text
     } else {
       t.RunStep([&] { CloseGroupFiles(t.board()); });
@@ -316,12 +319,7 @@ TEST_F(GroupTest, DamagedNumbersAndLinksAreSaidAndTheGroupReadByPosition) {
   // A rewrite of a damaged header mends it; a group at the highest number
   // there is takes no message after it.
   WriteGroup(t, {1, 2, 0x7FFFFFFF});
-  t.RunStep([&] {
-    std::int32_t number = 3;
-    MessageHeader h = ReadHeader(t.board(), number);
-    h.deleted = true;
-    WriteHeader(t.board(), h);
-  });
+  t.RunStep([&] { RewriteHeader(t.board(), 3, [](MessageHeader& h) { h.deleted = true; }); });
   EXPECT_EQ(t.ReadFile("main.hdr").substr(2 * kHeaderSize + 210, 4), Le32(3));
   WriteGroup(t, {kHighestNumber - 1, kHighestNumber});
   EXPECT_EQ(Post(Message({"no number left"})), 0);

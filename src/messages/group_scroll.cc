@@ -12,7 +12,7 @@
 #include "io/output.h"
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
-#include "messages/group_files.h"
+#include "messages/current_group.h"
 #include "platform/file_system.h"
 #include "store/record_fields.h"
 #include "text/text.h"

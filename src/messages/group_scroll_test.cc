@@ -10,7 +10,8 @@
 #include <functional>
 
 #include "core/board.h"
-#include "messages/group_files.h"
+#include "messages/current_group.h"
+#include "messages/draft.h"
 #include "messages/group_fixture.h"
 #include "messages/messages_menu.h"
 #include "testing/kill_points.h"
@@ -65,14 +66,13 @@ TEST(GroupScrollTest, AHundredMessageGroupKeepsItsNewest76ByteForByte) {
   EXPECT_EQ(span.count, 76);
   EXPECT_EQ(span.lowest, 225);
   EXPECT_EQ(span.highest, 300);
-  NewMessage m;
+  Draft m;
   m.to_name = "All";
-  m.from_first = "New";
-  m.from_last = "Writer";
+  m.from_name = "New Writer";
   m.from_id = "NWWR0001";
   m.subject = "After the scroll";
   m.lines = {"Hello"};
-  EXPECT_EQ(AppendMessage(t.board(), m), 301);
+  EXPECT_EQ(AppendMessage(t.board(), m, m.lines), 301);
   std::int32_t number = 301;
   EXPECT_EQ(ReadHeader(t.board(), number).first_line, 76 * 6 + 1);
 }
@@ -148,6 +148,20 @@ TEST(GroupScrollTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewGroup) {
   EXPECT_GT(saw_old, 5);
   EXPECT_GT(saw_new, 3);
   std::printf("scroll killed at %d steps: %d old, %d new\n", kill_at - 1, saw_old, saw_new);
+}
+
+// With other lines on the board, new group files beside the old ones may be
+// a scroll being written now: a line's opening of the group leaves them.
+TEST(GroupScrollTest, ALineOfASharedBoardLeavesAScrollUnderWayAlone) {
+  const fixture::GroupBytes group = fixture::Group(10, 2, 1, {});
+  TestBoard t("/RU /SH");
+  Install(t, "main", group);
+  t.WriteFile("main.hdn", "being written");
+  t.WriteFile("main.scr", "");
+  t.RunStep([&] { OpenGroupFiles(t.board(), "main"); });
+  EXPECT_EQ(t.ReadFile("main.hdn"), "being written");
+  EXPECT_TRUE(t.Exists("main.scr"));
+  ExpectSame(Read(t, "main"), group);
 }
 
 }  // namespace

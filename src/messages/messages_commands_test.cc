@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "core/board.h"
+#include "messages/current_group.h"
 #include "messages/draft.h"
 #include "messages/editor.h"
-#include "messages/group_files.h"
 #include "messages/messages_menu.h"
 #include "messages/reading.h"
 #include "messages/sending.h"
@@ -51,22 +51,16 @@ struct CommandsTest : ::testing::Test {
   }
   // Posts straight into the current group.
   void Post(const char* from_id, const char* to_id, std::int32_t reply_to, const char* line = "text") {
-    NewMessage m;
+    Draft m;
     m.to_name = std::string(to_id) == kNoUserId ? "All" : to_id;
     m.to_id = to_id;
-    m.from_first = from_id;
-    m.from_last = "X";
+    m.from_name = std::string(from_id) + " X";
     m.from_id = from_id;
     m.reply_to = reply_to;
     m.lines = {line};
     t.RunStep([&] {
-      AppendMessage(t.board(), m);
-      if (reply_to > 0) {
-        std::int32_t n = reply_to;
-        MessageHeader h = ReadHeader(t.board(), n);
-        ++h.replies;
-        WriteHeader(t.board(), h);
-      }
+      AppendMessage(t.board(), m, m.lines);
+      if (reply_to > 0) RewriteHeader(t.board(), reply_to, [](MessageHeader& h) { ++h.replies; });
     });
   }
   TestBoard t;
@@ -401,15 +395,9 @@ TEST_F(CommandsTest, HiddenMessagesAreReportedAtTheEndsAndSkippedInside) {
   Post("BBTT2222", "CCTT3333", 0, "private to carol");
   t.RunStep([&] {
     for (std::int32_t n : {1, 2}) {
-      std::int32_t number = n;
-      MessageHeader h = ReadHeader(t.board(), number);
-      h.deleted = true;
-      WriteHeader(t.board(), h);
+      RewriteHeader(t.board(), n, [](MessageHeader& h) { h.deleted = true; });
     }
-    std::int32_t five = 5;
-    MessageHeader h = ReadHeader(t.board(), five);
-    h.is_private = true;
-    WriteHeader(t.board(), h);
+    RewriteHeader(t.board(), 5, [](MessageHeader& h) { h.is_private = true; });
   });
   t.dialogue()
       .Expect("Press any key").Type("x")

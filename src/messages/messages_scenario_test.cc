@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/board.h"
-#include "messages/group_files.h"
+#include "messages/current_group.h"
 #include "messages/messages_menu.h"
 #include "testing/test_board.h"
 #include "users/user_log_fixture.h"

@@ -10,7 +10,7 @@
 #include "io/prompts.h"
 #include "logs/node_log.h"
 #include "messages/editor.h"
-#include "messages/group_files.h"
+#include "messages/current_group.h"
 #include "rights/access.h"
 #include "text/dates.h"
 #include "text/text.h"
@@ -104,9 +104,11 @@ void ShowMessage(Board& board, std::int32_t& number, bool no_skip, bool& nonstop
       } else {
         if (h.to_id == CallerId(board) && !h.Received()) {
           const platform::ClockReading now = board.os.clock.Now();
-          h.recv_date = now.date;
-          h.recv_time = now.time;
-          WriteHeader(board, h);
+          RewriteHeader(board, number, [&](MessageHeader& stored) {
+            if (stored.Received()) return;  // received on another line meanwhile
+            stored.recv_date = now.date;
+            stored.recv_time = now.time;
+          });
         }
         io::Out(board, "");
       }
@@ -152,7 +154,7 @@ void ToggleDeleted(Board& board, std::int32_t number) {
     return;
   }
   h.deleted = !h.deleted;
-  WriteHeader(board, h);
+  RewriteHeader(board, number, [&](MessageHeader& stored) { stored.deleted = h.deleted; });
   io::Out(board, std::string(h.deleted ? "D" : "UND") + "ELETED message #" +
                      text::BlankNum(number) + "~n");
   if (h.deleted) Say(board, "Note:  SysOps and CoSysOps can read and undelete deleted messages");
@@ -177,9 +179,10 @@ void ReplyToMessage(Board& board, std::int32_t number) {
   draft.reply_to = number;
   if (!WriteMessage(board, draft)) return;
   std::int32_t replied = number;
-  MessageHeader again = ReadHeader(board, replied);
-  if (again.replies < kMaxRecords) ++again.replies;
-  WriteHeader(board, again);
+  ReadHeader(board, replied);  // the number kept within the group
+  RewriteHeader(board, replied, [](MessageHeader& again) {
+    if (again.replies < kMaxRecords) ++again.replies;
+  });
 }
 
 void CaptureMessages(Board& board, std::int32_t& number) {

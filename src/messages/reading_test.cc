@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/board.h"
-#include "messages/group_files.h"
+#include "messages/current_group.h"
 #include "messages/group_fixture.h"
 #include "messages/messages_menu.h"
 #include "testing/test_board.h"

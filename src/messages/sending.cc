@@ -1,19 +1,21 @@
 #include "messages/sending.h"
 
 #include "core/board.h"
+#include "core/events.h"
 #include "ftn/address.h"
-#include "text/dates.h"
 #include "io/display_file.h"
 #include "io/output.h"
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
 #include "logs/node_log.h"
+#include "messages/current_group.h"
 #include "messages/messages_menu.h"
+#include "store/shared_text.h"
 #include "store/text_file.h"
 #include "text/dates.h"
 #include "text/text.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_index.h"
 
 namespace messages {
@@ -50,9 +52,9 @@ bool TakeRemoteAddressee(Board& board, Draft& draft, std::string_view typed) {
 
 }  // namespace
 
+// Added to the addressee's mail-waiting file under its append lock; without
+// a WAITING directory there is none.
 void AppendMailNotice(Board& board, const MailNotice& notice) {
-  platform::TextFile file = store::OpenTextFile(board, MailFileName(notice.to_id), store::OpenMode::kAppend);
-  if (!board.errors.file_ok || !file.is_open()) return;
   std::vector<std::string> block = {"",
                                     "Group:  " + text::Upper(notice.group),
                                     "   No: " + text::BlankNum(notice.number),
@@ -63,7 +65,9 @@ void AppendMailNotice(Board& board, const MailNotice& notice) {
   for (const std::string& line : OpeningLines(notice.lines)) block.push_back(line);
   std::string text;
   for (const std::string& line : block) text += line + "\r\n";
-  if (int error = file.Write(text); error != 0) throw core::BoardError(error);
+  const int error =
+      store::AppendShared(store::TextFilesOf(board), MailFileName(notice.to_id), text);
+  if (error != 0) store::FailedOpen(board, error);
 }
 
 std::string MailFileName(std::string_view user_id) {
@@ -104,7 +108,7 @@ bool FindAddressee(Board& board, Draft& draft, std::string_view name) {
   {
     const users::UserLog log = users::OpenUserLog(board);
     const int n = log.count();
-    users::UserIndex index = users::LoadUserIndex(board);
+    users::UserIndex index = users::LoadUserIndex(board.os.files);
     if (index.entry[25] > n + 1) index = users::WholeFileIndex();
     const users::IndexRange range = users::LookUpUserIndex(index, name);
     int p = range.start;
@@ -186,10 +190,15 @@ void SendMessage(Board& board, Draft& draft) {
   const std::string to = text::Upper(text::RightTrim(draft.to_name));
   if (!io::YesNo(board, "Send" + word + "message to " + Shown(to))) return;
   const std::string group = text::Upper(board.messages.group);
-  const GroupSpan span = GetGroupSpan(board);
-  if (span.count + 1 > kMaxRecords ||
-      span.text_records + static_cast<int>(draft.lines.size()) + 1 > kMaxRecords ||
-      span.highest >= kHighestNumber) {
+  draft.from_id = CallerId(board);
+  draft.from_name = board.call.first_name + " " + board.call.last_name;
+  draft.post_date.clear();  // a caller's post is stamped now
+  draft.post_time.clear();
+  // The post, its notice and its NODE.LOG lines are never cut apart by F8,
+  // the time limit or a chat.
+  core::EventsHeld held(board);
+  const std::int32_t number = AppendMessage(board, draft, draft.lines);
+  if (number == 0) {
     // The 16-bit record numbers of the group files cannot address more (or
     // no message number is left).
     io::Out(board, "");
@@ -197,24 +206,14 @@ void SendMessage(Board& board, Draft& draft) {
     logs::WriteNodeLog(board, "Message refused: group " + group + " is FULL");
     return;
   }
+  if (draft.to_id != kNoUserId) {
+    AppendMailNotice(board, {draft.to_id, board.messages.group, number, draft.from_name,
+                             draft.subject, board.Today(), draft.lines});
+  }
+  // A dot for each line stored.
   io::Out(board, "");
   io::Out(board, "Sending message...~;");
-  NewMessage message;
-  message.is_private = draft.is_private;
-  message.to_name = draft.to_name;
-  message.to_id = draft.to_id;
-  message.from_first = board.call.first_name;
-  message.from_last = board.call.last_name;
-  message.from_id = CallerId(board);
-  message.subject = draft.subject;
-  message.reply_to = draft.reply_to;
-  message.lines = draft.lines;
-  const std::int32_t number = AppendMessage(board, message, [&] { io::Out(board, ".~;"); });
-  if (draft.to_id != kNoUserId) {
-    AppendMailNotice(board, {draft.to_id, board.messages.group, number,
-                             board.call.first_name + " " + board.call.last_name, draft.subject,
-                             board.Today(), draft.lines});
-  }
+  for (std::size_t i = 0; i < draft.lines.size(); ++i) io::Out(board, ".~;");
 
   logs::WriteNodeLog(board, "*** Posted" + word + "message ***");
   logs::WriteNodeLog(board, "Group:  " + group);
@@ -235,6 +234,9 @@ void ShowMailWaiting(Board& board) {
     io::Out(board, "No mail waiting~n");
     return;
   }
+  // Taken before the file is shown: a notice that comes meanwhile makes the
+  // file longer than this, and the log-off then keeps it.
+  board.messages.mail_shown_length = board.os.files.Length(name);
   io::Out(board, "You have electronic mail waiting:~n");
   io::Pause(board, 1, false);
   io::ShowDisplayFile(board, "", name, false, 0);

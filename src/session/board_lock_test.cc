@@ -17,6 +17,7 @@
 #include "session/board_hooks.h"
 #include "session/maintenance.h"
 #include "testing/test_board.h"
+#include "users/current_user.h"
 #include "users/user_file.h"
 
 namespace session {

@@ -19,14 +19,19 @@ namespace {
 using platform::kLockRefused;  // "Permission denied": another program holds the lock
 constexpr std::uint64_t kMaxFreeSpace = 2147483647;
 
-// Opens the file under /SH: a refused lock is tried again for a whole round
-// of the retry (short pauses, growing), and only when the round ends
-// refused is the question asked, if anyone can answer it. No lock of this
-// open is held meanwhile. Returns the last result of the open;
-// kLockRefused when the retry was given up.
+// Opens the file under /SH, its lock retried as RetryAsking retries it.
 int OpenShared(const TextFiles& files, platform::TextFile& file,
                const std::filesystem::path& path, OpenMode mode, std::string_view name) {
-  const auto attempt = [&] { return file.Open(path, mode, true); };
+  return RetryAsking(files, name, [&] { return file.Open(path, mode, true); });
+}
+
+// The errors an input open meets when there is no file to open.
+bool NoSuchFile(int error) { return error == 53 || error == 64 || error == 75 || error == 76; }
+
+}  // namespace
+
+int RetryAsking(const TextFiles& files, std::string_view name,
+                const std::function<int()>& attempt) {
   const std::string locked = text::Upper(name) + " file locked:";
   for (;;) {
     const int result = platform::RetryRefused(files.clock, files.retry, attempt);
@@ -38,11 +43,6 @@ int OpenShared(const TextFiles& files, platform::TextFile& file,
     if (files.log) files.log(locked + "  retried access");
   }
 }
-
-// The errors an input open meets when there is no file to open.
-bool NoSuchFile(int error) { return error == 53 || error == 64 || error == 75 || error == 76; }
-
-}  // namespace
 
 OpenedText OpenText(const TextFiles& files, std::string_view name, OpenMode mode) {
   OpenedText opened;

@@ -49,6 +49,13 @@ struct OpenedText {
 // the open up (error 70). "retried access" or "retry aborted" is logged.
 OpenedText OpenText(const TextFiles& files, std::string_view name, OpenMode mode);
 
+// Calls `attempt` (a lock taken under /SH) as the opener retries its lock:
+// for a round of the retry while it is refused, then the question, and
+// another round for each "y". Returns the last result of `attempt`, or
+// kLockRefused when the retry was given up ("n", or nobody to ask).
+int RetryAsking(const TextFiles& files, std::string_view name,
+                const std::function<int()>& attempt);
+
 // The board's context for the opener: its files and clock, /SH, NODE.LOG
 // for the answers, and the question through the session once a caller or
 // the SysOp has been admitted (never while a call is being answered, nor

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <exception>
+
 namespace testing_support {
 
 namespace {
@@ -21,6 +24,9 @@ bool RunKilledAt(int kill_at, StepHookSetter set_hook, const std::function<void(
     });
     try {
       operation();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "step %d: %s\n", kill_at, e.what());
+      _exit(kFailed);
     } catch (...) {
       _exit(kFailed);
     }
@@ -31,6 +37,27 @@ bool RunKilledAt(int kill_at, StepHookSetter set_hook, const std::function<void(
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), kFailed) << "the operation failed at step " << kill_at;
   return WEXITSTATUS(status) == kKilled;
+}
+
+Alongside::Alongside(const std::function<void()>& work) : pid_(fork()) {
+  if (pid_ == 0) {
+    try {
+      work();
+    } catch (...) {
+      _exit(kFailed);
+    }
+    _exit(0);
+  }
+}
+
+bool Alongside::Join() {
+  if (pid_ > 0) {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    done_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_ = -1;
+  }
+  return done_;
 }
 
 }  // namespace testing_support

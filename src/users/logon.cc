@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/board.h"
-#include "core/error_context.h"
 #include "core/events.h"
 #include "io/display_file.h"
 #include "io/error_line.h"
@@ -16,12 +15,13 @@
 #include "io/prompts.h"
 #include "logs/node_log.h"
 #include "rights/access.h"
+#include "store/shared_text.h"
 #include "store/text_file.h"
 #include "store/who_is_on.h"
 #include "text/text.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 
 namespace users {
 
@@ -157,13 +157,12 @@ void UpdateLogonRecord(Board& board, const FoundUser& found) {
   }
   const platform::ClockReading now = board.os.clock.Now();
   const bool sysop_rule = board.Has("/SY") && call.local_mode;
-  UserLog log = OpenUserLog(board);
-  if (call.user_number == 0) {
+  const bool registering = call.user_number == 0;
+  if (registering) {
     const int access = sysop_rule ? 1440 : board.settings.new_user_access;
     const int security = sysop_rule ? 999 : board.settings.new_user_security;
     user = NewUserRecord(call.first_name, call.last_name, call.password, call.calling_from, access,
                          security, now.date, now.time, found.name_hash);
-    call.user_number = log.count() + 1;
   } else {
     MendRecord(board, user, call.user_number);
   }
@@ -176,8 +175,17 @@ void UpdateLogonRecord(Board& board, const FoundUser& found) {
   // A record from an older USER.LOG holds the password in the clear, or one
   // of a name's accounts has a salt of its own: store it hashed with the name's.
   if (found.needs_rehash) user.password = HashPassword(call.password, found.name_hash);
-  log.Write(call.user_number, user);
-  log.Close();
+  // The passwords are hashed by now: no digest is made with a lock held.
+  UserFile file = OpenUserFile(board);
+  if (registering) {
+    bool already = false;
+    const int number = file.Register(user, call.password, found.searched, already);
+    TakeCurrentUser(board, number, already ? file.Read(number) : user);
+  } else {
+    TakeCurrentUser(board, call.user_number,
+                    file.Update(call.user_number, call.user_as_stored, user));
+  }
+  file.Close();
   LogUserRecord(board);
   call.logon_time = now.seconds_since_midnight;
   call.logon_recorded = true;
@@ -290,8 +298,10 @@ void ConfirmLogOff(Board& board) {
   if (!io::YesNo(board, "Log off")) return;
   io::ShowDisplayFile(board, "", "goodbye.blt", false, 0);
   if (!board.call.last_on.empty()) {
-    core::ErrorContext absent_is_fine(board, 64);
-    board.os.files.Remove("waiting\\" + text::Trim(board.call.user.user_id) + ".wtg");
+    // Only what he was shown: a notice that came since stays for his next call.
+    store::RemoveIfUnchanged(store::TextFilesOf(board),
+                             "waiting\\" + text::Trim(board.call.user.user_id) + ".wtg",
+                             board.messages.mail_shown_length);
   }
   core::EndRun(board, true, 0);
 }
@@ -299,12 +309,15 @@ void ConfirmLogOff(Board& board) {
 void StoreDailyAccounting(Board& board) {
   const int minutes = rights::SessionMinutes(board);
   logs::WriteNodeLog(board, "Time used: " + text::BlankNum(minutes) + " minute(s)");
-  UserLog log = OpenUserLog(board);
-  core::UserRecord stored = log.Read(board.call.user_number);
-  const int today = stored.last_on_date == board.Today() ? stored.minutes_today : 0;
-  stored.minutes_today = static_cast<std::int16_t>(today + minutes);
-  log.Write(board.call.user_number, stored);
+  const std::string today = board.Today();
+  const core::UserRecord stored =
+      OpenUserFile(board).Change(board.call.user_number, [&](core::UserRecord& record) {
+        const int before = record.last_on_date == today ? record.minutes_today : 0;
+        record.minutes_today = static_cast<std::int16_t>(before + minutes);
+        return true;
+      });
   board.call.user.minutes_today = stored.minutes_today;
+  board.call.user_as_stored.minutes_today = stored.minutes_today;
 }
 
 }  // namespace users

@@ -10,7 +10,7 @@
 #include "store/who_is_on.h"
 #include "testing/test_board.h"
 #include "users/password_hash.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_record.h"
 
 namespace users {

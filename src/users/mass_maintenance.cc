@@ -34,14 +34,13 @@ void ShowHelp(core::Board& board, LevelKind kind) {
 
 // One pass over every record: a dot each, ESC stops it. `change` alters
 // the record and returns true when it is to be written back.
-void RecordPass(core::Board& board, UserLog& log,
+void RecordPass(core::Board& board, UserFile& file,
                 const std::function<bool(core::UserRecord&)>& change) {
-  const int count = log.count();
+  const int count = file.count();
   for (int n = 1; n <= count; ++n) {
     if (io::PollKey(board, false).abort) break;
     io::Out(board, ".~;");
-    core::UserRecord user = log.Read(n);
-    if (change(user)) log.Write(n, user);
+    file.Change(n, change);  // each record as it is now, under its lock
   }
   io::Out(board, "");
   io::Out(board, "");
@@ -135,7 +134,7 @@ void ProtectMenu(core::Board& board, ExpelProtection& protection) {
   while (!leave) io::RunMenu(board, menu);
 }
 
-void ExpelUsers(core::Board& board, UserLog& log) {
+void ExpelUsers(core::Board& board, UserFile& file) {
   ExpelProtection protection;
   for (;;) {
     const io::Reply reply = io::AskMenu(
@@ -143,7 +142,7 @@ void ExpelUsers(core::Board& board, UserLog& log) {
         "Enter last-on date to begin at (MM-DD-YY), Protect (CR), List, Quit (ESC)", 9);
     if (reply.Is("q") || reply.abort) return;
     if (reply.Is("l")) {
-      ListUsers(board, log);
+      ListUsers(board, file.log());
       continue;
     }
     if (reply.Is("p") || reply.cr) {
@@ -169,7 +168,7 @@ void ExpelUsers(core::Board& board, UserLog& log) {
     io::Out(board, "");
     io::Out(board, "Expelling users...~;");
     int expelled = 0;
-    RecordPass(board, log, [&](core::UserRecord& user) {
+    RecordPass(board, file, [&](core::UserRecord& user) {
       if (!ShouldExpel(user, *date, protection)) return false;
       user.deleted = -1;
       ++expelled;
@@ -179,12 +178,12 @@ void ExpelUsers(core::Board& board, UserLog& log) {
   }
 }
 
-void UnexpelUsers(core::Board& board, UserLog& log) {
+void UnexpelUsers(core::Board& board, UserFile& file) {
   if (!io::YesNo(board, "Unexpel users")) return;
   io::Out(board, "");
   io::Out(board, "Unexpelling users...~;");
   int unexpelled = 0;
-  RecordPass(board, log, [&](core::UserRecord& user) {
+  RecordPass(board, file, [&](core::UserRecord& user) {
     if (user.deleted == 0) return false;
     user.deleted = 0;
     ++unexpelled;
@@ -193,12 +192,12 @@ void UnexpelUsers(core::Board& board, UserLog& log) {
   io::Out(board, NumStr(unexpelled) + " user(s) unexpelled~n");
 }
 
-void ResetRatios(core::Board& board, UserLog& log) {
+void ResetRatios(core::Board& board, UserFile& file) {
   if (!io::YesNo(board, "Reset all DL/UL ratios to 1:1")) return;
   io::Out(board, "");
   io::Out(board, "Resetting ratios...~;");
   int reset = 0;
-  RecordPass(board, log, [&](core::UserRecord& user) {
+  RecordPass(board, file, [&](core::UserRecord& user) {
     if (user.downloads == 0 && user.uploads == 0) return false;
     user.downloads = user.uploads = 0;
     ++reset;
@@ -207,7 +206,7 @@ void ResetRatios(core::Board& board, UserLog& log) {
   io::Out(board, NumStr(reset) + " DL/UL ratio(s) reset~n");
 }
 
-void MassLevelChange(core::Board& board, UserLog& log) {
+void MassLevelChange(core::Board& board, UserFile& file) {
   for (;;) {
     io::Out(board, "");
     io::Out(board, "LEVELS");
@@ -231,7 +230,7 @@ void MassLevelChange(core::Board& board, UserLog& log) {
     io::Out(board, "");
     io::Out(board, "Replacing levels...~;");
     int access_changes = 0, security_changes = 0, updated = 0;
-    RecordPass(board, log, [&](core::UserRecord& user) {
+    RecordPass(board, file, [&](core::UserRecord& user) {
       bool changed = false;
       if (user.access_level == access_search.level &&
           user.access_level != access_replace.level) {
@@ -282,14 +281,14 @@ std::optional<SelectedLevel> SelectLevel(core::Board& board) {
   }
 }
 
-void MassMenu(core::Board& board, UserLog& log) {
+void MassMenu(core::Board& board, UserFile& file) {
   bool leave = false;
   const io::Menu menu{"MASS",
                       {
-                          {"Expel", [&](auto&) { ExpelUsers(board, log); }, Role::kDefault},
-                          {"Unexpel", [&](auto&) { UnexpelUsers(board, log); }},
-                          {"Levels", [&](auto&) { MassLevelChange(board, log); }},
-                          {"Ratios", [&](auto&) { ResetRatios(board, log); }},
+                          {"Expel", [&](auto&) { ExpelUsers(board, file); }, Role::kDefault},
+                          {"Unexpel", [&](auto&) { UnexpelUsers(board, file); }},
+                          {"Levels", [&](auto&) { MassLevelChange(board, file); }},
+                          {"Ratios", [&](auto&) { ResetRatios(board, file); }},
                           {"Quit", [&](auto&) { leave = true; }, Role::kQuit},
                       }};
   while (!leave) io::RunMenu(board, menu);

@@ -15,7 +15,7 @@ namespace users {
 
 enum class LevelKind { kAccess, kSecurity };
 
-void MassMenu(core::Board& board, UserLog& log);
+void MassMenu(core::Board& board, UserFile& file);
 
 // The EXPEL protections, set to these defaults each time EXPEL is entered.
 struct ExpelProtection {

@@ -11,7 +11,7 @@
 #include "text/text.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_info.h"
 
 namespace users {

@@ -7,7 +7,7 @@
 #include "testing/kill_points.h"
 #include "testing/test_board.h"
 #include "users/user_db_recovery.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_log_fixture.h"
 #include "users/user_maintenance.h"
 
@@ -112,6 +112,23 @@ TEST(UserDbCrashTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewDatabase) {
   EXPECT_GT(saw_sorted, 0);
   std::printf("maintenance killed at %d steps: %d old, %d rebuilt, %d sorted\n", kill_at - 1, saw_old,
               saw_rebuilt, saw_sorted);
+}
+
+// With other lines on the board, a USER.TMP or USER.NEW may be a pass
+// being written now: a line's open leaves them, and USER.LOG, as they are.
+TEST(UserDbCrashTest, ALineOfASharedBoardLeavesAnotherPassFilesAlone) {
+  const Database db = Fixture();
+  testing_support::TestBoard t("/RU /SH");
+  Install(t, db);
+  t.WriteFile("USER.TMP", "being written");
+  t.WriteFile("USER.NEW", db.user_bak);
+  t.WriteFile("INDEX.NEW", "new index\r\n");
+  OpenUserFile(t.board());
+  OpenUserLog(t.board()).Close();
+  EXPECT_EQ(t.ReadFile("USER.TMP"), "being written");
+  EXPECT_EQ(t.ReadFile("USER.NEW"), db.user_bak);
+  EXPECT_EQ(t.ReadFile("INDEX.NEW"), "new index\r\n");
+  EXPECT_EQ(Read(t).user_log, db.user_log);
 }
 
 }  // namespace

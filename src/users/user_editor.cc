@@ -13,6 +13,7 @@
 #include "users/levels_help.h"
 #include "users/mass_maintenance.h"
 #include "users/settings_menu.h"
+#include "users/current_user.h"
 #include "users/user_info.h"
 
 namespace users {
@@ -40,7 +41,9 @@ class OwnRecordReloaded {
     if (call.user_number < 1) return;
     try {
       UserLog log = OpenUserLog(board_);
-      if (call.user_number <= log.count()) call.user = log.Read(call.user_number);
+      if (call.user_number <= log.count()) {
+        TakeCurrentUser(board_, call.user_number, log.Read(call.user_number));
+      }
     } catch (...) {
       // Unreadable now: the record in memory stays as the log-in left it.
     }
@@ -54,7 +57,7 @@ class OwnRecordReloaded {
 
 class Editor {
  public:
-  Editor(core::Board& board, UserLog& log) : board_(board), log_(log) {}
+  Editor(core::Board& board, UserFile& file) : board_(board), file_(file) {}
 
   void Run() {
     using Role = io::Command::Role;
@@ -62,7 +65,7 @@ class Editor {
     while (!leave) {
       if (changed_) {
         changed_ = false;
-        log_.Write(number_, shown_);
+        Store();
         logs::WriteNodeLog(board_, "CHANGED SETTING(S) on " + FullName(shown_) + " (User #" +
                                        text::BlankNum(number_) + ")");
       }
@@ -74,12 +77,12 @@ class Editor {
               {"Prior", [&](auto&) { number_ = std::max(1, number_ - 1); }, Role::kPlain, "p-"},
               io::Command::Number("#", [&](const io::Reply& r) { number_ = r.value; }),
               {"Go", [&](auto&) { GoToUser(); }},
-              {"List", [&](auto&) { ListUsers(board_, log_); }},
+              {"List", [&](auto&) { ListUsers(board_, file_.log()); }},
               {"Access", [&](auto&) { ChangeLevel(LevelKind::kAccess); }},
               {"Security", [&](auto&) { ChangeLevel(LevelKind::kSecurity); }},
               {shown_.deleted != 0 ? "Undelete" : "Delete", [&](auto&) { ToggleDeleted(); },
                Role::kPlain, "du"},
-              {"Mass", [&](auto&) { MassMenu(board_, log_); }},
+              {"Mass", [&](auto&) { MassMenu(board_, file_); }},
               {"Quit", [&](auto&) { leave = true; }, Role::kQuit},
           },
           6};
@@ -91,9 +94,9 @@ class Editor {
 
  private:
   void ShowUserNumber() {
-    const int count = log_.count();
+    const int count = file_.count();
     if (number_ < 1 || number_ > count) number_ = 1;
-    shown_ = log_.Read(number_);
+    shown_ = read_ = file_.Read(number_);
     ShowUserInfo(board_, shown_, MinutesLeftAtLogon(shown_));
     io::Out(board_, "");
     io::Out(board_, "User #" + text::BlankNum(number_) + " of" + text::BlankNum(count) + "~;");
@@ -124,7 +127,7 @@ class Editor {
   void ToggleDeleted() {
     const bool undelete = shown_.deleted != 0;
     shown_.deleted = undelete ? 0 : -1;
-    log_.Write(number_, shown_);
+    Store();
     io::Out(board_, "");
     io::Out(board_, std::string(undelete ? "UN" : "") + "DELETED user #" + text::BlankNum(number_) +
                         "~n");
@@ -136,17 +139,22 @@ class Editor {
           board_, "GO", "Enter user number or letter to go to, List (CR), Quit (ESC)", 6);
       if (reply.abort) return;
       if (reply.cr) {
-        ListUsers(board_, log_);
+        ListUsers(board_, file_.log());
         continue;
       }
-      number_ = UserNumberFor(board_, reply, log_.count());
+      number_ = UserNumberFor(board_, reply, file_.count());
       return;
     }
   }
 
+  // The SysOp's changes to the record shown, carried onto the record as the
+  // file holds it now: what the user's own line stored meanwhile is kept.
+  void Store() { shown_ = read_ = file_.Update(number_, read_, shown_); }
+
   core::Board& board_;
-  UserLog& log_;
-  core::UserRecord shown_;
+  UserFile& file_;
+  core::UserRecord read_;   // the record as read from the file
+  core::UserRecord shown_;  // ... and as the SysOp has changed it
   int number_ = 0;
   bool changed_ = false;
 };
@@ -188,7 +196,9 @@ void ListFrom(core::Board& board, const UserLog& log, int start,
 
 int UserNumberFor(core::Board& board, const io::Reply& reply, int record_count) {
   int number = reply.value;
-  if (number == 0) number = FirstRecordForLetter(board, reply.typed, record_count);
+  if (number == 0) {
+    number = FirstRecordForLetter(LoadUserIndex(board.os.files), reply.typed, record_count);
+  }
   return number >= 1 && number <= record_count ? number : 1;
 }
 
@@ -215,13 +225,13 @@ void UsersEditor(core::Board& board) {
   }
   logs::WriteNodeLog(board, "Accessed USERS editor");
   OwnRecordReloaded reload(board);
-  UserLog log = OpenUserLog(board);
-  if (log.count() == 0) {
+  UserFile file = OpenUserFile(board);
+  if (file.count() == 0) {
     io::Out(board, "");
     io::Out(board, "No users in USER.LOG");
     return;
   }
-  Editor(board, log).Run();
+  Editor(board, file).Run();
 }
 
 }  // namespace users

@@ -1,24 +1,17 @@
 #include "users/user_file.h"
 
+#include <algorithm>
 #include <vector>
 
-#include "core/board.h"
 #include "core/run_control.h"
-#include "io/output.h"
-#include "io/prompt_input.h"
 #include "text/text.h"
 #include "users/password_hash.h"
-#include "users/user_db_recovery.h"
 
 namespace users {
 
 namespace {
 
 constexpr int kSearchChunk = 128;  // records read at once by the search
-
-UserLog OpenRecordFile(core::Board& board, std::string_view name) {
-  return UserLog::Open(UserDbPath(board, name), true);
-}
 
 bool IsDeleted(const unsigned char* raw) { return raw[2] == 0xFF && raw[3] == 0xFF; }
 
@@ -58,31 +51,74 @@ class RecordWindow {
 
 }  // namespace
 
-UserLog OpenUserLog(core::Board& board) {
-  // Under /SH only the board lock's exclusive holder repairs: another line's
-  // files beside USER.LOG may be a maintenance at work.
-  if (board.AloneOnBoard()) RecoverUserDatabase(board);
-  return OpenRecordFile(board, kUserLogName);
+UserFile UserFile::Open(platform::FileSystem& files, platform::Clock& clock,
+                        std::string_view name) {
+  const auto path = files.Resolve(name);
+  if (!path) throw core::BoardError(64);  // Bad file name
+  return UserFile(UserLog::Open(*path, true), clock);
 }
 
-UserLog OpenUserBak(core::Board& board) { return OpenRecordFile(board, kUserBakName); }
-
-void SaveCurrentUser(core::Board& board, UserLog& log, bool moved) {
-  core::CallState& call = board.call;
-  if (call.user_number < 1) return;
-  if (moved) {
-    core::UserRecord old_slot = call.user;
-    old_slot.deleted = -1;
-    log.Write(call.user_number, old_slot);
-    call.user.deleted = 0;
-    call.user_number = log.count() + 1;
+int UserFile::Register(const core::UserRecord& record, std::string_view typed_password,
+                       int searched, bool& already) {
+  already = false;
+  int count = 0;
+  const platform::FileLock lock = log_.LockAppend(*clock_, count);
+  const std::string upper_first = text::Upper(record.first_name);
+  const std::string upper_last = text::Upper(record.last_name);
+  for (int p = std::max(searched, 0) + 1; p <= count; ++p) {
+    unsigned char raw[kUserRecordSize];
+    log_.ReadRaw(p, 1, raw);
+    if (IsDeleted(raw) || !NameEquals(raw + 12, upper_first) || !NameEquals(raw + 38, upper_last)) {
+      continue;
+    }
+    const core::UserRecord stored = DecodeUserRecord(raw);
+    if (stored.password == record.password || VerifyPassword(stored.password, typed_password)) {
+      already = true;
+      return p;
+    }
   }
-  log.Write(call.user_number, call.user);
+  log_.Write(count + 1, record);
+  return count + 1;
 }
 
-void SaveCurrentUser(core::Board& board, bool moved) {
-  UserLog log = OpenUserLog(board);
-  SaveCurrentUser(board, log, moved);
+core::UserRecord UserFile::Change(int number,
+                                  const std::function<bool(core::UserRecord&)>& change) {
+  const platform::FileLock lock = log_.LockRecord(*clock_, number);
+  const core::UserRecord stored = log_.Read(number);
+  core::UserRecord changed = stored;
+  if (!change(changed)) return stored;
+  log_.Write(number, changed);
+  return changed;
+}
+
+core::UserRecord UserFile::Update(int number, const core::UserRecord& before,
+                                  const core::UserRecord& after) {
+  return Change(number, [&](core::UserRecord& stored) {
+    CarryChanges(before, after, stored);
+    return true;
+  });
+}
+
+core::UserRecord UserFile::Move(int& number, const core::UserRecord& before,
+                                const core::UserRecord& after) {
+  // The old record is held from its reading to its marking; the append
+  // lock only while the copy is added. Nobody takes the two the other way
+  // round.
+  const platform::FileLock old_record = log_.LockRecord(*clock_, number);
+  core::UserRecord stored = log_.Read(number);
+  CarryChanges(before, after, stored);
+  stored.deleted = 0;
+  int moved_to = 0;
+  {
+    const platform::FileLock append = log_.LockAppend(*clock_, moved_to);
+    ++moved_to;
+    log_.Write(moved_to, stored);
+  }
+  core::UserRecord old_slot = stored;
+  old_slot.deleted = -1;
+  log_.Write(number, old_slot);
+  number = moved_to;
+  return stored;
 }
 
 namespace {
@@ -127,6 +163,7 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
   RecordWindow window(log);
   PasswordCheck check(password);
   FoundUser found;
+  found.searched = n;
   WalkRange(range, n, {}, [&](int p) {
     const unsigned char* raw = window.Get(p);
     if (IsDeleted(raw) || !NameEquals(raw + 12, upper_first) || !NameEquals(raw + 38, upper_last)) {
@@ -146,53 +183,8 @@ FoundUser SearchUserLog(const UserLog& log, const UserIndex& index, std::string_
   });
   check.SpendOneDigest();
   const bool ran = WalkRange(range, n, before_each, [&](int p) { return p != found.number; });
-  if (!ran) return {0, false, {}, std::move(found.name_hash)};  // stopped: not found
+  if (!ran) return {0, false, {}, std::move(found.name_hash), n};  // stopped: not found
   return found;
-}
-
-FoundUser FindUser(core::Board& board, std::string_view first, std::string_view last,
-                   std::string_view password, SearchDisplay display) {
-  const bool shown = display == SearchDisplay::kShown;
-  UserLog log = OpenUserLog(board);
-  if (shown) {
-    io::Out(board, "");
-    io::Out(board, "Checking" + text::BlankNum(log.count()) + " users...~;");
-  }
-  std::function<bool()> before_each;
-  if (shown) {
-    before_each = [&board] {
-      if (io::PollKey(board, false).abort) return false;
-      io::Out(board, ".~;");
-      return true;
-    };
-  }
-  FoundUser found = SearchUserLog(log, LoadUserIndex(board), first, last, password, before_each,
-                                  board.call.local_mode);
-  if (found.number > 0) {
-    board.call.user = found.record;
-    board.call.user_number = found.number;
-  } else {
-    const platform::ClockReading now = board.os.clock.Now();
-    FillUnknownCaller(board.call.user, now.date, now.time);
-    board.call.user_number = 0;
-  }
-  if (shown) io::Out(board, "");
-  return found;
-}
-
-void ShowUserTags(core::Board& board, const core::UserRecord& record) {
-  if (record.deleted != 0) io::Out(board, " (Deleted)~;");
-  if (record.access_level == 0) io::Out(board, " (Locked out)~;");
-  switch (record.security_level) {
-    case 999: io::Out(board, " (SysOp)~;"); break;
-    case 998: io::Out(board, " (CoSysOp)~;"); break;
-    case 997: io::Out(board, " (Super User)~;"); break;
-    case 996: io::Out(board, " (Preferred User)~;"); break;
-    case 995: io::Out(board, " (Visiting SysOp)~;"); break;
-    case -1: io::Out(board, " (Net User)~;"); break;
-    default: break;
-  }
-  io::Out(board, "");
 }
 
 }  // namespace users

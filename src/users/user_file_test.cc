@@ -1,3 +1,4 @@
+#include "users/current_user.h"
 #include "users/user_file.h"
 
 #include <gmock/gmock.h>

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/board.h"
-#include "platform/file_system.h"
 #include "text/text.h"
 #include "users/user_db_recovery.h"
 
@@ -41,8 +39,8 @@ std::string FormatUserIndex(const UserIndex& index) {
   return text;
 }
 
-UserIndex LoadUserIndex(core::Board& board) {
-  auto path = board.os.files.Resolve(kIndexLogName);
+UserIndex LoadUserIndex(const platform::FileSystem& files) {
+  auto path = files.Resolve(kIndexLogName);
   if (!path) return WholeFileIndex();
   platform::TextFile file;
   if (file.Open(*path, platform::TextFile::Mode::kInput, false) != 0) return WholeFileIndex();
@@ -64,12 +62,8 @@ IndexRange LookUpUserIndex(const UserIndex& index, std::string_view name) {
   return {index.entry[k - 1] - 1, index.entry[next - 1] + 1, index.entry[25]};
 }
 
-IndexRange LookUpUserIndex(core::Board& board, std::string_view name) {
-  return LookUpUserIndex(LoadUserIndex(board), name);
-}
-
-int FirstRecordForLetter(core::Board& board, std::string_view name, int record_count) {
-  const int first = LoadUserIndex(board).entry[IndexLetter(name) - 1];
+int FirstRecordForLetter(const UserIndex& index, std::string_view name, int record_count) {
+  const int first = index.entry[IndexLetter(name) - 1];
   return first >= 1 && first <= record_count ? first : 1;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace core { struct Board; }
+#include "platform/file_system.h"
 
 namespace users {
 
@@ -38,7 +38,7 @@ UserIndex ParseUserIndex(std::string_view text);
 // The text of INDEX.LOG for the entries.
 std::string FormatUserIndex(const UserIndex& index);
 // Reads INDEX.LOG; missing or unreadable, the whole-file index.
-UserIndex LoadUserIndex(core::Board& board);
+UserIndex LoadUserIndex(const platform::FileSystem& files);
 
 // 1 to 26: the letter of the upper-cased first character; an empty name
 // counts as "a" and any other initial gives 1 (looked for with A).
@@ -46,8 +46,7 @@ int IndexLetter(std::string_view name);
 // start = entry(k) - 1; end marker = entry(k + 1) + 1 (k + 1 past 26 is 26);
 // tail = entry(26).
 IndexRange LookUpUserIndex(const UserIndex& index, std::string_view name);
-IndexRange LookUpUserIndex(core::Board& board, std::string_view name);
 // Entry k of the index for the letter or name; outside 1 to count gives 1.
-int FirstRecordForLetter(core::Board& board, std::string_view name, int record_count);
+int FirstRecordForLetter(const UserIndex& index, std::string_view name, int record_count);
 
 }  // namespace users

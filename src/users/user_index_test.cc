@@ -49,14 +49,17 @@ TEST(UserIndexTest, LookUpGivesBlockStartEndMarkerAndTail) {
 
 TEST(UserIndexTest, FirstRecordForLetterComesFromIndexLogWithinTheFile) {
   testing_support::TestBoard t;
-  EXPECT_EQ(FirstRecordForLetter(t.board(), "m", 50), 1);  // no INDEX.LOG
+  auto first_for = [&t](std::string_view name, int count) {
+    return FirstRecordForLetter(LoadUserIndex(t.board().os.files), name, count);
+  };
+  EXPECT_EQ(first_for("m", 50), 1);  // no INDEX.LOG
   std::vector<int> entries;
   for (int k = 1; k <= 26; ++k) entries.push_back(k * 2);
   t.WriteFile("INDEX.LOG", fixture::IndexText(entries));
-  EXPECT_EQ(FirstRecordForLetter(t.board(), "m", 50), 26);
-  EXPECT_EQ(FirstRecordForLetter(t.board(), "Mary", 50), 26);
-  EXPECT_EQ(FirstRecordForLetter(t.board(), "z", 50), 1);  // 52 lies outside the file
-  EXPECT_EQ(FirstRecordForLetter(t.board(), "1", 50), 2);
+  EXPECT_EQ(first_for("m", 50), 26);
+  EXPECT_EQ(first_for("Mary", 50), 26);
+  EXPECT_EQ(first_for("z", 50), 1);  // 52 lies outside the file
+  EXPECT_EQ(first_for("1", 50), 2);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/file_system.h"
 #include "text/text.h"
 #include "users/user_db_recovery.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_index.h"
 
 namespace users {
@@ -193,7 +193,7 @@ void SortUserLog(core::Board& board) {
   try {
     UserLog log = OpenUserLog(board);
     n = log.count();
-    UserIndex index = LoadUserIndex(board);
+    UserIndex index = LoadUserIndex(board.os.files);
     if (index.entry[25] > n + 1) index = WholeFileIndex();
 
     // The blocks' bounds: record 1, each block start, the end of the file.

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "testing/test_board.h"
-#include "users/user_file.h"
+#include "users/current_user.h"
 #include "users/user_log_fixture.h"
 
 namespace users {

@@ -130,6 +130,34 @@ core::UserRecord NewUserRecord(std::string_view first, std::string_view last,
   return r;
 }
 
+void CarryChanges(const core::UserRecord& before, const core::UserRecord& after,
+                  core::UserRecord& stored) {
+  auto carry = [](const auto& was, const auto& now, auto& into) {
+    if (now != was) into = now;
+  };
+  carry(before.version, after.version, stored.version);
+  carry(before.deleted, after.deleted, stored.deleted);
+  carry(before.user_id, after.user_id, stored.user_id);
+  carry(before.first_name, after.first_name, stored.first_name);
+  carry(before.last_name, after.last_name, stored.last_name);
+  carry(before.password, after.password, stored.password);
+  carry(before.calling_from, after.calling_from, stored.calling_from);
+  carry(before.access_level, after.access_level, stored.access_level);
+  carry(before.security_level, after.security_level, stored.security_level);
+  carry(before.downloads, after.downloads, stored.downloads);
+  carry(before.uploads, after.uploads, stored.uploads);
+  carry(before.screen_length, after.screen_length, stored.screen_length);
+  carry(before.backspacing, after.backspacing, stored.backspacing);
+  carry(before.tab_setting, after.tab_setting, stored.tab_setting);
+  carry(before.registered_date, after.registered_date, stored.registered_date);
+  carry(before.registered_time, after.registered_time, stored.registered_time);
+  carry(before.last_on_date, after.last_on_date, stored.last_on_date);
+  carry(before.last_on_time, after.last_on_time, stored.last_on_time);
+  carry(before.times_on, after.times_on, stored.times_on);
+  carry(before.minutes_today, after.minutes_today, stored.minutes_today);
+  carry(before.reserved, after.reserved, stored.reserved);
+}
+
 void FillUnknownCaller(core::UserRecord& r, std::string_view today, std::string_view now) {
   r.deleted = 0;
   r.user_id = "00000000";

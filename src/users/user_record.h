@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/board.h"
+#include "core/user_account.h"
 
 namespace users {
 
@@ -52,6 +52,12 @@ struct UserRecordCodec {
   }
   static core::UserRecord Decode(const unsigned char* in) { return DecodeUserRecord(in); }
 };
+
+// Every field in which `after` differs from `before` set in `stored` to
+// `after`'s: a change made to a copy of the record, carried onto the record
+// as the file holds it now. Fields neither changed keep `stored`'s.
+void CarryChanges(const core::UserRecord& before, const core::UserRecord& after,
+                  core::UserRecord& stored);
 
 // The caller's DL/UL ratio: (Downloads + 1) / (Uploads + 1), at least 1.
 long long UserRatio(const core::UserRecord& user);

@@ -93,9 +93,11 @@ int Listen(int* port) {
 }  // namespace
 
 Journal PrepareBoard(const std::filesystem::path& board_dir,
-                     const std::filesystem::path& source_dir) {
+                     const std::filesystem::path& source_dir, int numbered_lines) {
   std::filesystem::create_directories(board_dir / "files");
-  Put(board_dir / "VEKO.INI", kVekoIni);
+  Put(board_dir / "VEKO.INI",
+      std::string(kVekoIni) +
+          (numbered_lines > 0 ? "LINES=" + std::to_string(numbered_lines) + "\r\n" : ""));
   Put(board_dir / "FILES.INI",
       "FILES_AREA=Load test files\r\nFILES_PATH=files\r\nEND_OF_FILES=\r\n");
   Put(board_dir / "files" / "FILES.LST", "README.TXT        120 01-01-26  About this area\r\n");
@@ -161,11 +163,13 @@ void MakeMaintenanceDue(const std::filesystem::path& board_dir) {
 }
 
 LineSet::LineSet(std::filesystem::path board_dir, std::filesystem::path log_dir, int lines,
-                 std::string veko_binary, std::vector<std::string> environment)
+                 std::string veko_binary, std::vector<std::string> environment,
+                 bool numbered)
     : board_dir_(std::move(board_dir)),
       log_dir_(std::move(log_dir)),
       veko_(std::move(veko_binary)),
-      environment_(std::move(environment)) {
+      environment_(std::move(environment)),
+      numbered_(numbered) {
   environment_.insert(environment_.begin(), {"TERM=xterm", "LC_ALL=C.UTF-8", "LISTEN_FDS=1"});
   for (int i = 0; i < lines; ++i) {
     lines_.push_back(std::make_unique<Line>());
@@ -229,7 +233,9 @@ void LineSet::Loop(Line& line) {
       // Started under the lock, so that no run begins once Stop has begun.
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) break;
-      pid = SpawnProgram({veko_, "/RU", "/SH"}, board_dir_.string(), environment_, line.slave,
+      std::vector<std::string> command = {veko_, "/RU", "/SH"};
+      if (numbered_) command.push_back("/LI:" + std::to_string(line.number));
+      pid = SpawnProgram(command, board_dir_.string(), environment_, line.slave,
                          line.slave, line.slave, line.listener);
       line.pid = pid;
       line.ready = false;

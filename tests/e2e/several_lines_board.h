@@ -40,8 +40,9 @@ class LineDialer {
 // maintenance falls due unless the test moves it), and a board in use: one
 // user in USER.LOG and one message of his in MAIN. Returns those two as a
 // journal, to be kept like everything the callers add.
+// With `numbered_lines` above 0 VEKO.INI says LINES= that many.
 Journal PrepareBoard(const std::filesystem::path& board_dir,
-                     const std::filesystem::path& source_dir);
+                     const std::filesystem::path& source_dir, int numbered_lines = 0);
 
 // Makes the daily maintenance due at the next start of a run, as the first
 // start after midnight finds it (the stored date is another day's).
@@ -56,9 +57,12 @@ struct RunEnd {
 class LineSet : public LineDialer {
  public:
   // `log_dir` takes each line's console output (line-N.log); `environment`
-  // is added to every run's (NAME=VALUE).
+  // is added to every run's (NAME=VALUE). With `numbered`, each line's runs
+  // are given their line (/LI:n), which keeps its own NODE.LOG and transfer
+  // marker in its folder.
   LineSet(std::filesystem::path board_dir, std::filesystem::path log_dir, int lines,
-          std::string veko_binary, std::vector<std::string> environment = {});
+          std::string veko_binary, std::vector<std::string> environment = {},
+          bool numbered = false);
   ~LineSet();
   LineSet(const LineSet&) = delete;
   LineSet& operator=(const LineSet&) = delete;
@@ -100,6 +104,7 @@ class LineSet : public LineDialer {
   std::filesystem::path board_dir_, log_dir_;
   std::string veko_;
   std::vector<std::string> environment_;
+  bool numbered_ = false;
   std::vector<std::unique_ptr<Line>> lines_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;

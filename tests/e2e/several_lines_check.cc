@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/run_control.h"
+#include "messages/current_group.h"
 #include "messages/group_files.h"
 #include "users/user_file.h"
 #include "users/user_index.h"
@@ -391,53 +392,67 @@ class Checker {
     }
   }
 
-  void CheckNodeLog() {
-    // NODE.LOG and the full ones put aside as NODE.001, NODE.002, ...
-    std::vector<fs::path> logs = {Find(dir_, "node.log")};
+  // A line's NODE.LOG and the full ones put aside as NODE.001, NODE.002,
+  // ..., oldest first, in `folder` (the board directory for line 1, LINEn
+  // for a numbered line n).
+  static std::vector<fs::path> NodeLogsIn(const fs::path& folder) {
+    std::vector<fs::path> logs;
     for (int n = 1; n <= 999; ++n) {
       char name[16];
       std::snprintf(name, sizeof name, "node.%03d", n);
-      if (!fs::exists(Find(dir_, name))) break;
-      logs.push_back(Find(dir_, name));
+      if (!fs::exists(Find(folder, name))) break;
+      logs.push_back(Find(folder, name));
+    }
+    logs.push_back(Find(folder, "node.log"));
+    return logs;
+  }
+
+  void CheckNodeLog() {
+    std::vector<std::vector<fs::path>> lines = {NodeLogsIn(dir_)};
+    for (int n = 2; n <= 16; ++n) {
+      const fs::path folder = Find(dir_, "line" + std::to_string(n));
+      if (fs::is_directory(folder)) lines.push_back(NodeLogsIn(folder));
     }
     std::set<std::string> records;
     // What only a call writes; none of it may stand between the lines that
     // open and close a maintenance run (NODE.LOG is written at once here).
-    const char* const kCallRecords[] = {"RING:",          "CONNECT ",         "LOGGED IN as:",
-                                        "Logged off on ", "*** Posted message ***", "READ messages"};
-    bool maintaining = false;
-    // Here every run serves one call (RING: in NODE.LOG) and ends with it
-    // ("Run completed"); the runs quit at READY come after the last call. So
-    // the calls on line when a maintenance starts are the RINGs so far less
-    // the runs completed.
-    int rings = 0, completed = 0;
-    // Oldest first: NODE.001, NODE.002, ..., then NODE.LOG.
-    std::rotate(logs.begin(), logs.begin() + 1, logs.end());
-    for (const fs::path& log : logs) {
-      const std::string bytes = Slurp(log);
-      for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80) {
-        std::string record = bytes.substr(at, 80);
-        record.erase(record.find_last_not_of(' ') + 1);
-        if (record.rfind("RING:", 0) == 0) ++rings;
-        if (record.rfind("Run completed on ", 0) == 0) ++completed;
-        if (record == "OFF LINE:  Optimizing system") {
-          ++f_.maintenance_runs;
-          maintaining = true;
-          if (rings > completed) {
-            f_.maintenance_beside_calls += rings - completed;
-            Problem("maintenance beside a call",
-                    std::to_string(rings - completed) + " call(s) on line as it began");
+    const char* const kCallRecords[] = {"RING:",          "CONNECT ",
+                                        "LOGGED IN as:",  "Logged off on ",
+                                        "*** Posted message ***", "READ messages"};
+    for (const std::vector<fs::path>& logs : lines) {
+      bool maintaining = false;
+      // Here every run serves one call (RING: in NODE.LOG) and ends with it
+      // ("Run completed"); the runs quit at READY come after the last call.
+      // So the calls on line when a maintenance starts are the RINGs so far
+      // less the runs completed (all of them while the lines share one
+      // NODE.LOG; a numbered line's own only).
+      int rings = 0, completed = 0;
+      for (const fs::path& log : logs) {
+        const std::string bytes = Slurp(log);
+        for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80) {
+          std::string record = bytes.substr(at, 80);
+          record.erase(record.find_last_not_of(' ') + 1);
+          if (record.rfind("RING:", 0) == 0) ++rings;
+          if (record.rfind("Run completed on ", 0) == 0) ++completed;
+          if (record == "OFF LINE:  Optimizing system") {
+            ++f_.maintenance_runs;
+            maintaining = true;
+            if (rings > completed) {
+              f_.maintenance_beside_calls += rings - completed;
+              Problem("maintenance beside a call",
+                      std::to_string(rings - completed) + " call(s) on line as it began");
+            }
+          } else if (record == "ON LINE:  Optimization complete") {
+            maintaining = false;
+          } else if (maintaining) {
+            for (const char* call : kCallRecords) {
+              if (record.rfind(call, 0) != 0) continue;
+              ++f_.maintenance_beside_calls;
+              Problem("maintenance beside a call", record);
+            }
           }
-        } else if (record == "ON LINE:  Optimization complete") {
-          maintaining = false;
-        } else if (maintaining) {
-          for (const char* call : kCallRecords) {
-            if (record.rfind(call, 0) != 0) continue;
-            ++f_.maintenance_beside_calls;
-            Problem("maintenance beside a call", record);
-          }
+          records.insert(std::move(record));
         }
-        records.insert(std::move(record));
       }
     }
     auto expect = [&](const std::string& line, const std::string& what) {

@@ -5,10 +5,14 @@
 // what each caller was told (several_lines_check.h).
 //
 // One line keeps everything: that shows the callers and the checker sound.
-// Eight lines do not yet: the shared files are written without locks, so
-// users, posts, numbers, notices and counts are lost. Those tests are enabled
-// by the work that locks the shared files. scripts/bench-lines.sh runs the
-// sweep below over 1 to 16 lines and prints the table.
+// Eight lines keep every user, post, number, reply count, pointer, notice
+// and count too, each shared write being made under its lock: as runs of
+// /SH alone, sharing one NODE.LOG, and as numbered lines (/LI:n), each with
+// its NODE.LOG and transfer marker in its own folder. Uploads are made only
+// by numbered lines: runs without /LI:n share the marker VEKO.TMP, so one
+// line's transfer ending can make another's read as cancelled.
+// scripts/bench-lines.sh runs the sweep below over 1 to 16 numbered lines
+// and prints the table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,8 +114,20 @@ TEST(SeveralLinesE2eTest, OneLineKeepsEveryUserPostNoticeAndCount) {
 }
 
 // Enabled by the work that locks the shared files.
-TEST(SeveralLinesE2eTest, DISABLED_EightLinesKeepEveryUserPostNoticeAndCount) {
-  const LoadResult r = several_lines::RunLoad(Options(8, 25));
+TEST(SeveralLinesE2eTest, EightLinesKeepEveryUserPostNoticeAndCount) {
+  LoadOptions options = Options(8, 25);
+  options.sz.clear();  // no uploads: they share VEKO.TMP (see above)
+  const LoadResult r = several_lines::RunLoad(options);
+  ExpectKeptEverything(r, false);
+  std::cout << Report(r);
+}
+
+// Numbered lines (/LI:n of LINES=8), each with its own transfer marker and
+// NODE.LOG: the uploads go through as well.
+TEST(SeveralLinesE2eTest, EightNumberedLinesKeepEveryUploadToo) {
+  LoadOptions options = Options(8, 25);
+  options.numbered_lines = true;
+  const LoadResult r = several_lines::RunLoad(options);
   ExpectKeptEverything(r, HasSz());
   std::cout << Report(r);
 }
@@ -142,6 +158,7 @@ TEST(SeveralLinesBench, DISABLED_Sweep) {
   std::string table = several_lines::TableHeader(), details = several_lines::DetailHeader();
   for (const int lines : counts) {
     LoadOptions options = Options(lines, seconds != nullptr ? std::atof(seconds) : 120);
+    options.numbered_lines = true;
     const char* maintenance = std::getenv("VEKO_BENCH_MAINTENANCE");
     options.maintenance_midway = maintenance != nullptr && *maintenance != '\0';
     const LoadResult r = several_lines::RunLoad(options);

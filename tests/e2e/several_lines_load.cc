@@ -18,9 +18,11 @@ LoadResult RunLoad(const LoadOptions& options) {
   }
   result.dir = pattern;
   const std::filesystem::path board = result.dir / "board";
-  Journal seed = PrepareBoard(board, options.source_dir);
+  Journal seed =
+      PrepareBoard(board, options.source_dir, options.numbered_lines ? options.lines : 0);
 
-  LineSet lines(board, result.dir / "logs", options.lines, options.veko, options.environment);
+  LineSet lines(board, result.dir / "logs", options.lines, options.veko, options.environment,
+                options.numbered_lines);
   if (!lines.Start(&result.start_error)) return result;
 
   const int callers = options.callers > 0 ? options.callers : options.lines;

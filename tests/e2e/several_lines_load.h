@@ -26,6 +26,9 @@ struct LoadOptions {
   unsigned seed = 1;
   std::vector<std::string> environment;  // added to every run's
   bool keep_dir = false;                 // leave the board directory for a look
+  // Each line a numbered line of LINES= (/LI:n), with its own NODE.LOG and
+  // transfer marker in its folder.
+  bool numbered_lines = false;
 };
 
 struct LoadResult {
