@@ -113,7 +113,8 @@ TEST(SeveralLinesE2eTest, OneLineKeepsEveryUserPostNoticeAndCount) {
   std::cout << Report(r);
 }
 
-// Enabled by the work that locks the shared files.
+// Eight lines without line numbers (each run line 1 of its own, as /SH
+// alone gives): everything shared is kept but the uploads.
 TEST(SeveralLinesE2eTest, EightLinesKeepEveryUserPostNoticeAndCount) {
   LoadOptions options = Options(8, 25);
   options.sz.clear();  // no uploads: they share VEKO.TMP (see above)
@@ -132,12 +133,11 @@ TEST(SeveralLinesE2eTest, EightNumberedLinesKeepEveryUploadToo) {
   std::cout << Report(r);
 }
 
-// Enabled by the work that locks the shared files and keeps the daily
-// maintenance off a busy board: it runs once, when nobody is on. The board
-// lock does its part today (one run, no call beside it); the message base's
-// and the user file's own locks are the rest.
-TEST(SeveralLinesE2eTest, DISABLED_EightLinesWithTheDailyMaintenanceFallingDueMidway) {
+// The daily maintenance falls due halfway through eight numbered lines'
+// calls: it runs once, with no call beside it, and loses nothing of theirs.
+TEST(SeveralLinesE2eTest, EightLinesWithTheDailyMaintenanceFallingDueMidway) {
   LoadOptions options = Options(8, 30);
+  options.numbered_lines = true;
   options.maintenance_midway = true;
   const LoadResult r = several_lines::RunLoad(options);
   ExpectKeptEverything(r, HasSz());
