@@ -253,7 +253,7 @@ void BM_FindOverTenThousandEntries(benchmark::State& state) {
   core::Board board(core::Platform{console, clock, port, printer, file_system, runner});
   board.call.user.screen_length = 23;
   for (auto _ : state) {
-    board.input.nonstop = true;  // no More prompt
+    board.input.last.nonstop = true;  // no More prompt
     files::SearchForText(board, 0, "Big", "BIG\\", "NEEDLE");
   }
   state.SetItemsProcessed(state.iterations() * 10000);
