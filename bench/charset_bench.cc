@@ -12,8 +12,11 @@ namespace {
 
 std::string Display() {
   const std::string lines[] = {
-      "\x1b[1;37;44m\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb\x1b[0m\r\n",
-      "\xba Caf\x82 du Nord - Gr\x81\xe1" "e \xb0\xb1\xb2\xdb\xba\r\n",
+      "\x1b[1;37;"
+      "44m\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb\x1b["
+      "0m\r\n",
+      "\xba Caf\x82 du Nord - Gr\x81\xe1"
+      "e \xb0\xb1\xb2\xdb\xba\r\n",
       "\x1b[33mNew files since your last call:\x1b[0m 12 in 3 areas\r\n",
       "\xc8\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbc\r\n",
   };
@@ -37,7 +40,8 @@ void Out(benchmark::State& state, platform::Charset charset) {
     }
     benchmark::DoNotOptimize(sent.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(display.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(display.size()));
   state.counters["sent_bytes"] = static_cast<double>(sent.size());
 }
 
@@ -55,7 +59,8 @@ void BM_TypedInUtf8(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(board.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(typed.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(typed.size()));
 }
 
 BENCHMARK(BM_DisplayOutCp437)->Unit(benchmark::kMillisecond);

@@ -137,8 +137,9 @@ void ZmodemThroughTelnetRelay(benchmark::State& state, Direction direction) {
   fs::create_directories(receive);
   const fs::path script = BenchRoot() / (download ? "send.sh" : "receive.sh");
   // The drivers as the demo's ftx.bat runs them.
-  std::ofstream(script) << (download ? "exec /usr/bin/sz --binary --quiet \"$1\" 2>/dev/null\n"
-                                     : "cd \"$1\" && exec /usr/bin/rz --binary --quiet -y 2>/dev/null\n");
+  std::ofstream(script)
+      << (download ? "exec /usr/bin/sz --binary --quiet \"$1\" 2>/dev/null\n"
+                   : "cd \"$1\" && exec /usr/bin/rz --binary --quiet -y 2>/dev/null\n");
   int go[2], done[2];
   if (pipe2(go, O_CLOEXEC) != 0 || pipe2(done, O_CLOEXEC) != 0) return state.SkipWithError("pipe");
   const pid_t caller_pid = fork();
@@ -149,9 +150,10 @@ void ZmodemThroughTelnetRelay(benchmark::State& state, Direction direction) {
     char c;
     while (read(go[0], &c, 1) == 1) {
       const char status = static_cast<char>(
-          download ? caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet", "-y"}, receive.string())
-                   : caller.RunDriver({"/usr/bin/sz", "--binary", "--quiet", TransferFile().string()},
-                                      BenchRoot().string()));
+          download
+              ? caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet", "-y"}, receive.string())
+              : caller.RunDriver({"/usr/bin/sz", "--binary", "--quiet", TransferFile().string()},
+                                 BenchRoot().string()));
       if (write(done[1], &status, 1) != 1) break;
     }
     _exit(0);

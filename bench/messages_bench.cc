@@ -13,7 +13,6 @@
 // the whole header file in one read (RawFile). The peak resident memory of
 // the process after the searches is reported as the counter peak_rss_kb.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -82,7 +81,8 @@ messages::Draft Message(int lines) {
   m.from_id = "BWXX0001";
   m.subject = "A subject line of a fair length";
   for (int i = 0; i < lines; ++i) {
-    m.lines.push_back("Line " + std::to_string(i + 1) + " of a message, written at a typical length for text.");
+    m.lines.push_back("Line " + std::to_string(i + 1) +
+                      " of a message, written at a typical length for text.");
   }
   return m;
 }
@@ -173,13 +173,15 @@ BENCHMARK(BM_PostOneMessage)->SHAPES->Unit(benchmark::kMicrosecond);
 // The raw baselines: every header with one pread each, the same for the
 // last message's header and text records, and the header file in one read.
 void BM_RawScanHeaders(benchmark::State& state) {
-  const fs::path file = Group(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))) / "bench.hdr";
+  const fs::path file =
+      Group(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))) / "bench.hdr";
   const int fd = ::open(file.c_str(), O_RDONLY);
   const int count = static_cast<int>(fs::file_size(file) / messages::kHeaderSize);
   unsigned char record[messages::kHeaderSize];
   for (auto _ : state) {
     for (int r = 0; r < count; ++r) {
-      benchmark::DoNotOptimize(::pread(fd, record, sizeof record, static_cast<off_t>(r) * sizeof record));
+      benchmark::DoNotOptimize(
+          ::pread(fd, record, sizeof record, static_cast<off_t>(r) * sizeof record));
     }
   }
   ::close(fd);
@@ -191,14 +193,17 @@ void BM_RawReadLastMessage(benchmark::State& state) {
   const int hdr = ::open((dir / "bench.hdr").c_str(), O_RDONLY);
   const int msg = ::open((dir / "bench.msg").c_str(), O_RDONLY);
   const int lines = static_cast<int>(state.range(1)) + 1;
-  const off_t last_header = static_cast<off_t>(fs::file_size(dir / "bench.hdr")) - messages::kHeaderSize;
-  const off_t first_text = static_cast<off_t>(fs::file_size(dir / "bench.msg")) - lines * messages::kTextSize;
+  const off_t last_header =
+      static_cast<off_t>(fs::file_size(dir / "bench.hdr")) - messages::kHeaderSize;
+  const off_t first_text =
+      static_cast<off_t>(fs::file_size(dir / "bench.msg")) - lines * messages::kTextSize;
   unsigned char record[messages::kHeaderSize];
   for (auto _ : state) {
     benchmark::DoNotOptimize(::pread(hdr, record, messages::kHeaderSize, 0));
     benchmark::DoNotOptimize(::pread(hdr, record, messages::kHeaderSize, last_header));
     for (int i = 0; i < lines; ++i) {
-      benchmark::DoNotOptimize(::pread(msg, record, messages::kTextSize, first_text + i * messages::kTextSize));
+      benchmark::DoNotOptimize(
+          ::pread(msg, record, messages::kTextSize, first_text + i * messages::kTextSize));
     }
   }
   ::close(hdr);
@@ -207,7 +212,8 @@ void BM_RawReadLastMessage(benchmark::State& state) {
 BENCHMARK(BM_RawReadLastMessage)->SHAPES->Unit(benchmark::kMicrosecond);
 
 void BM_RawReadHeaderFile(benchmark::State& state) {
-  const fs::path file = Group(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))) / "bench.hdr";
+  const fs::path file =
+      Group(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))) / "bench.hdr";
   std::vector<char> bytes(fs::file_size(file));
   const int fd = ::open(file.c_str(), O_RDONLY);
   for (auto _ : state) benchmark::DoNotOptimize(::pread(fd, bytes.data(), bytes.size(), 0));

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -88,13 +88,15 @@ const messages::fixture::GroupBytes& GroupFor(GroupSize size) {
   auto& g = made[{size.messages, size.lines}];
   if (g.hdr.empty()) {
     std::vector<std::pair<std::string, long>> readers;
-    for (int i = 0; i < 2000; ++i) readers.push_back({"RD" + std::to_string(100000 + i), (i * 7919L) % size.messages});
+    for (int i = 0; i < 2000; ++i)
+      readers.push_back({"RD" + std::to_string(100000 + i), (i * 7919L) % size.messages});
     g = messages::fixture::Group(size.messages, size.lines, 1, readers);
   }
   return g;
 }
 
-void InstallGroup(const fs::path& dir, const std::string& name, const messages::fixture::GroupBytes& g) {
+void InstallGroup(const fs::path& dir, const std::string& name,
+                  const messages::fixture::GroupBytes& g) {
   WriteBytes(dir / (name + ".hdr"), g.hdr);
   WriteBytes(dir / (name + ".msg"), g.msg);
   WriteBytes(dir / (name + ".ptr"), g.ptr);
@@ -128,9 +130,10 @@ std::vector<fs::path> GroupPaths(const fs::path& dir, const std::string& name) {
 std::string UserLog(int count) {
   static std::string made;
   if (!made.empty()) return made;
-  const char* first[] = {"Aaron", "bob", "Carl", "dina", "Eve", "Frank", "gina", "Harry", "Ivy", "John",
-                         "karen", "Linda", "Mary", "nick", "Oscar", "Paul", "Quinn", "rita", "Sam", "Tina",
-                         "Ursula", "Victor", "wendy", "Xavier", "Yves", "zoe"};
+  const char* first[] = {"Aaron",  "bob",   "Carl",   "dina",  "Eve",   "Frank", "gina",
+                         "Harry",  "Ivy",   "John",   "karen", "Linda", "Mary",  "nick",
+                         "Oscar",  "Paul",  "Quinn",  "rita",  "Sam",   "Tina",  "Ursula",
+                         "Victor", "wendy", "Xavier", "Yves",  "zoe"};
   const char* last[] = {"Smith", "jones", "Brown", "Wilson", "Taylor", "Evans", "Walker", "Green"};
   std::mt19937 random(1994);
   made.reserve(static_cast<std::size_t>(count) * users::kUserRecordSize);
@@ -164,7 +167,9 @@ void InstallBoard(const fs::path& dir) {
   std::string group_ini;
   for (int g = 0; g < kGroups; ++g) {
     InstallGroup(dir, GroupName(g), GroupFor(kTwentyLines));
-    if (g > 0) group_ini += "GROUP_NAME=Group " + std::to_string(g) + "\r\nGROUP_FILENAME=" + GroupName(g) + "\r\n";
+    if (g > 0)
+      group_ini +=
+          "GROUP_NAME=Group " + std::to_string(g) + "\r\nGROUP_FILENAME=" + GroupName(g) + "\r\n";
   }
   WriteBytes(dir / "group.ini", group_ini + "END_OF_GROUPS=\r\n");
 }
@@ -196,8 +201,9 @@ void BM_ScrollGroup(benchmark::State& state) {
     state.ResumeTiming();
     messages::ScrollGroupFiles(b.board, "main");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(GroupFor(size).hdr.size() + GroupFor(size).msg.size()));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations()) *
+      static_cast<std::int64_t>(GroupFor(size).hdr.size() + GroupFor(size).msg.size()));
 }
 BENCHMARK(BM_ScrollGroup)->Args({1559, 20})->Args({9999, 2})->Unit(benchmark::kMillisecond);
 
@@ -238,7 +244,8 @@ double MedianSeconds(const std::function<void()>& prepare, const std::function<v
     prepare();
     const auto started = std::chrono::steady_clock::now();
     work();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
   std::sort(times.begin(), times.end());
   return times[2];
@@ -255,11 +262,13 @@ void PrintRatios() {
     fs::create_directories(dir);
     BenchBoard b(dir);
     const auto install = [&] { InstallGroup(dir, "main", GroupFor(size)); };
-    const double scroll = MedianSeconds(install, [&] { messages::ScrollGroupFiles(b.board, "main"); });
+    const double scroll =
+        MedianSeconds(install, [&] { messages::ScrollGroupFiles(b.board, "main"); });
     const double copy = MedianSeconds(install, [&] { RawCopy(GroupPaths(dir, "main")); });
-    const std::string what = "scroll " + std::to_string(size.messages) + " x " + std::to_string(size.lines) +
-                             " lines (" + std::to_string((GroupFor(size).hdr.size() + GroupFor(size).msg.size()) >> 10) +
-                             " KiB)";
+    const std::string what =
+        "scroll " + std::to_string(size.messages) + " x " + std::to_string(size.lines) +
+        " lines (" + std::to_string((GroupFor(size).hdr.size() + GroupFor(size).msg.size()) >> 10) +
+        " KiB)";
     row(what.c_str(), scroll, copy);
   }
   const fs::path dir = BenchRoot() / "ratio-run";

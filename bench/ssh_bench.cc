@@ -74,9 +74,9 @@ struct Caller {
       ::dup2(out[1], 1);
       const std::string port = std::to_string(board.port);
       const std::string known = "UserKnownHostsFile=" + board.dir + "/known_hosts";
-      ::execlp("ssh", "ssh", "-tt", "-F", "/dev/null", "-p", port.c_str(), "-o", known.c_str(), "-o",
-               "StrictHostKeyChecking=accept-new", "-o", "BatchMode=yes", "-o", "LogLevel=ERROR", "bbs@127.0.0.1",
-               static_cast<char*>(nullptr));
+      ::execlp("ssh", "ssh", "-tt", "-F", "/dev/null", "-p", port.c_str(), "-o", known.c_str(),
+               "-o", "StrictHostKeyChecking=accept-new", "-o", "BatchMode=yes", "-o",
+               "LogLevel=ERROR", "bbs@127.0.0.1", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(in[0]);
@@ -105,7 +105,8 @@ void ReadBytes(int fd, std::size_t count) {
 std::string Display() {
   std::string display;
   for (int i = 0; display.size() < (1 << 20); ++i) {
-    display += "Line " + std::to_string(i) + " of the nonstop display ....................................\r\n";
+    display += "Line " + std::to_string(i) +
+               " of the nonstop display ....................................\r\n";
   }
   display.resize(1 << 20);
   return display;
@@ -118,7 +119,8 @@ void BM_SshConnectToFirstPrompt(benchmark::State& state) {
     const auto start = Clock::now();
     Caller caller(board);
     auto session = board.Accept();
-    while (session->state() == netmodem::SshSession::State::kHandshake) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (session->state() == netmodem::SshSession::State::kHandshake)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     session->Write(prompt);
     ReadBytes(caller.screen, prompt.size());
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -129,7 +131,8 @@ void BM_SshDisplay1MiB(benchmark::State& state) {
   Board board;
   Caller caller(board);
   auto session = board.Accept();
-  while (session->state() == netmodem::SshSession::State::kHandshake) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (session->state() == netmodem::SshSession::State::kHandshake)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const std::string display = Display();
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -138,7 +141,8 @@ void BM_SshDisplay1MiB(benchmark::State& state) {
     reader.join();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(display.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(display.size()));
 }
 
 void BM_TcpDisplay1MiB(benchmark::State& state) {
@@ -162,13 +166,17 @@ void BM_TcpDisplay1MiB(benchmark::State& state) {
     reader.join();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(display.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(display.size()));
   ::close(line);
   ::close(caller);
   ::close(listen_fd);
 }
 
-BENCHMARK(BM_SshConnectToFirstPrompt)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SshConnectToFirstPrompt)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SshDisplay1MiB)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TcpDisplay1MiB)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -27,8 +27,8 @@
 #include "platform/port.h"
 #include "platform/printer.h"
 #include "platform/process_runner.h"
-#include "users/password_hash.h"
 #include "users/current_user.h"
+#include "users/password_hash.h"
 #include "users/user_maintenance.h"
 #include "users/user_record.h"
 
@@ -76,18 +76,21 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 // First names with their initials spread as in a real user list, a few
 // with initials outside A to Z, in every case mixture.
 const std::vector<std::string> kFirstNames = {
-    "Aaron", "adam", "Alice", "ANNA", "Barbara", "bob", "Brian", "Carl", "carol", "Chris",
-    "David", "dan", "Diane", "Edward", "eve", "Frank", "fiona", "George", "gina", "Harry",
-    "helen", "Ian", "ivy", "James", "john", "JOHN", "Joseph", "Karen", "kevin", "Linda",
-    "larry", "Mary", "michael", "Mark", "Michelle", "Nancy", "nick", "Oscar", "Paul", "peter",
-    "Quentin", "Robert", "rita", "Susan", "steve", "Sam", "Thomas", "tina", "Ursula", "Victor",
-    "Walter", "wendy", "Xavier", "Yvonne", "yuri", "Zack", "zoe"};
-const std::vector<std::string> kOddFirstNames = {"2pac", "007", "~neo", "\x82lise", "_root", "[x]", ""};
+    "Aaron", "adam",   "Alice", "ANNA",   "Barbara", "bob",     "Brian", "Carl",     "carol",
+    "Chris", "David",  "dan",   "Diane",  "Edward",  "eve",     "Frank", "fiona",    "George",
+    "gina",  "Harry",  "helen", "Ian",    "ivy",     "James",   "john",  "JOHN",     "Joseph",
+    "Karen", "kevin",  "Linda", "larry",  "Mary",    "michael", "Mark",  "Michelle", "Nancy",
+    "nick",  "Oscar",  "Paul",  "peter",  "Quentin", "Robert",  "rita",  "Susan",    "steve",
+    "Sam",   "Thomas", "tina",  "Ursula", "Victor",  "Walter",  "wendy", "Xavier",   "Yvonne",
+    "yuri",  "Zack",   "zoe"};
+const std::vector<std::string> kOddFirstNames = {"2pac",  "007", "~neo", "\x82lise",
+                                                 "_root", "[x]", ""};
 const std::vector<std::string> kLastNames = {
-    "Smith", "jones", "Brown", "WILSON", "Taylor", "davies", "Evans", "Thomas", "johnson", "Roberts",
-    "Walker", "wright", "Robinson", "Thompson", "White", "hughes", "Edwards", "Green", "Hall", "wood",
-    "Harris", "Lewis", "Martin", "jackson", "Clarke", "Clark", "Turner", "Hill", "Scott", "Cooper",
-    "Morris", "ward", "Moore", "King", "Watson", "Baker", "Harrison", "morgan", "Patel", "Young"};
+    "Smith",   "jones",   "Brown",  "WILSON", "Taylor",   "davies",   "Evans",  "Thomas",
+    "johnson", "Roberts", "Walker", "wright", "Robinson", "Thompson", "White",  "hughes",
+    "Edwards", "Green",   "Hall",   "wood",   "Harris",   "Lewis",    "Martin", "jackson",
+    "Clarke",  "Clark",   "Turner", "Hill",   "Scott",    "Cooper",   "Morris", "ward",
+    "Moore",   "King",    "Watson", "Baker",  "Harrison", "morgan",   "Patel",  "Young"};
 
 const std::string kTargetFirst = "Michael";
 const std::string kTargetLast = "Zywicki";
@@ -113,7 +116,8 @@ std::string GenerateUserLog(int count, unsigned seed, bool with_target = true) {
       r.password = some_hash;
       r.deleted = random() % 50 == 0 ? -1 : 0;
     }
-    r.user_id = users::FormUserId(r.first_name, r.last_name, "Q", "T", 1111 + static_cast<int>(random() % 8889));
+    r.user_id = users::FormUserId(r.first_name, r.last_name, "Q", "T",
+                                  1111 + static_cast<int>(random() % 8889));
     r.calling_from = "Testville, TS";
     r.access_level = 60;
     r.registered_date = r.last_on_date = "06-01-1994";
@@ -171,7 +175,11 @@ void BM_LogInSearchNotFound(benchmark::State& state) {
     if (found.number != 0) state.SkipWithError("found a user who is not there");
   }
 }
-BENCHMARK(BM_LogInSearchNotFound)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogInSearchNotFound)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // The part of every search that is the password check alone.
 void BM_VerifyPassword(benchmark::State& state) {
@@ -268,7 +276,8 @@ void RunMaintenanceBench(benchmark::State& state, bool rebuild, bool sort) {
   std::string rebuilt;
   for (auto _ : state) {
     state.PauseTiming();
-    for (const char* name : {"user.log", "index.log", "user.bak", "index.bak"}) fs::remove(dir / name);
+    for (const char* name : {"user.log", "index.log", "user.bak", "index.bak"})
+      fs::remove(dir / name);
     WriteBytes(dir / "user.log", source.registration_order);
     if (!rebuild) {
       if (rebuilt.empty()) {
@@ -326,12 +335,15 @@ double Seconds(const std::function<void()>& work) {
 }
 
 void CompareWithLiteralBubbleSort(double limit_seconds) {
-  std::printf("\nBlock sort against the literal on-disk exchange sort (limit %.0f s):\n", limit_seconds);
+  std::printf("\nBlock sort against the literal on-disk exchange sort (limit %.0f s):\n",
+              limit_seconds);
   std::printf("%8s %14s %14s %10s %s\n", "users", "exchange (s)", "block (s)", "ratio", "outputs");
   int largest = 0;
   double last_bubble = 0;
   for (int count = 1000;; count = count * 3 / 2) {
-    if (last_bubble > 0 && last_bubble * (count / double(largest)) * (count / double(largest)) > limit_seconds) break;
+    if (last_bubble > 0 &&
+        last_bubble * (count / double(largest)) * (count / double(largest)) > limit_seconds)
+      break;
     const fs::path dir = BenchRoot() / ("bubble-" + std::to_string(count));
     fs::create_directories(dir);
     WriteBytes(dir / "user.log", GenerateUserLog(count, 42));
@@ -340,7 +352,8 @@ void CompareWithLiteralBubbleSort(double limit_seconds) {
     fs::copy_file(dir / "user.log", dir / "bubble.log");
     const double block = Seconds([&] { users::SortUserLog(b.board); });
     bool finished = true;
-    const double bubble = Seconds([&] { finished = LiteralBubbleSort(dir / "bubble.log", limit_seconds); });
+    const double bubble =
+        Seconds([&] { finished = LiteralBubbleSort(dir / "bubble.log", limit_seconds); });
     if (!finished) {
       std::printf("%8d %14s %14.4f %10s %s\n", count, "> limit", block, "-", "not compared");
       break;

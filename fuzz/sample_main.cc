@@ -15,12 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::ifstream file(argv[i], std::ios::binary);
-    const std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string input((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   }
-  static const unsigned char kAlphabet[] = {0,    7,    8,    10,   13,   27,   '[',  ';',  '1',  'm',
-                                            'A',  'T',  '+',  0xff, 0xfd, 0xfb, 0xfa, 0xf0, 0x80, 0xbf,
-                                            0xc3, 0xa4, 0xe2, 0x95, 0x94, 0xf0, 0x9f, 0xed, 0xc9, 0xdb};
+  static const unsigned char kAlphabet[] = {
+      0,    7,    8,    10,   13,   27,   '[',  ';',  '1',  'm',  'A',  'T',  '+',  0xff, 0xfd,
+      0xfb, 0xfa, 0xf0, 0x80, 0xbf, 0xc3, 0xa4, 0xe2, 0x95, 0x94, 0xf0, 0x9f, 0xed, 0xc9, 0xdb};
   uint64_t state = 0x9E3779B97F4A7C15ull;
   auto next = [&] {
     state ^= state << 13;

@@ -10,8 +10,8 @@
 #include "io/output.h"
 #include "io/status_line.h"
 #include "io/version_banner.h"
-#include "logs/node_log.h"
 #include "line/com_port.h"
+#include "logs/node_log.h"
 #include "modem/modem_control.h"
 #include "rights/access.h"
 #include "store/line_files.h"
@@ -65,8 +65,7 @@ void DrainLine(core::Board& board) {
   }
 }
 
-BatchResult RunScript(core::Board& board, const std::vector<std::string>& words,
-                      bool binary_line) {
+BatchResult RunScript(core::Board& board, const std::vector<std::string>& words, bool binary_line) {
   BatchResult result;
   const std::optional<std::filesystem::path> script =
       words.empty() ? std::nullopt : board.os.files.Resolve(words[0]);
@@ -95,8 +94,10 @@ BatchResult RunScript(core::Board& board, const std::vector<std::string>& words,
   }
   if (!started) {
     result.run = Run::kNotStarted;
-    io::ShowErrorLine(board, "Cannot run " + (words.empty() ? std::string("batch file") : words[0]) +
-                                 ": " + error, true);
+    io::ShowErrorLine(
+        board,
+        "Cannot run " + (words.empty() ? std::string("batch file") : words[0]) + ": " + error,
+        true);
     return result;
   }
   result.run = Run::kRan;

@@ -25,7 +25,9 @@ TEST(RunBatch, ACallersTransferGetsTheLineAndAnArgumentVector) {
     return platform::ChildOutcome{.exit_status = 3};
   };
   BatchResult result;
-  EXPECT_EQ(t.RunStep([&] { result = RunBatch(t.board(), "FTX.BAT  D 2 C:\\FILES\\A;B.ZIP", true); }), -1);
+  EXPECT_EQ(
+      t.RunStep([&] { result = RunBatch(t.board(), "FTX.BAT  D 2 C:\\FILES\\A;B.ZIP", true); }),
+      -1);
 
   ASSERT_EQ(t.runner().calls.size(), 1u);
   const auto& call = t.runner().calls[0];

@@ -30,10 +30,10 @@ TEST(IniLine, SyntaxTable) {
   };
   const Case cases[] = {
       {"COM_PORT=2", false, "COM_PORT=", "2", 2},
-      {"com_port=2", false, "COM_PORT=", "2", 2},          // keys are case-blind
-      {"COM_PORT = 2", false, "COM_PORT =", "2", 2},       // blanks belong to the key
+      {"com_port=2", false, "COM_PORT=", "2", 2},     // keys are case-blind
+      {"COM_PORT = 2", false, "COM_PORT =", "2", 2},  // blanks belong to the key
       {"  SYSOP=  Jane Doe  ", false, "  SYSOP=", "Jane Doe", 0},
-      {"MODEM_INI=atz~x", true, "", "", 0},                // a tilde anywhere: a comment
+      {"MODEM_INI=atz~x", true, "", "", 0},  // a tilde anywhere: a comment
       {"~ settings", true, "", "", 0},
       {"no equals sign", false, "", "", 0},
       {"MESSAGE_LINES=40.6", false, "MESSAGE_LINES=", "40.6", 40.6},

@@ -15,7 +15,9 @@
 
 #include "config/ini_file.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace config {
 

@@ -15,8 +15,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr RecordListKeys kFiles{"files", "END_OF_FILES=", "FILES_SECURITY=", "FILES_PASSWORD=",
-                                "FILES_AREA="};
+constexpr RecordListKeys kFiles{
+    "files", "END_OF_FILES=", "FILES_SECURITY=", "FILES_PASSWORD=", "FILES_AREA="};
 
 // "key value @level password/name" for each line the reader hands on.
 std::vector<std::string> Scan(testing_support::TestBoard& t, int start_level) {
@@ -35,14 +35,16 @@ TEST(RecordList, ValuesInForceUntilTheirKeyComesAgain) {
               "FILES_AREA=Open\r\n"
               "FILES_PATH=C:\\OPEN\r\n"
               "FILES_SECURITY=20.4\r\n"
-              "FILES_PASSWORD=" + std::string(30, 'p') + "\r\n"
-              "FILES_AREA=Closed\r\n"
-              "FILES_PATH=C:\\SHUT\r\n"
-              "FILES_SECURITY=1000\r\n"
-              "FILES_PASSWORD=\r\n"
-              "FILES_PATH=C:\\ODD\r\n"
-              "END_OF_FILES=\r\n"
-              "FILES_AREA=After the end\r\n");
+              "FILES_PASSWORD=" +
+                  std::string(30, 'p') +
+                  "\r\n"
+                  "FILES_AREA=Closed\r\n"
+                  "FILES_PATH=C:\\SHUT\r\n"
+                  "FILES_SECURITY=1000\r\n"
+                  "FILES_PASSWORD=\r\n"
+                  "FILES_PATH=C:\\ODD\r\n"
+                  "END_OF_FILES=\r\n"
+                  "FILES_AREA=After the end\r\n");
   const std::string p25(25, 'p');
   EXPECT_THAT(Scan(t, 5),
               ElementsAre("FILES_AREA=Open @5 /Open", "FILES_PATH=C:\\OPEN @5 /Open",

@@ -87,7 +87,8 @@ void Apply(core::Settings& s, const IniLine& line) {
   } else if (key == "COM_CARRIER_FILE=") {
     s.carrier_file = value;
   } else if (key == "CALLER_CHARSET=") {
-    s.caller_charset = platform::ParseCharsetSetting(value).value_or(platform::CharsetSetting::kAuto);
+    s.caller_charset =
+        platform::ParseCharsetSetting(value).value_or(platform::CharsetSetting::kAuto);
   } else if (key == "SSH_HOST_KEY=") {
     s.ssh_host_key = value.empty() ? core::Settings().ssh_host_key : value;
   } else if (key == "LOGIN_TIMER=") {
@@ -116,7 +117,8 @@ void LoadSystemSettings(core::Board& board) {
     logs::DebugTrace(board, TraceText(text));
     Apply(settings, line);
     if (line.key == "CALLER_CHARSET=" && !platform::ParseCharsetSetting(line.value)) {
-      io::ShowErrorLine(board, "CALLER_CHARSET=" + line.value + " is not AUTO, CP437 or UTF-8: AUTO used", true);
+      io::ShowErrorLine(
+          board, "CALLER_CHARSET=" + line.value + " is not AUTO, CP437 or UTF-8: AUTO used", true);
     }
   }
   file.Close();

@@ -1,7 +1,9 @@
 // Reads the system settings of VEKO.INI (core/settings.h) at start-up.
 #pragma once
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace config {
 

@@ -136,13 +136,15 @@ TEST(SystemSettings, CallerCharset) {
   EXPECT_EQ(Load("\r\n").caller_charset, CharsetSetting::kAuto);
   EXPECT_EQ(Load("CALLER_CHARSET=UTF-8\r\n").caller_charset, CharsetSetting::kUtf8);
   EXPECT_EQ(Load("caller_charset=cp437\r\n").caller_charset, CharsetSetting::kCp437);
-  EXPECT_EQ(Load("CALLER_CHARSET=UTF-8\r\nCALLER_CHARSET=AUTO\r\n").caller_charset, CharsetSetting::kAuto);
+  EXPECT_EQ(Load("CALLER_CHARSET=UTF-8\r\nCALLER_CHARSET=AUTO\r\n").caller_charset,
+            CharsetSetting::kAuto);
 
   TestBoard t("/RU");
   t.WriteFile("veko.ini", "CALLER_CHARSET=UTF-8\r\nCALLER_CHARSET=latin1\r\n");
   LoadSystemSettings(t.board());
   EXPECT_EQ(t.board().settings.caller_charset, CharsetSetting::kAuto);
-  EXPECT_THAT(t.NodeLog(), Contains("ERROR:  CALLER_CHARSET=latin1 is not AUTO, CP437 or UTF-8: AUTO used"));
+  EXPECT_THAT(t.NodeLog(),
+              Contains("ERROR:  CALLER_CHARSET=latin1 is not AUTO, CP437 or UTF-8: AUTO used"));
 }
 
 TEST(SystemSettings, PortChoosesTheModemStatusPort) {
@@ -153,7 +155,8 @@ TEST(SystemSettings, PortChoosesTheModemStatusPort) {
 
 TEST(SystemSettings, RecordListsInVekoIniAreIgnored) {
   const core::Settings s = Load(
-      "SYSOP=Jane\r\nGROUP_NAME=main\r\nGROUP_SECURITY=10\r\nEND_OF_GROUPS=\r\nMESSAGE_LINES=50\r\n");
+      "SYSOP=Jane\r\nGROUP_NAME=main\r\nGROUP_SECURITY=10\r\nEND_OF_GROUPS=\r\nMESSAGE_LINES="
+      "50\r\n");
   EXPECT_EQ(s.sysop, "Jane");
   EXPECT_EQ(s.message_lines, 50);  // reading goes on past a list's terminator
 }

@@ -41,19 +41,19 @@ struct Platform {
 
 // Who is on line and what the log-in established.
 struct CallState {
-  bool remote = false;      // a caller is connected through the line
-  bool local_mode = false;  // the SysOp uses the board at the console
-  std::int32_t call_number = 0;       // CALL.LOG
-  std::int32_t stored_call_count = 0; // what CALL.LOG held when it was last read
-  std::string line_speed = "300";     // BAUD_RATE at start-up, the connect speed once answered
-  std::string last_on;      // empty before log-on, then "Today" or the previous LastOnDate
+  bool remote = false;                 // a caller is connected through the line
+  bool local_mode = false;             // the SysOp uses the board at the console
+  std::int32_t call_number = 0;        // CALL.LOG
+  std::int32_t stored_call_count = 0;  // what CALL.LOG held when it was last read
+  std::string line_speed = "300";      // BAUD_RATE at start-up, the connect speed once answered
+  std::string last_on;  // empty before log-on, then "Today" or the previous LastOnDate
   std::string first_name, last_name, password, calling_from;  // as entered at log-in
-  UserRecord user;   // the current user record
-  int user_number = 0;      // its record number, 0 = not in USER.LOG
+  UserRecord user;                                            // the current user record
+  int user_number = 0;  // its record number, 0 = not in USER.LOG
   // The record as this line last read or wrote it: a save stores only the
   // fields in which `user` differs from it (users/current_user.h).
   UserRecord user_as_stored;
-  double logon_time = 0;    // seconds since midnight, taken after the log-on update
+  double logon_time = 0;        // seconds since midnight, taken after the log-on update
   bool logon_recorded = false;  // the log-on update wrote the record and took the log-on time
   bool admitted = false;        // the admission checks passed: errors now return to MAIN
   bool one_minute_warned = false;
@@ -91,10 +91,10 @@ struct EventState {
 };
 
 struct ErrorState {
-  int context = 0;        // the error-context code
-  bool file_ok = true;    // the last text-file open succeeded
-  int counter = 0;        // reports in this run
-  bool ending = false;    // ProgramEnd is under way
+  int context = 0;      // the error-context code
+  bool file_ok = true;  // the last text-file open succeeded
+  int counter = 0;      // reports in this run
+  bool ending = false;  // ProgramEnd is under way
 };
 
 struct Board {

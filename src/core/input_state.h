@@ -12,14 +12,14 @@ namespace core {
 // What one prompt read: the line and the flags it left (Answer, AnswerUpper,
 // AnswerValue, CrFlag, AbortFlag, NonstopFlag, LocalKeyFlag).
 struct Reply {
-  std::string answer;        // the line in lower case
-  std::string upper;         // the line in upper case
-  std::string typed;         // the line as typed (for the hot keys, names, texts)
-  std::int32_t value = 0;    // the number at its start, rounded; 0 when none
-  bool cr = false;           // the line was empty and not aborted
-  bool abort = false;        // ESC or one of its equivalents
-  bool nonstop = false;      // the line was a single blank
-  bool local_key = false;    // the last key came from the console
+  std::string answer;      // the line in lower case
+  std::string upper;       // the line in upper case
+  std::string typed;       // the line as typed (for the hot keys, names, texts)
+  std::int32_t value = 0;  // the number at its start, rounded; 0 when none
+  bool cr = false;         // the line was empty and not aborted
+  bool abort = false;      // ESC or one of its equivalents
+  bool nonstop = false;    // the line was a single blank
+  bool local_key = false;  // the last key came from the console
 
   bool Is(std::string_view word) const { return answer == word; }
   char First() const { return answer.empty() ? '\0' : answer[0]; }
@@ -28,8 +28,8 @@ struct Reply {
 // The prompt that is open now, kept so that it can be shown again (see
 // io/open_prompt.h).
 struct OpenPrompt {
-  std::string text;       // its own text on its line, as it stood when it began
-  std::string menu_line;  // a menu's prompt line, above the ": " of its text
+  std::string text;                    // its own text on its line, as it stood when it began
+  std::string menu_line;               // a menu's prompt line, above the ": " of its text
   const std::string* typed = nullptr;  // its line so far; nullptr: no prompt is open
 };
 

@@ -17,7 +17,7 @@ struct LineState {
   // lock on this line's record that tells the other lines this run lives.
   platform::RecordFile roster;
   platform::FileLock alive;
-  std::string doing;  // what this line's record says the caller does
+  std::string doing;     // what this line's record says the caller does
   bool claimed = false;  // the record names the caller logged on (since the times below)
   std::string since_date, since_time;
 };

@@ -9,7 +9,7 @@ struct Colours {
   int normal = 7;
   int background = 0;
   int border = 0;
-  int cursor = 23;        // the drawn input cursor, blinking white
+  int cursor = 23;  // the drawn input cursor, blinking white
   int bright = 15;
   int bright_blink = 31;
 };

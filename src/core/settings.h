@@ -9,30 +9,30 @@
 namespace core {
 
 struct Settings {
-  std::string baud_rate = "300";          // BAUD_RATE=: the line speed until a call connects
-  int carrier_detect_timer = 30;          // CARRIER_DETECT_TIMER= 1-60, absent 30, out of range 10
-  int com_port = 1;                       // COM_PORT= 0-2; 0 = no line
+  std::string baud_rate = "300";  // BAUD_RATE=: the line speed until a call connects
+  int carrier_detect_timer = 30;  // CARRIER_DETECT_TIMER= 1-60, absent 30, out of range 10
+  int com_port = 1;               // COM_PORT= 0-2; 0 = no line
   std::string com_port_text = "1";
-  int download_upload_ratio = 1;          // DOWNLOAD_UPLOAD_RATIO= 0-999
-  int message_lines = 25;                 // MESSAGE_LINES= 25-999
-  int message_scroll_rate = 100;          // MESSAGE_SCROLL_RATE= 25-9999
+  int download_upload_ratio = 1;                 // DOWNLOAD_UPLOAD_RATIO= 0-999
+  int message_lines = 25;                        // MESSAGE_LINES= 25-999
+  int message_scroll_rate = 100;                 // MESSAGE_SCROLL_RATE= 25-9999
   std::string modem_ini = "ate0f1m0q0v1x1s0=1";  // MODEM_INI=, first 40 characters
-  int modem_timer = 2;                    // MODEM_TIMER= 1-9 seconds
-  int new_user_access = 60;               // NEW_USER_ACCESS= / NEW_USER_TIME= 0-1440
-  int new_user_security = 0;              // NEW_USER_SECURITY= 0-899
-  int node_log_buffer = 0;                // NODE_LOG_BUFFER= 0-999 lines
-  int security_to_read = 0;               // SECURITY_TO_READ= 0-999
+  int modem_timer = 2;                           // MODEM_TIMER= 1-9 seconds
+  int new_user_access = 60;                      // NEW_USER_ACCESS= / NEW_USER_TIME= 0-1440
+  int new_user_security = 0;                     // NEW_USER_SECURITY= 0-899
+  int node_log_buffer = 0;                       // NODE_LOG_BUFFER= 0-999 lines
+  int security_to_read = 0;                      // SECURITY_TO_READ= 0-999
   int security_to_write = 0;
   int security_to_upload = 0;
   int security_to_download = 0;
   int security_to_open_doors = 0;
-  std::string sysop = "SysOp";            // SYSOP=, first 50 characters
+  std::string sysop = "SysOp";  // SYSOP=, first 50 characters
   // SYSOP_DOS_PASSWORD=, first 25 characters. Absent (or given empty): a line
   // feed, which no prompt accepts as typed input, so the DOS command stays
   // closed until a password is configured.
   std::string sysop_dos_password = "\n";
-  std::string upload_path;                // UPLOAD_PATH=, first 53 characters, upper-cased, ends in "\"
-  int modem_status_port = 1;              // the port whose carrier line is read
+  std::string upload_path;    // UPLOAD_PATH=, first 53 characters, upper-cased, ends in "\"
+  int modem_status_port = 1;  // the port whose carrier line is read
 
   // Keys of this machine, text values taken whole (trimmed):
   // COM1_DEVICE=, COM2_DEVICE=: what each port is here, a serial device path

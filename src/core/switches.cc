@@ -46,9 +46,8 @@ int Switches::EscapeCharacter() const {
   constexpr int kDefault = 3;  // Ctrl-C, the modem's usual escape character
   if (!Has("/S2")) return kDefault;
   const auto at = tail_.find("/S2=");
-  const int value = at == std::string::npos
-                        ? 0
-                        : NumberAtStart(std::string_view(tail_).substr(at + 4));
+  const int value =
+      at == std::string::npos ? 0 : NumberAtStart(std::string_view(tail_).substr(at + 4));
   return Clamp(value, 1, 127, kDefault);
 }
 

@@ -68,8 +68,8 @@ TEST(Switches, EscapeCharacter) {
   struct Case {
     const char* tail;
     int escape;
-  } cases[] = {{"/RU", 3},      {"/S2=043", 43}, {"/s2= 7", 7},    {"/S2=200", 3},
-               {"/S2", 3},      {"/S2=", 3},     {"/S2=0", 3},     {"/S2=127", 127},
+  } cases[] = {{"/RU", 3},       {"/S2=043", 43},       {"/s2= 7", 7}, {"/S2=200", 3},
+               {"/S2", 3},       {"/S2=", 3},           {"/S2=0", 3},  {"/S2=127", 127},
                {"/S2=1 /RU", 1}, {"/RU /S2 /S2=27", 27}};
   for (const Case& c : cases) EXPECT_EQ(Switches(c.tail).EscapeCharacter(), c.escape) << c.tail;
 }
@@ -86,8 +86,8 @@ TEST(Switches, LineNumber) {
   struct Case {
     const char* tail;
     int line;
-  } cases[] = {{"/RU", 1},         {"/RU /LI:4", 4},   {"/li:16 /sh", 16}, {"/LINE:2", 2},
-               {"/LI:17", 1},      {"/LI:0", 1},       {"/LI", 1},         {"/LI: 3", 3},
+  } cases[] = {{"/RU", 1},         {"/RU /LI:4", 4},  {"/li:16 /sh", 16}, {"/LINE:2", 2},
+               {"/LI:17", 1},      {"/LI:0", 1},      {"/LI", 1},         {"/LI: 3", 3},
                {"/LI:x /ST:9", 1}, {"/RU /LI:2.6", 3}};
   for (const Case& c : cases) EXPECT_EQ(Switches(c.tail).LineNumber(), c.line) << c.tail;
 }

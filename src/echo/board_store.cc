@@ -4,10 +4,10 @@
 
 #include "core/board.h"
 #include "core/run_control.h"
-#include "text/text.h"
 #include "messages/current_group.h"
 #include "messages/group_files.h"
 #include "messages/sending.h"
+#include "text/text.h"
 #include "users/current_user.h"
 #include "users/user_file.h"
 
@@ -23,7 +23,8 @@ bool SameGroup(std::string_view a, std::string_view b) { return text::Lower(a) =
 }  // namespace
 
 BoardStore::BoardStore(core::Board& board) : board_(board), restore_(board.messages.group) {
-  if (board_.messages.files) open_[text::Lower(board_.messages.files->name())] = board_.messages.files;
+  if (board_.messages.files)
+    open_[text::Lower(board_.messages.files->name())] = board_.messages.files;
 }
 
 BoardStore::~BoardStore() {
@@ -111,8 +112,7 @@ void BoardStore::SetReplies(std::string_view group, std::int32_t number, std::in
   messages::ReadHeader(board_, found);
   if (found != number) return;
   written_[text::Lower(group)] = true;
-  messages::RewriteHeader(board_, number,
-                          [&](messages::MessageHeader& h) { h.replies = replies; });
+  messages::RewriteHeader(board_, number, [&](messages::MessageHeader& h) { h.replies = replies; });
 }
 
 IdentityFile& BoardStore::Identities(std::string_view group) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "store/record_fields.h"
 #include "platform/mail_folder.h"
+#include "store/record_fields.h"
 
 namespace echo {
 

@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/record_log.h"
 #include "echo/mail_store.h"
+#include "store/record_log.h"
 
 namespace echo {
 

@@ -8,7 +8,10 @@
 // byte, names and subject within their fields; a reply link points back;
 // and the same packet tossed again stores nothing more. (The libFuzzer build
 // needs clang 15 or later: the board's errors carry a std::source_location.)
-// Also built with: echo/mail_text.cc echo/pass_context.cc echo/network_state.cc platform/mail_folder.cc platform/file_system.cc platform/archive_reader.cc platform/charset.cc platform/cp437.cc ftn/address.cc ftn/charset.cc ftn/message_body.cc ftn/msgid.cc ftn/netmail.cc ftn/outbound.cc ftn/packet.cc
+// Also built with: echo/mail_text.cc echo/pass_context.cc echo/network_state.cc
+// platform/mail_folder.cc platform/file_system.cc platform/archive_reader.cc platform/charset.cc
+// platform/cp437.cc ftn/address.cc ftn/charset.cc ftn/message_body.cc ftn/msgid.cc ftn/netmail.cc
+// ftn/outbound.cc ftn/packet.cc
 #include <cstdint>
 #include <cstdlib>
 #include <string>

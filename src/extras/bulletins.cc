@@ -28,18 +28,18 @@ void BulletinsMenu(core::Board& board) {
     return;
   }
   ShowBulletin(board, "menu.blt");
-  const io::Picker picker{
-      "BULLETINS", "Enter bulletin name or number", 9, [&] { ShowBulletin(board, "menu.blt"); },
-      [&](const io::Reply& reply) {
-        std::string base = reply.upper;
-        io::SafeFileName(base, "");
-        ShowBulletin(board, base.substr(0, 8) + ".blt");
-        if (!board.errors.file_ok) {
-          io::Out(board, "");
-          io::Out(board, "BULLETIN [ " + reply.typed + " ] is not available~n");
-        }
-        return false;  // another bulletin, or the way out
-      }};
+  const io::Picker picker{"BULLETINS", "Enter bulletin name or number", 9,
+                          [&] { ShowBulletin(board, "menu.blt"); },
+                          [&](const io::Reply& reply) {
+                            std::string base = reply.upper;
+                            io::SafeFileName(base, "");
+                            ShowBulletin(board, base.substr(0, 8) + ".blt");
+                            if (!board.errors.file_ok) {
+                              io::Out(board, "");
+                              io::Out(board, "BULLETIN [ " + reply.typed + " ] is not available~n");
+                            }
+                            return false;  // another bulletin, or the way out
+                          }};
   io::RunPicker(board, picker);
 }
 

@@ -60,12 +60,18 @@ TEST_F(Extras, BulletinsByNumberByNameAndTheMenuAgain) {
   t.WriteFile("1.blt", "First bulletin\r\n");
   t.WriteFile("NEWSXTXT.BLT", "Safe name\r\n");
   t.dialogue()
-      .Expect(kBulletinPrompt).Type("1\r")
-      .Expect(kBulletinPrompt).Type("news.txt\r")
-      .Expect(kBulletinPrompt).Type("\r")
-      .Expect(kBulletinPrompt).Type("nope\r")
-      .Expect(kBulletinPrompt).Type("l\r")
-      .Expect(kBulletinPrompt).Type("\x1b");
+      .Expect(kBulletinPrompt)
+      .Type("1\r")
+      .Expect(kBulletinPrompt)
+      .Type("news.txt\r")
+      .Expect(kBulletinPrompt)
+      .Type("\r")
+      .Expect(kBulletinPrompt)
+      .Type("nope\r")
+      .Expect(kBulletinPrompt)
+      .Type("l\r")
+      .Expect(kBulletinPrompt)
+      .Type("\x1b");
   Run(BulletinsMenu);
   const std::string shown = Shown();
   EXPECT_THAT(shown, HasSubstr("1  News\n\nBULLETINS\n\n"));
@@ -73,7 +79,9 @@ TEST_F(Extras, BulletinsByNumberByNameAndTheMenuAgain) {
   EXPECT_THAT(shown, HasSubstr(": news.txt \nSafe name\n\nBULLETINS"));
   EXPECT_THAT(shown, HasSubstr(": nope \n\nBULLETIN [ nope ] is not available\n\nBULLETINS"));
   int menus = 0;
-  for (std::size_t at = shown.find("1  News"); at != std::string::npos; at = shown.find("1  News", at + 1)) ++menus;
+  for (std::size_t at = shown.find("1  News"); at != std::string::npos;
+       at = shown.find("1  News", at + 1))
+    ++menus;
   EXPECT_EQ(menus, 3);
   EXPECT_THAT(t.NodeLog(), Contains("Displayed NEWSXTXT.BLT"));
   EXPECT_THAT(t.NodeLog(), Contains("BULLETIN [ nope ] is not available"));
@@ -85,18 +93,27 @@ TEST_F(Extras, APollWithThreeQuestionsAllAnswered) {
               "Two colours?\r\n~?02\r\nHappy?\r\n~?\r\nThree words?\r\n~?03\r\nThanks\r\n");
   t.WriteFile("survey.rsp", "old block\r\n");
   t.dialogue()
-      .Expect(kPollPrompt).Type("survey\r")
-      .Expect(Response(2)).Type("red\r")
-      .Expect(": ").Type("Blue sky\r")
-      .Expect(Response(1)).Type("Q\r")
-      .Expect(Response(3)).Type("a\r")
-      .Expect(": ").Type("b\r")
-      .Expect(": ").Do([&] { t.clock().Set("12-24-2026", "10:00:00"); }).Type("c\r")
+      .Expect(kPollPrompt)
+      .Type("survey\r")
+      .Expect(Response(2))
+      .Type("red\r")
+      .Expect(": ")
+      .Type("Blue sky\r")
+      .Expect(Response(1))
+      .Type("Q\r")
+      .Expect(Response(3))
+      .Type("a\r")
+      .Expect(": ")
+      .Type("b\r")
+      .Expect(": ")
+      .Do([&] { t.clock().Set("12-24-2026", "10:00:00"); })
+      .Type("c\r")
       .Expect("Thanks\n")
-      .Expect(kPollPrompt).Type("\x1b");
+      .Expect(kPollPrompt)
+      .Type("\x1b");
   Run(PollsMenu);
-  EXPECT_EQ(t.ReadFile("survey.rsp"),
-            "old block\r\n" + Header(false) + "red\r\nBlue sky\r\n\r\nQ\r\n\r\na\r\nb\r\nc\r\n\r\n");
+  EXPECT_EQ(t.ReadFile("survey.rsp"), "old block\r\n" + Header(false) +
+                                          "red\r\nBlue sky\r\n\r\nQ\r\n\r\na\r\nb\r\nc\r\n\r\n");
   EXPECT_THAT(Shown(), HasSubstr("Thanks\n\nSaving responses......."));
   EXPECT_THAT(Shown(), Not(HasSubstr("Colours\n\nEnter your response")));
   EXPECT_THAT(t.NodeLog(), Contains("Answered SURVEY.POL"));
@@ -107,15 +124,24 @@ TEST_F(Extras, QuitAtTheFirstLineAndASkippedQuestion) {
   t.WriteFile("quiz.pol", "One?\r\n~?02\r\nTwo?\r\n~?02\r\nNot shown\r\n");
   t.dialogue()
       // An empty first answer of the visit asks to quit; "no" asks again.
-      .Expect(kPollPrompt).Type("quiz\r")
-      .Expect(Response(2)).Type("\r")
-      .Expect("Quit POLL before completing (y/N)?  ").Type("n\r")
-      .Expect(Response(2)).Type("one\r")
+      .Expect(kPollPrompt)
+      .Type("quiz\r")
+      .Expect(Response(2))
+      .Type("\r")
+      .Expect("Quit POLL before completing (y/N)?  ")
+      .Type("n\r")
+      .Expect(Response(2))
+      .Type("one\r")
       // An empty line later skips the rest of the question.
-      .Expect(": ").Type("\r")
-      .Expect(Response(2)).Type("q\r")
-      .Expect("Quit POLL before completing (y/N)?  ").Do([&] { t.clock().Set("12-24-2026", "10:00:00"); }).Type("y\r")
-      .Expect(kPollPrompt).Type("q\r");
+      .Expect(": ")
+      .Type("\r")
+      .Expect(Response(2))
+      .Type("q\r")
+      .Expect("Quit POLL before completing (y/N)?  ")
+      .Do([&] { t.clock().Set("12-24-2026", "10:00:00"); })
+      .Type("y\r")
+      .Expect(kPollPrompt)
+      .Type("q\r");
   Run(PollsMenu);
   EXPECT_EQ(t.ReadFile("quiz.rsp"), Header(true) + "one\r\n\r\n\r\n");
   EXPECT_THAT(Shown(), Not(HasSubstr("Not shown")));
@@ -126,10 +152,15 @@ TEST_F(Extras, QuitAtTheVeryFirstLineStillWritesTheBlock) {
   t.WriteFile("menu.pol", "polls\r\n");
   t.WriteFile("first.pol", "~?\r\n");
   t.dialogue()
-      .Expect(kPollPrompt).Type("FIRST\r")
-      .Expect(Response(1)).Type("\r")
-      .Expect("(y/N)?  ").Do([&] { t.clock().Set("12-24-2026", "10:00:00"); }).Type("y\r")
-      .Expect(kPollPrompt).Type("\x1b");
+      .Expect(kPollPrompt)
+      .Type("FIRST\r")
+      .Expect(Response(1))
+      .Type("\r")
+      .Expect("(y/N)?  ")
+      .Do([&] { t.clock().Set("12-24-2026", "10:00:00"); })
+      .Type("y\r")
+      .Expect(kPollPrompt)
+      .Type("\x1b");
   Run(PollsMenu);
   EXPECT_EQ(t.ReadFile("first.rsp"), Header(true) + "\r\n");
 }
@@ -137,9 +168,12 @@ TEST_F(Extras, QuitAtTheVeryFirstLineStillWritesTheBlock) {
 TEST_F(Extras, AnUnknownPollWritesNothingAndTheMenuAsksNothing) {
   t.WriteFile("menu.pol", "pick one\r\n~?03\r\n");
   t.dialogue()
-      .Expect(kPollPrompt).Type("gone\r")
-      .Expect(kPollPrompt).Type("menu\r")  // MENU.POL as a questionnaire asks nothing either
-      .Expect(kPollPrompt).Type("\x1b");
+      .Expect(kPollPrompt)
+      .Type("gone\r")
+      .Expect(kPollPrompt)
+      .Type("menu\r")  // MENU.POL as a questionnaire asks nothing either
+      .Expect(kPollPrompt)
+      .Type("\x1b");
   Run(PollsMenu);
   EXPECT_THAT(Shown(), HasSubstr(": gone \n\nPOLL [ gone ] is not available\n"));
   EXPECT_FALSE(t.Exists("gone.rsp"));
@@ -155,7 +189,8 @@ TEST_F(Extras, TheThousandthResponseLineEndsTheQuestionnaire) {
   for (int n = 1; n <= 999; ++n) t.dialogue().Expect(": ").Type("x" + std::to_string(n) + "\r");
   t.dialogue()
       .Expect("ERROR:  Too many response lines allocated in [ BIG.POL ]")
-      .Expect(kPollPrompt).Type("\x1b");
+      .Expect(kPollPrompt)
+      .Type("\x1b");
   Run(PollsMenu);
   const std::string rsp = t.ReadFile("big.rsp");
   EXPECT_THAT(rsp, HasSubstr("(Quit POLL before completing)\r\n\r\nx1\r\nx2\r\n"));

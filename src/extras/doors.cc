@@ -99,7 +99,8 @@ void DoorsMenu(core::Board& board) {
   const io::Picker picker{"DOORS", "Enter door number", 4, [&] { ListDoors(board); },
                           [&](const io::Reply& reply) {
                             if (reply.value <= 0) return false;
-                            const std::optional<lists::Listed> door = SelectDoor(board, reply.value);
+                            const std::optional<lists::Listed> door =
+                                SelectDoor(board, reply.value);
                             if (!door) return false;
                             OpenDoor(board, door->value);
                             return true;  // back to the MAIN menu
@@ -141,8 +142,9 @@ void DropToDos(core::Board& board) {
 
 void HoldSystem(core::Board& board) {
   for (;;) {
-    const io::Reply reply = io::AskMenu(
-        board, "HOLD", "Enter number of minutes to hold (1 - 99), Indefinately (CR), Quit (ESC)", 3);
+    const io::Reply reply =
+        io::AskMenu(board, "HOLD",
+                    "Enter number of minutes to hold (1 - 99), Indefinately (CR), Quit (ESC)", 3);
     if (reply.Is("q") || reply.abort) return;
     const int minutes = core::Clamp(reply.value, 0, 99, 9);
     const std::string text =

@@ -9,7 +9,9 @@
 
 #include "lists/numbered_list.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace extras {
 

@@ -96,8 +96,9 @@ TEST(Doors, ACallerPicksADoorWhichRunsWithItsDropFiles) {
   EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
 
   const std::string shown = t.console().transcript();
-  EXPECT_THAT(shown, HasSubstr("Games for everybody\n\n  1.  Guess the Number\n  2.  Locked Vault\n\n"
-                               "DOORS\n\n"));
+  EXPECT_THAT(shown,
+              HasSubstr("Games for everybody\n\n  1.  Guess the Number\n  2.  Locked Vault\n\n"
+                        "DOORS\n\n"));
   EXPECT_THAT(shown, Not(HasSubstr("Staff")));
   EXPECT_THAT(shown, HasSubstr(": 9 \n\nDOOR [ 9 ] is not available\n"));
   EXPECT_THAT(shown, HasSubstr("\nOpening DOOR\n"));
@@ -108,14 +109,15 @@ TEST(Doors, ACallerPicksADoorWhichRunsWithItsDropFiles) {
   EXPECT_TRUE(call.had_line);
   EXPECT_EQ(call.launch.rows, 24);
   EXPECT_EQ(call.launch.columns, 80);
-  EXPECT_THAT(call.launch.args, ElementsAre((t.dir() / "doors.bat").string(), "1", "1", "2400", "12",
-                                          "John", "Smith", "60", "10", "45", "0", "-1"));
+  EXPECT_THAT(call.launch.args, ElementsAre((t.dir() / "doors.bat").string(), "1", "1", "2400",
+                                            "12", "John", "Smith", "60", "10", "45", "0", "-1"));
 
   // The drop files were there while the door ran, and only then.
   EXPECT_FALSE(t.Exists("door.sys"));
   EXPECT_FALSE(t.Exists("door32.sys"));
   std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = door_sys.find("\r\n", at)) != std::string::npos; at = end + 2)
+  for (std::size_t at = 0, end; (end = door_sys.find("\r\n", at)) != std::string::npos;
+       at = end + 2)
     lines.push_back(door_sys.substr(at, end - at));
   ASSERT_EQ(lines.size(), 52u);
   EXPECT_EQ(lines[0], "COM1:");
@@ -125,8 +127,9 @@ TEST(Doors, ACallerPicksADoorWhichRunsWithItsDropFiles) {
   EXPECT_EQ(lines[14], "10");
   EXPECT_EQ(lines[18], "45");
   EXPECT_EQ(lines[25], "12");
-  EXPECT_EQ(door32_sys, "1\r\n0\r\n2400\r\nVEKO Version 2.47.C\r\n12\r\nJohn Smith\r\nJohn Smith\r\n"
-                        "10\r\n45\r\n1\r\n1\r\n");
+  EXPECT_EQ(door32_sys,
+            "1\r\n0\r\n2400\r\nVEKO Version 2.47.C\r\n12\r\nJohn Smith\r\nJohn Smith\r\n"
+            "10\r\n45\r\n1\r\n1\r\n");
 
   const auto log = t.NodeLog();
   EXPECT_THAT(log, Contains("Displayed DOORS list"));
@@ -172,11 +175,16 @@ TEST(Doors, TheScreensByteForByte) {
   t.WriteFile("DOORS.INI", kDoorsIni);
   t.dialogue()
       .Whenever("Abort (ESC)", "x")
-      .Expect(kDoorPrompt).Type("\r")
-      .Expect(kDoorPrompt).Type("7\r")
-      .Expect(kDoorPrompt).Type("2\r")
-      .Expect("Please enter DOOR password:  ").Type("wrong\r")
-      .Expect(kDoorPrompt).Type("q\r");
+      .Expect(kDoorPrompt)
+      .Type("\r")
+      .Expect(kDoorPrompt)
+      .Type("7\r")
+      .Expect(kDoorPrompt)
+      .Type("2\r")
+      .Expect("Please enter DOOR password:  ")
+      .Type("wrong\r")
+      .Expect(kDoorPrompt)
+      .Type("q\r");
   EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
   EXPECT_EQ(t.console().transcript(),
             "Games for everybody\n"
@@ -219,14 +227,11 @@ TEST(Doors, TheScreensByteForByte) {
             "\n"
             "Enter door number, List (CR), Quit (ESC)\n"
             ": q \n");
-  EXPECT_THAT(t.NodeLog(),
-              ElementsAre("Displayed DOORS list",
-                          "Displayed DOORS list",
-                          "DOOR [ 7 ] is not available",
-                          "Requested DOORS_PASSWORD for access to:",
-                          "[ Locked Vault ]",
-                          "Password [  ] INCORRECT!",
-                          "DOOR [ 2 ] is not available"));
+  EXPECT_THAT(
+      t.NodeLog(),
+      ElementsAre("Displayed DOORS list", "Displayed DOORS list", "DOOR [ 7 ] is not available",
+                  "Requested DOORS_PASSWORD for access to:", "[ Locked Vault ]",
+                  "Password [  ] INCORRECT!", "DOOR [ 2 ] is not available"));
 }
 
 TEST(Doors, APasswordInForceProtectsOnlyTheDoorsAfterIt) {
@@ -235,10 +240,14 @@ TEST(Doors, APasswordInForceProtectsOnlyTheDoorsAfterIt) {
   t.WriteFile("DOORS.INI", kDoorsIni);
   t.WriteFile("doors.bat", "exit 0\n");
   t.dialogue()
-      .Expect(kDoorPrompt).Type("2\r")
-      .Expect("Please enter DOOR password:  ").Type("wrong\r")
-      .Expect(kDoorPrompt).Type("2\r")
-      .Expect("Please enter DOOR password:  ").Type("secret\r");
+      .Expect(kDoorPrompt)
+      .Type("2\r")
+      .Expect("Please enter DOOR password:  ")
+      .Type("wrong\r")
+      .Expect(kDoorPrompt)
+      .Type("2\r")
+      .Expect("Please enter DOOR password:  ")
+      .Type("secret\r");
   EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
   ASSERT_EQ(t.runner().calls.size(), 1u);
   EXPECT_EQ(t.runner().calls[0].launch.args[1], "VAULT");
@@ -257,13 +266,22 @@ TEST(Doors, WrongDoorPasswordsCountForTheWholeCall) {
   CallerOfTheExample(t);
   t.WriteFile("DOORS.INI", kDoorsIni);
   t.dialogue()
-      .Expect(kDoorPrompt).Type("2\r")
-      .Expect("Please enter DOOR password:  ").Type("one\r")
-      .Expect(kDoorPrompt).Type("2\r")
-      .Expect("Please enter DOOR password:  ").Type("two\r")
-      .Expect(kDoorPrompt).Type("q\r");
+      .Expect(kDoorPrompt)
+      .Type("2\r")
+      .Expect("Please enter DOOR password:  ")
+      .Type("one\r")
+      .Expect(kDoorPrompt)
+      .Type("2\r")
+      .Expect("Please enter DOOR password:  ")
+      .Type("two\r")
+      .Expect(kDoorPrompt)
+      .Type("q\r");
   EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
-  t.dialogue().Expect(kDoorPrompt).Type("2\r").Expect("Please enter DOOR password:  ").Type("three\r");
+  t.dialogue()
+      .Expect(kDoorPrompt)
+      .Type("2\r")
+      .Expect("Please enter DOOR password:  ")
+      .Type("three\r");
   EXPECT_NE(t.RunStep([&] { DoorsMenu(t.board()); }), -1);
   EXPECT_THAT(t.console().transcript(), HasSubstr("SECURITY VIOLATION"));
   EXPECT_TRUE(t.runner().calls.empty());
@@ -289,8 +307,10 @@ TEST(Doors, Refusals) {
     CallerOfTheExample(t);
     t.ChangeSettings([](core::Settings& s) { s.security_to_open_doors = 11; });
     EXPECT_EQ(RunIn(t, [&] { DoorsMenu(t.board()); }), -1);
-    EXPECT_EQ(t.console().transcript(), "\nCan't open DOORS - Your security level isn't high enough\n");
-    EXPECT_THAT(t.NodeLog(), ElementsAre("Can't open DOORS - Your security level isn't high enough"));
+    EXPECT_EQ(t.console().transcript(),
+              "\nCan't open DOORS - Your security level isn't high enough\n");
+    EXPECT_THAT(t.NodeLog(),
+                ElementsAre("Can't open DOORS - Your security level isn't high enough"));
   }
   {
     TestBoard t;
@@ -317,7 +337,8 @@ TEST(Doors, FiveMinutesLeftIsTooLittleUnlessForTheStaff) {
     t.WriteFile("doors.bat", "exit 0\n");
     RunIn(t, [&] { OpenDoor(t.board(), "1"); });
     EXPECT_EQ(t.runner().calls.size(), c.opens ? 1u : 0u) << c.minutes_today;
-    EXPECT_EQ(t.console().transcript() == "\nINSUFFICIENT TIME REMAINING\n", !c.opens) << c.minutes_today;
+    EXPECT_EQ(t.console().transcript() == "\nINSUFFICIENT TIME REMAINING\n", !c.opens)
+        << c.minutes_today;
   }
 }
 
@@ -372,11 +393,15 @@ TEST(DropToDos, TheShellRunsAndThePasswordIsAskedAgainAfterIt) {
   TestBoard t;
   SysopOnLine(t);
   t.dialogue()
-      .Expect("Drop to DOS (y/N)?  ").Type("y\r")
-      .Expect("Please enter DROP TO DOS password:  ").Type("shell\r")
+      .Expect("Drop to DOS (y/N)?  ")
+      .Type("y\r")
+      .Expect("Please enter DROP TO DOS password:  ")
+      .Type("shell\r")
       .Expect("Returned from DOS\n")
-      .Expect("Please enter RETURN FROM DOS password:  ").Type("nope\r")
-      .Expect("Please enter RETURN FROM DOS password:  ").Type("SHELL\r");
+      .Expect("Please enter RETURN FROM DOS password:  ")
+      .Type("nope\r")
+      .Expect("Please enter RETURN FROM DOS password:  ")
+      .Type("SHELL\r");
   EXPECT_EQ(RunIn(t, [&] { DropToDos(t.board()); }), -1);
   ASSERT_EQ(t.runner().calls.size(), 1u);
   EXPECT_EQ(t.runner().calls[0].launch.args.size(), 1u);  // dos.bat without arguments
@@ -393,8 +418,10 @@ TEST(DropToDos, ThreeWrongReturnPasswordsEndTheCall) {
   TestBoard t;
   SysopOnLine(t);
   t.dialogue()
-      .Expect("Drop to DOS (y/N)?  ").Type("y\r")
-      .Expect("Please enter DROP TO DOS password:  ").Type("shell\r")
+      .Expect("Drop to DOS (y/N)?  ")
+      .Type("y\r")
+      .Expect("Please enter DROP TO DOS password:  ")
+      .Type("shell\r")
       .Whenever("Please enter RETURN FROM DOS password:  ", "x\r");
   EXPECT_NE(t.RunStep([&] { DropToDos(t.board()); }), -1);
   EXPECT_THAT(t.console().transcript(), HasSubstr("SECURITY VIOLATION"));
@@ -405,40 +432,58 @@ TEST(HoldSystem, TimedAndIndefiniteHolds) {
   t.LogOnForTest(true);
   t.dialogue()
       // 150 holds for 9 minutes; a key ends it early.
-      .Expect(kHoldPrompt).Type("150\r")
+      .Expect(kHoldPrompt)
+      .Type("150\r")
       .Expect("On HOLD for 9 minute(s) - Press ESC to Quit\n")
-      .Wait(60).Type("x")
+      .Wait(60)
+      .Type("x")
       // Enter holds until an abort key: another key does not end it.
-      .Expect(kHoldPrompt).Type("\r")
+      .Expect(kHoldPrompt)
+      .Type("\r")
       .Expect("On HOLD indefinately - Press ESC to Quit\n")
-      .Wait(30).Type("x").Wait(7200).Type("\x1b")
-      .Expect(kHoldPrompt).Type("q\r");
+      .Wait(30)
+      .Type("x")
+      .Wait(7200)
+      .Type("\x1b")
+      .Expect(kHoldPrompt)
+      .Type("q\r");
   double started = 0, ended = 0;
-  EXPECT_EQ(RunIn(t, [&] {
-              started = t.clock().Monotonic();
-              HoldSystem(t.board());
-              ended = t.clock().Monotonic();
-            }), -1);
+  EXPECT_EQ(RunIn(t,
+                  [&] {
+                    started = t.clock().Monotonic();
+                    HoldSystem(t.board());
+                    ended = t.clock().Monotonic();
+                  }),
+            -1);
   EXPECT_GT(ended - started, 7290);
   const auto log = t.NodeLog();
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const std::string& l) { return l.rfind("Put system on HOLD on ", 0) == 0; }),
-            2);
-  EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const std::string& l) { return l.rfind("Took system off HOLD on ", 0) == 0; }),
+  EXPECT_EQ(
+      std::count_if(log.begin(), log.end(),
+                    [](const std::string& l) { return l.rfind("Put system on HOLD on ", 0) == 0; }),
+      2);
+  EXPECT_EQ(std::count_if(
+                log.begin(), log.end(),
+                [](const std::string& l) { return l.rfind("Took system off HOLD on ", 0) == 0; }),
             2);
 }
 
 TEST(HoldSystem, ATimedHoldEndsByItself) {
   TestBoard t;
   t.LogOnForTest(true);
-  t.dialogue().Expect(kHoldPrompt).Type("2\r").Expect("On HOLD for 2 minute(s)").Expect(kHoldPrompt).Type("\x1b");
+  t.dialogue()
+      .Expect(kHoldPrompt)
+      .Type("2\r")
+      .Expect("On HOLD for 2 minute(s)")
+      .Expect(kHoldPrompt)
+      .Type("\x1b");
   double started = 0, ended = 0;
-  EXPECT_EQ(RunIn(t, [&] {
-              started = t.clock().Monotonic();
-              HoldSystem(t.board());
-              ended = t.clock().Monotonic();
-            }), -1);
+  EXPECT_EQ(RunIn(t,
+                  [&] {
+                    started = t.clock().Monotonic();
+                    HoldSystem(t.board());
+                    ended = t.clock().Monotonic();
+                  }),
+            -1);
   EXPECT_NEAR(ended - started, 120, 1);
 }
 

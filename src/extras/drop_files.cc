@@ -55,57 +55,57 @@ std::vector<std::string> DoorSysLines(core::Board& board) {
   const std::string speed = on_line ? call.line_speed : "0";
   return {
       on_line ? "COM" + board.settings.com_port_text + ":" : "COM0:",  //  1 port, COM0: locally
-      speed,                                                         //  2 connection speed
-      "8",                                                           //  3 data bits
-      text::NumStr(board.line.number),                               //  4 node: the line
-      speed,                                                         //  5 port speed
-      "Y",                                                           //  6 local screen on
-      "N",                                                           //  7 printer off
-      "Y",                                                           //  8 page bell
-      "Y",                                                           //  9 caller alarm
-      FullName(call),                                                // 10
-      call.calling_from,                                             // 11
-      "",                                                            // 12 home phone
-      "",                                                            // 13 data phone
-      "",                                                            // 14 password: never given out
-      text::NumStr(user.security_level),                               // 15
-      text::NumStr(user.times_on),                                     // 16
-      ShortDate(user.last_on_date),                                  // 17 last call MM/DD/YY
-      text::NumStr(static_cast<long long>(left) * 60),                 // 18 seconds left
-      text::NumStr(left),                                              // 19 minutes left
-      "GR",                                                          // 20 ANSI graphics
-      text::NumStr(user.screen_length),                                // 21
-      "N",                                                           // 22 expert mode
-      "",                                                            // 23 conferences
-      "0",                                                           // 24 conference
-      "00/00/00",                                                    // 25 expiry: none
-      text::NumStr(call.user_number),                                  // 26 USER.LOG record, 0 none
-      "X",                                                           // 27 protocol
-      text::NumStr(user.uploads),                                      // 28
-      text::NumStr(user.downloads),                                    // 29
-      "0",                                                           // 30 KB down today
-      "0",                                                           // 31 KB a day: no limit
-      "00/00/00",                                                    // 32 birth date
-      BoardDirectory(board),                                         // 33 board directory
-      BoardDirectory(board),                                         // 34
-      board.settings.sysop,                                          // 35
-      FullName(call),                                                // 36 alias
-      "00:00",                                                       // 37 next event
-      "N",                                                           // 38 error-correcting link
-      "N",                                                           // 39 ANSI in NG mode
-      board.Has("/SH") ? "Y" : "N",                                  // 40 record locking
-      "7",                                                           // 41 default colour
-      "0",                                                           // 42 time credits
-      ShortDate(user.last_on_date),                                  // 43 last new-files scan
-      HourMinute(call.logon_time),                                   // 44 this call's log-on
-      user.last_on_time.substr(0, 5),                                // 45 last call's time
-      "0",                                                           // 46 files a day
-      "0",                                                           // 47 files today
-      "0",                                                           // 48 KB up
-      "0",                                                           // 49 KB down
-      "",                                                            // 50 comment
-      "0",                                                           // 51 doors opened
-      "0",                                                           // 52 messages left
+      speed,                                                           //  2 connection speed
+      "8",                                                             //  3 data bits
+      text::NumStr(board.line.number),                                 //  4 node: the line
+      speed,                                                           //  5 port speed
+      "Y",                                                             //  6 local screen on
+      "N",                                                             //  7 printer off
+      "Y",                                                             //  8 page bell
+      "Y",                                                             //  9 caller alarm
+      FullName(call),                                                  // 10
+      call.calling_from,                                               // 11
+      "",                                                              // 12 home phone
+      "",                                                              // 13 data phone
+      "",                                               // 14 password: never given out
+      text::NumStr(user.security_level),                // 15
+      text::NumStr(user.times_on),                      // 16
+      ShortDate(user.last_on_date),                     // 17 last call MM/DD/YY
+      text::NumStr(static_cast<long long>(left) * 60),  // 18 seconds left
+      text::NumStr(left),                               // 19 minutes left
+      "GR",                                             // 20 ANSI graphics
+      text::NumStr(user.screen_length),                 // 21
+      "N",                                              // 22 expert mode
+      "",                                               // 23 conferences
+      "0",                                              // 24 conference
+      "00/00/00",                                       // 25 expiry: none
+      text::NumStr(call.user_number),                   // 26 USER.LOG record, 0 none
+      "X",                                              // 27 protocol
+      text::NumStr(user.uploads),                       // 28
+      text::NumStr(user.downloads),                     // 29
+      "0",                                              // 30 KB down today
+      "0",                                              // 31 KB a day: no limit
+      "00/00/00",                                       // 32 birth date
+      BoardDirectory(board),                            // 33 board directory
+      BoardDirectory(board),                            // 34
+      board.settings.sysop,                             // 35
+      FullName(call),                                   // 36 alias
+      "00:00",                                          // 37 next event
+      "N",                                              // 38 error-correcting link
+      "N",                                              // 39 ANSI in NG mode
+      board.Has("/SH") ? "Y" : "N",                     // 40 record locking
+      "7",                                              // 41 default colour
+      "0",                                              // 42 time credits
+      ShortDate(user.last_on_date),                     // 43 last new-files scan
+      HourMinute(call.logon_time),                      // 44 this call's log-on
+      user.last_on_time.substr(0, 5),                   // 45 last call's time
+      "0",                                              // 46 files a day
+      "0",                                              // 47 files today
+      "0",                                              // 48 KB up
+      "0",                                              // 49 KB down
+      "",                                               // 50 comment
+      "0",                                              // 51 doors opened
+      "0",                                              // 52 messages left
   };
 }
 
@@ -115,17 +115,17 @@ std::vector<std::string> DoorSysLines(core::Board& board) {
 std::vector<std::string> Door32SysLines(core::Board& board) {
   const core::CallState& call = board.call;
   return {
-      call.remote ? "1" : "0",                        // 1 0 local, 1 a line on standard input
-      "0",                                            // 2 handle: standard input
-      call.remote ? call.line_speed : "0",            // 3 connection speed
-      "VEKO " + std::string(core::kVersion),          // 4 board software
-      text::NumStr(call.user_number),                   // 5 USER.LOG record, 0 none
-      FullName(call),                                 // 6
-      FullName(call),                                 // 7 alias
-      text::NumStr(call.user.security_level),           // 8
-      text::NumStr(rights::MinutesLeft(board)),          // 9 minutes left
-      "1",                                            // 10 ANSI
-      text::NumStr(board.line.number),                // 11 node: the line
+      call.remote ? "1" : "0",                   // 1 0 local, 1 a line on standard input
+      "0",                                       // 2 handle: standard input
+      call.remote ? call.line_speed : "0",       // 3 connection speed
+      "VEKO " + std::string(core::kVersion),     // 4 board software
+      text::NumStr(call.user_number),            // 5 USER.LOG record, 0 none
+      FullName(call),                            // 6
+      FullName(call),                            // 7 alias
+      text::NumStr(call.user.security_level),    // 8
+      text::NumStr(rights::MinutesLeft(board)),  // 9 minutes left
+      "1",                                       // 10 ANSI
+      text::NumStr(board.line.number),           // 11 node: the line
   };
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace extras {
 

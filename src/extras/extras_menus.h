@@ -1,7 +1,9 @@
 // The MAIN menu's BULLETINS, POLLS and DOORS commands.
 #pragma once
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace extras {
 

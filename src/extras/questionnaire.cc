@@ -76,7 +76,8 @@ void QuestionnaireInput(core::Board& board, std::string_view name, int lines) {
   // The question's last line, and the end marker after it.
   if (visit.last == 0) return;
   visit.entries[visit.last] += "~s";
-  if (visit.last < PollVisit::kEntries) visit.entries[visit.last + 1] = std::string(1, PollVisit::kEndMarker);
+  if (visit.last < PollVisit::kEntries)
+    visit.entries[visit.last + 1] = std::string(1, PollVisit::kEndMarker);
 }
 
 }  // namespace extras

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace extras {
 
@@ -21,8 +23,8 @@ struct PollVisit {
 
   PollVisit();
   std::array<std::string, kEntries + 1> entries;  // [0] unused
-  int last = 0;       // the number of the last entry stored
-  bool quit = false;  // the caller quit, or the buffer is full
+  int last = 0;                                   // the number of the last entry stored
+  bool quit = false;                              // the caller quit, or the buffer is full
 };
 
 // While one lives, the questionnaire input of `board` works on `visit`.

@@ -16,7 +16,9 @@
 
 #include "lists/numbered_list.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace files {
 

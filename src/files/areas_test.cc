@@ -303,15 +303,10 @@ TEST(AreasMenu, TheScreensByteForByte) {
             ": 2 \n"
             "\n"
             "AREA changed to GAMES\n");
-  EXPECT_THAT(t.NodeLog(),
-              ElementsAre("Displayed AREA list",
-                          "AREA [ 7 ] is not available",
-                          "Requested FILES_PASSWORD for access to:",
-                          "[ Secret ]",
-                          "Password [  ] INCORRECT!",
-                          "AREA [ 3 ] is not available",
-                          "Displayed AREA list",
-                          "AREA changed to GAMES"));
+  EXPECT_THAT(t.NodeLog(), ElementsAre("Displayed AREA list", "AREA [ 7 ] is not available",
+                                       "Requested FILES_PASSWORD for access to:", "[ Secret ]",
+                                       "Password [  ] INCORRECT!", "AREA [ 3 ] is not available",
+                                       "Displayed AREA list", "AREA changed to GAMES"));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // STATISTICS on the call's current area.
 #pragma once
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace files {
 

@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace files {
 

@@ -52,8 +52,8 @@ std::optional<lists::Listed> SelectProtocol(core::Board& board, int number) {
 std::optional<lists::Listed> ChooseProtocol(core::Board& board, Direction direction,
                                             std::string_view file_path) {
   io::Out(board, "");
-  io::Out(board, std::string("Choose your ") +
-                     (direction == Direction::kUpload ? "UP" : "DOWN") + "LOAD PROTOCOL");
+  io::Out(board, std::string("Choose your ") + (direction == Direction::kUpload ? "UP" : "DOWN") +
+                     "LOAD PROTOCOL");
   for (;;) {
     ListProtocols(board, direction, file_path);
     io::Out(board, "");

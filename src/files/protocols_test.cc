@@ -28,10 +28,14 @@ TEST(ChooseProtocol, TheScreensByteForByte) {
   t.board().call.user.screen_length = 3;
   t.dialogue()
       .Whenever("Abort (ESC)", "x")
-      .Expect(kProtocolPrompt).Type("\r")
-      .Expect(kProtocolPrompt).Type("x\r")
-      .Expect(kProtocolPrompt).Type("3\r")
-      .Expect(kProtocolPrompt).Type("2\r");
+      .Expect(kProtocolPrompt)
+      .Type("\r")
+      .Expect(kProtocolPrompt)
+      .Type("x\r")
+      .Expect(kProtocolPrompt)
+      .Type("3\r")
+      .Expect(kProtocolPrompt)
+      .Type("2\r");
   std::optional<lists::Listed> protocol;
   t.RunStep([&] {
     protocol = ChooseProtocol(t.board(), Direction::kDownload, "files\\games\\TETRIS.ZIP");
@@ -86,17 +90,11 @@ TEST(ChooseProtocol, TheScreensByteForByte) {
             "\n"
             "Enter protocol number, List (CR), Quit (ESC)\n"
             ": 2 \n");
-  EXPECT_THAT(t.NodeLog(),
-              ElementsAre("Displayed PROTOCOL list",
-                          "File size is 300 bytes",
-                          "Displayed PROTOCOL list",
-                          "File size is 300 bytes",
-                          "Displayed PROTOCOL list",
-                          "File size is 300 bytes",
-                          "PROTOCOL [ 3 ] is not available",
-                          "Displayed PROTOCOL list",
-                          "File size is 300 bytes",
-                          "Selected ZMODEM protocol"));
+  EXPECT_THAT(t.NodeLog(), ElementsAre("Displayed PROTOCOL list", "File size is 300 bytes",
+                                       "Displayed PROTOCOL list", "File size is 300 bytes",
+                                       "Displayed PROTOCOL list", "File size is 300 bytes",
+                                       "PROTOCOL [ 3 ] is not available", "Displayed PROTOCOL list",
+                                       "File size is 300 bytes", "Selected ZMODEM protocol"));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <string_view>
 
-namespace platform { class FileSystem; }
+namespace platform {
+class FileSystem;
+}
 
 namespace files {
 

@@ -190,8 +190,8 @@ TransferResult RunTransfer(core::Board& board, Direction direction, std::string_
   // in VEKO_LINE_DIR).
   const std::string line_folder = store::LineFolder(board.line.number);
   LayMarker(files, line_folder);
-  const batch::BatchResult batch = batch::RunBatch(
-      board, FtxCommandLine(board, direction, code, board_file_name), true, true);
+  const batch::BatchResult batch =
+      batch::RunBatch(board, FtxCommandLine(board, direction, code, board_file_name), true, true);
   TransferResult result{Transfer::kCancelled, batch.exit_status};
   if (batch.run == batch::Run::kNotStarted) {
     result.outcome = Transfer::kNotStarted;
@@ -212,8 +212,8 @@ TransferResult RunTransfer(core::Board& board, Direction direction, std::string_
 
 void LoadComplete(core::Board& board, Direction direction, int system_ratio) {
   io::Out(board, "");
-  io::Out(board, std::string(direction == Direction::kDownload ? "DOWN" : "UP") +
-                     "LOAD COMPLETE~n");
+  io::Out(board,
+          std::string(direction == Direction::kDownload ? "DOWN" : "UP") + "LOAD COMPLETE~n");
   FileStatistics(board, false, system_ratio);
   logs::WriteNodeLog(
       board, "New DL/UL ratio: " + text::BlankNum(users::UserRatio(board.call.user)) + ":1");
@@ -279,8 +279,8 @@ void Download(core::Board& board, int security, const std::string& area_name,
       Say(board, "DOWNLOAD IN PROGRESS - Press ^X to Cancel");
       logs::WriteNodeLog(board, "DOWNLOAD of [ " + file_name + " ] IN PROGRESS");
       timer.emplace(board);
-      transfer = RunTransfer(board, Direction::kDownload, protocol->value, found_path + file_name)
-                     .outcome;
+      transfer =
+          RunTransfer(board, Direction::kDownload, protocol->value, found_path + file_name).outcome;
     }
     if (transfer != Transfer::kDelivered) {
       Say(board, "DOWNLOAD CANCELLED~n");
@@ -357,8 +357,8 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
     ++board.call.user.uploads;
     LoadComplete(board, Direction::kUpload, system_ratio);
     timer.Stop();
-    const std::string description = AskDescription(
-        board, file_name, private_file, UploadedDizDescription(board, target));
+    const std::string description =
+        AskDescription(board, file_name, private_file, UploadedDizDescription(board, target));
     Catalogue(board, upload_path, file_name, description, private_file,
               first_name + " " + last_name);
     return;

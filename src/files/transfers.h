@@ -9,7 +9,9 @@
 
 #include "files/protocols.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace files {
 

@@ -27,8 +27,8 @@ using ::testing::IsSupersetOf;
 using ::testing::Not;
 using testing_support::Ini;
 using testing_support::Shown;
-using testing_support::TestBoard;
 using testing_support::Stored;
+using testing_support::TestBoard;
 using testing_support::WriteLibrary;
 using testing_support::ZipArchive;
 using testing_support::ZipBombEntry;
@@ -45,18 +45,18 @@ TEST(Estimate, KeepsTheFormulaOnASerialLineAndDropsTheTurnaroundOnTheNetwork) {
   };
   constexpr Line kSerial = Line::kSerial, kNetwork = Line::kNetwork;
   constexpr std::int64_t k5MiB = 5 << 20;
-  for (const Case c : {Case{100000, 240, kSerial, 782, 98, 562},
-                       Case{100000, 30, kSerial, 782, 98, 3593},
-                       Case{129, 240, kSerial, 2, 1, 0}, Case{128, 240, kSerial, 1, 1, 0},
-                       // Past 32767 blocks the count goes on in 64 bits.
-                       Case{5'000'000'000LL, 240, kSerial, 39062500, 4882813, 21647135 + 6510416},
-                       // 5 MiB at 38400: 1418 seconds of bytes and 6826 of turnaround.
-                       Case{k5MiB, 3840, kSerial, 40960, 5120, 1418 + 6826},
-                       // The network line: the bytes with their overhead only.
-                       Case{k5MiB, 3840, kNetwork, 40960, 5120, 1418},
-                       Case{k5MiB, 1'000'000, kNetwork, 40960, 5120, 5},
-                       Case{1 << 20, 1'000'000, kNetwork, 8192, 1024, 1},
-                       Case{100000, 240, kNetwork, 782, 98, 432}}) {
+  for (const Case c :
+       {Case{100000, 240, kSerial, 782, 98, 562}, Case{100000, 30, kSerial, 782, 98, 3593},
+        Case{129, 240, kSerial, 2, 1, 0}, Case{128, 240, kSerial, 1, 1, 0},
+        // Past 32767 blocks the count goes on in 64 bits.
+        Case{5'000'000'000LL, 240, kSerial, 39062500, 4882813, 21647135 + 6510416},
+        // 5 MiB at 38400: 1418 seconds of bytes and 6826 of turnaround.
+        Case{k5MiB, 3840, kSerial, 40960, 5120, 1418 + 6826},
+        // The network line: the bytes with their overhead only.
+        Case{k5MiB, 3840, kNetwork, 40960, 5120, 1418},
+        Case{k5MiB, 1'000'000, kNetwork, 40960, 5120, 5},
+        Case{1 << 20, 1'000'000, kNetwork, 8192, 1024, 1},
+        Case{100000, 240, kNetwork, 782, 98, 432}}) {
     const Estimate e = EstimateTransfer(c.size, c.cps, c.line);
     EXPECT_EQ(e.blocks_128, c.b128) << c.size;
     EXPECT_EQ(e.blocks_1024, c.b1024) << c.size;
@@ -113,8 +113,8 @@ TEST(RunTransfer, TellsDeliveredCancelledAndNotStarted) {
            Case{"partial", "/RU", up, true, true, "da", 2, Transfer::kCancelled, true},
            Case{"no file", "/RU", up, true, false, nullptr, 0, Transfer::kCancelled, false},
            Case{"empty file", "/RU", up, true, false, "", 0, Transfer::kCancelled, false},
-           Case{"test mode", "/RU /12-24-2026", up, true, false, nullptr, 0,
-                Transfer::kDelivered, false},
+           Case{"test mode", "/RU /12-24-2026", up, true, false, nullptr, 0, Transfer::kDelivered,
+                false},
        }) {
     TestBoard t(c.tail);
     CallerOnLine(t);
@@ -126,8 +126,8 @@ TEST(RunTransfer, TellsDeliveredCancelledAndNotStarted) {
       if (c.child_writes != nullptr) t.WriteFile("files/general/NEW.ZIP", c.child_writes);
       return platform::ChildOutcome{.exit_status = c.status};
     };
-    const std::string file = c.direction == up ? "FILES\\GENERAL\\NEW.ZIP"
-                                               : "FILES\\GENERAL\\OLDIE.ZIP";
+    const std::string file =
+        c.direction == up ? "FILES\\GENERAL\\NEW.ZIP" : "FILES\\GENERAL\\OLDIE.ZIP";
     TransferResult result;
     t.RunStep([&] { result = RunTransfer(t.board(), c.direction, "Z", file); });
     EXPECT_EQ(result.outcome, c.outcome) << c.name;
@@ -328,10 +328,10 @@ TEST(Download, TheEstimateFollowsTheLineTheCallerIsOn) {
     const char* estimate;
     bool allowed;
   };
-  for (const Case c : {Case{true, "10000000", "Estimated transmission time:  5 second(s)\n", true},
-                       Case{true, "1000000", "Estimated transmission time:  54 second(s)\n", true},
-                       Case{false, "10000000", "Estimated transmission time:  137 minute(s)\n",
-                            false}}) {
+  for (const Case c :
+       {Case{true, "10000000", "Estimated transmission time:  5 second(s)\n", true},
+        Case{true, "1000000", "Estimated transmission time:  54 second(s)\n", true},
+        Case{false, "10000000", "Estimated transmission time:  137 minute(s)\n", false}}) {
     TestBoard t;
     CallerOnLine(t);
     t.board().library = {"General", "FILES\\GENERAL\\"};
@@ -594,8 +594,9 @@ TEST(Upload, AHostileArchiveOffersNoDefaultAndWritesNothing) {
     const char* offered;  // nullptr: no default
   };
   const Case cases[] = {
-      {"dot-dot names", ZipArchive({Stored("../FILE_ID.DIZ", "Escaped\r\n"),
-                                    Stored("../../../tmp/FILE_ID.DIZ", "Escaped\r\n")}),
+      {"dot-dot names",
+       ZipArchive({Stored("../FILE_ID.DIZ", "Escaped\r\n"),
+                   Stored("../../../tmp/FILE_ID.DIZ", "Escaped\r\n")}),
        nullptr},
       {"zip bomb", ZipArchive({ZipBombEntry("FILE_ID.DIZ", 65536, 0xfffffff0)}), nullptr},
       {"declares 4 GB", ZipArchive({lying}), nullptr},

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace files {
 

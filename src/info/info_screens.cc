@@ -87,20 +87,20 @@ void InfoMenu(core::Board& board) {
 
 void ShowKeysHelp(const io::Terminal& t) {
   ShowLines(t, {
-      "",
-      "HELP",
-      "",
-      "   CR = The ENTER key (also pauses/resumes most displays)",
-      "SPACE = The SPACE bar (causes most displays to scroll nonstop)",
-      "  ESC = The ESCAPE key (aborts/cancels/exits/quits all operations)",
-      "    ^ = The CONTROL key (used in combination with other keys)",
-      "   ^[ = Emulates the ESC key",
-      "   ^C = The BREAK key (logs you off and saves your 'mail waiting' info)",
-      "   ^K = Emulates the ESC key",
-      "   ^Q = Resumes most displays",
-      "   ^S = Pauses most displays",
-      "   ^X = Emulates the ESC key",
-  });
+                   "",
+                   "HELP",
+                   "",
+                   "   CR = The ENTER key (also pauses/resumes most displays)",
+                   "SPACE = The SPACE bar (causes most displays to scroll nonstop)",
+                   "  ESC = The ESCAPE key (aborts/cancels/exits/quits all operations)",
+                   "    ^ = The CONTROL key (used in combination with other keys)",
+                   "   ^[ = Emulates the ESC key",
+                   "   ^C = The BREAK key (logs you off and saves your 'mail waiting' info)",
+                   "   ^K = Emulates the ESC key",
+                   "   ^Q = Resumes most displays",
+                   "   ^S = Pauses most displays",
+                   "   ^X = Emulates the ESC key",
+               });
   // The writer would take this "~" for the start of a control code, so the
   // tilde goes out by hand and the writer only ends the line.
   constexpr std::string_view kTilde = "    ~";
@@ -108,22 +108,22 @@ void ShowKeysHelp(const io::Terminal& t) {
   if (t.call.remote) line::ComWrite(t.line, kTilde);
   io::Out(t, " = Emulates the ESC key");
   ShowLines(t, {
-      "    @ = Displays the day, date and current time",
-      "    $ = Displays your 'mail waiting' info (like the Search command)",
-      "    % = Reports number of minutes of on-line time remaining",
-      "    ? = Displays this message",
-      "",
-      "The ESC key aborts, cancels, exits or quits *ALL* operations",
-      "- The keys that emulate ESC may be used in place of ESC",
-      "",
-      "Entering the first letter of a command will cause it to execute",
-      "- Entering a CR will execute the default menu command",
-  });
+                   "    @ = Displays the day, date and current time",
+                   "    $ = Displays your 'mail waiting' info (like the Search command)",
+                   "    % = Reports number of minutes of on-line time remaining",
+                   "    ? = Displays this message",
+                   "",
+                   "The ESC key aborts, cancels, exits or quits *ALL* operations",
+                   "- The keys that emulate ESC may be used in place of ESC",
+                   "",
+                   "Entering the first letter of a command will cause it to execute",
+                   "- Entering a CR will execute the default menu command",
+               });
   io::PressAnyKey(t);
   if (rights::HasLevel(t, rights::LevelTest::kPlain, 998)) {
     io::Out(t, "");
     io::Out(t, std::string(rights::SysopTitle(t)) +
-                       ":  Use /INCLUDE:filename[.INC] to load text files into messages");
+                   ":  Use /INCLUDE:filename[.INC] to load text files into messages");
   }
   // Whatever was typed meanwhile must not reach the prompt the caller came from.
   io::PollKey(t, true);
@@ -132,34 +132,35 @@ void ShowKeysHelp(const io::Terminal& t) {
 
 void ShowCopyright(const io::Terminal& t, bool pause) {
   ShowLines(t, {
-      "",
-      kProduct + " " + std::string(core::kVersion),
-      "Copyright (C) the VEKO developers.  All rights reserved.",
-      "The program, its documentation and the files that come with it are the",
-      "work of the VEKO developers and are protected by copyright.",
-      "",
-      "WARNING:  Copying this program or any part of it for others, selling it,",
-      "changing it, or taking it apart to learn how it works is not permitted",
-      "without the written consent of the VEKO developers.  The SysOp may make",
-      "the copies needed to run and back up this board.  Unauthorized copying",
-      "or changing of this program or its files is a breach of copyright and",
-      "may be prosecuted.",
-  });
+                   "",
+                   kProduct + " " + std::string(core::kVersion),
+                   "Copyright (C) the VEKO developers.  All rights reserved.",
+                   "The program, its documentation and the files that come with it are the",
+                   "work of the VEKO developers and are protected by copyright.",
+                   "",
+                   "WARNING:  Copying this program or any part of it for others, selling it,",
+                   "changing it, or taking it apart to learn how it works is not permitted",
+                   "without the written consent of the VEKO developers.  The SysOp may make",
+                   "the copies needed to run and back up this board.  Unauthorized copying",
+                   "or changing of this program or its files is a breach of copyright and",
+                   "may be prosecuted.",
+               });
   if (pause) io::PressAnyKey(t);
   t.Log("Displayed VEKO COPYRIGHT INFO");
 }
 
 void ShowDescription(const io::Terminal& t) {
   ShowLines(t, {
-      "",
-      kProduct + " " + std::string(core::kVersion) + " is a single-line bulletin board system that",
-      "serves one caller at a time, through a Hayes-compatible modem or its own",
-      "telnet modem.  Callers read and write messages in message groups, send",
-      "private mail, list, search, upload and download files, read bulletins,",
-      "answer polls and open door programs.  The SysOp follows every call at the",
-      "console, can chat with the caller and keeps the user file and logs in order.",
-      "Plain text files are all it takes to set it up.",
-  });
+                   "",
+                   kProduct + " " + std::string(core::kVersion) +
+                       " is a single-line bulletin board system that",
+                   "serves one caller at a time, through a Hayes-compatible modem or its own",
+                   "telnet modem.  Callers read and write messages in message groups, send",
+                   "private mail, list, search, upload and download files, read bulletins,",
+                   "answer polls and open door programs.  The SysOp follows every call at the",
+                   "console, can chat with the caller and keeps the user file and logs in order.",
+                   "Plain text files are all it takes to set it up.",
+               });
   t.Log("Displayed VEKO DESCRIPTION INFO");
 }
 

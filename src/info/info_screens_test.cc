@@ -1,11 +1,11 @@
 // The INFO menu and the HELP screen with its tilde line.
 #include "info/info_screens.h"
 
-#include <algorithm>
-#include <sstream>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include "testing/test_board.h"
 
@@ -33,14 +33,22 @@ TEST(InfoMenu, ChoicesAndQuit) {
   TestBoard t;
   t.LogOnForTest();
   t.dialogue()
-      .Expect(kMenu).Type("\r")  // CR: the HELP screen
-      .Expect("Press any key to continue").Type("x")
-      .Expect(kMenu).Type("v\r")
-      .Expect(kMenu).Type("x\r")  // unknown: the menu again
-      .Expect(kMenu).Type("p\r")
-      .Expect(kMenu).Type("d\r")
-      .Expect(kMenu).Type("c\r")
-      .Expect(kMenu).Type("q\r");
+      .Expect(kMenu)
+      .Type("\r")  // CR: the HELP screen
+      .Expect("Press any key to continue")
+      .Type("x")
+      .Expect(kMenu)
+      .Type("v\r")
+      .Expect(kMenu)
+      .Type("x\r")  // unknown: the menu again
+      .Expect(kMenu)
+      .Type("p\r")
+      .Expect(kMenu)
+      .Type("d\r")
+      .Expect(kMenu)
+      .Type("c\r")
+      .Expect(kMenu)
+      .Type("q\r");
   EXPECT_EQ(t.RunStep([&] { InfoMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   const std::string& shown = t.console().transcript();
@@ -49,8 +57,9 @@ TEST(InfoMenu, ChoicesAndQuit) {
   EXPECT_THAT(shown, HasSubstr("\nVEKO Version 2.47.C\n"));
   EXPECT_THAT(shown, HasSubstr("  Program:  VEKO for Linux Version 2.47.C\n"));
   EXPECT_THAT(shown, Not(HasSubstr(kInclude)));  // a caller of level 0
-  EXPECT_THAT(t.NodeLog(), ElementsAre("Displayed HELP", "VEKO Version 2.47.C", "Displayed VEKO PROGRAM INFO",
-                                       "Displayed VEKO DESCRIPTION INFO", "Displayed VEKO COPYRIGHT INFO"));
+  EXPECT_THAT(t.NodeLog(),
+              ElementsAre("Displayed HELP", "VEKO Version 2.47.C", "Displayed VEKO PROGRAM INFO",
+                          "Displayed VEKO DESCRIPTION INFO", "Displayed VEKO COPYRIGHT INFO"));
 }
 
 TEST(InfoMenu, EscapeLeaves) {
@@ -95,8 +104,8 @@ TEST(KeysHelp, IncludeLineForCoSysopAndSysop) {
     } else {
       // After the prompt: an empty line, then the title and the hint.
       const std::size_t prompt = shown.find("Press any key to continue");
-      EXPECT_EQ(shown.find("\n" + std::string(c.title) + kInclude + "\n"),
-                shown.find("\n", prompt)) << c.level;
+      EXPECT_EQ(shown.find("\n" + std::string(c.title) + kInclude + "\n"), shown.find("\n", prompt))
+          << c.level;
     }
     EXPECT_TRUE(t.board().input.local_keys.empty()) << c.level;
     EXPECT_FALSE(t.console().ReadKey().has_value()) << c.level;

@@ -36,8 +36,8 @@ std::vector<std::string> WhoIsOnLines(const std::vector<store::LineRecord>& reco
     } else if (!record.on) {
       line += Column("", kNameWidth) + record.doing;
     } else {
-      const std::string since = record.since_date == today ? text::ShortTime(record.since_time)
-                                                           : record.since_date;
+      const std::string since =
+          record.since_date == today ? text::ShortTime(record.since_time) : record.since_date;
       line += Column(record.name, kNameWidth) + Column(record.doing, kDoingWidth) + since;
     }
     shown.push_back(text::RightTrim(line));

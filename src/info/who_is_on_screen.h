@@ -7,7 +7,9 @@
 
 #include "store/who_is_on.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace info {
 

@@ -39,14 +39,13 @@ TEST(WhoIsOnScreen, EachLineWithWhoIsOnWhatHeDoesAndSinceWhen) {
       Record(5, false, false),
       Record(6, true, false, "", "Logging in"),  // a line the setting does not count
   };
-  EXPECT_THAT(
-      WhoIsOnLines(records, 4, 2, "03-07-1994"),
-      ElementsAre("Line  Caller                     Doing                     Since",
-                  "   1  John Smith                 MESSAGES menu             9:05 p.m.",
-                  "   2*                            Waiting for a call",
-                  "   3  A Name Longer Than The Col In door GUESS             03-06-1994",
-                  "   4                             Not running",
-                  "   6                             Logging in"));
+  EXPECT_THAT(WhoIsOnLines(records, 4, 2, "03-07-1994"),
+              ElementsAre("Line  Caller                     Doing                     Since",
+                          "   1  John Smith                 MESSAGES menu             9:05 p.m.",
+                          "   2*                            Waiting for a call",
+                          "   3  A Name Longer Than The Col In door GUESS             03-06-1994",
+                          "   4                             Not running",
+                          "   6                             Logging in"));
 }
 
 TEST(WhoIsOnScreen, TheInfoMenuHasWhoOnlyWithSeveralLines) {

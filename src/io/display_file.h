@@ -7,7 +7,9 @@
 
 #include "io/reply.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace io {
 

@@ -31,8 +31,8 @@ void PutCallerOnLine(TestBoard& t) {
   t.port().carrier = true;
 }
 
-void ShowFile(TestBoard& t, const std::string& name, const std::string& skip = "", bool prompt = false,
-              int reserved = 0) {
+void ShowFile(TestBoard& t, const std::string& name, const std::string& skip = "",
+              bool prompt = false, int reserved = 0) {
   EXPECT_EQ(t.RunStep([&] { ShowDisplayFile(t.board(), skip, name, prompt, reserved); }), -1);
 }
 
@@ -43,7 +43,8 @@ class DisplayFile : public ::testing::Test {
     t.LogOnForTest();
     t.board().call.user.screen_length = 23;
   }
-  void Show(const std::string& name, const std::string& skip = "", bool prompt = false, int reserved = 0) {
+  void Show(const std::string& name, const std::string& skip = "", bool prompt = false,
+            int reserved = 0) {
     ShowFile(t, name, skip, prompt, reserved);
   }
   const std::string& Shown() { return t.console().transcript(); }
@@ -189,7 +190,7 @@ TEST_F(DisplayFile, PromptAtEnd) {
     const char* prompt;  // nullptr: none
   } cases[] = {
       {5, true, 0, "Press any key to continue"},
-      {5, true, 1, kMore},   // 3 lines + 1 reserved fill the screen of 5
+      {5, true, 1, kMore},    // 3 lines + 1 reserved fill the screen of 5
       {6, true, 1, nullptr},  // ... but not one of 6
       {5, false, 0, nullptr},
   };
@@ -216,10 +217,12 @@ TEST_F(DisplayFile, AnsiLinesGoThroughTheConsoleAndToTheCaller) {
     PutCallerOnLine(fresh);
     fresh.WriteFile("colour.blt", "plain\r\n\x1b[1;33mYellow\x1b[0m\r\nafter   \r\n");
     ShowFile(fresh, "colour.blt");
-    EXPECT_THAT(fresh.console().ansi_lines, ElementsAre("\x1b[1;33mYellow\x1b[0m", "after")) << tail;
+    EXPECT_THAT(fresh.console().ansi_lines, ElementsAre("\x1b[1;33mYellow\x1b[0m", "after"))
+        << tail;
     const std::string extra = std::string(tail) == "/AN" ? "\n" : "";
     EXPECT_EQ(fresh.console().transcript(),
-              "plain\n\x1b[1;33mYellow\x1b[0m\n" + extra + "after\n" + extra) << tail;
+              "plain\n\x1b[1;33mYellow\x1b[0m\n" + extra + "after\n" + extra)
+        << tail;
     EXPECT_EQ(fresh.port().sent(), "plain\r\n\x1b[1;33mYellow\x1b[0m\r\nafter\r\n") << tail;
   }
 }
@@ -253,8 +256,8 @@ TEST_F(DisplayFile, LongNamesAreLoggedOnTwoLines) {
   t.WriteFile(seventy_five, "y\r\n");
   Show(seventy);
   Show(seventy_five);
-  EXPECT_THAT(t.NodeLog(), ElementsAre("Displayed " + std::string(66, 'A') + ".BLT", "Displayed:",
-                                       std::string(71, 'B') + ".BLT"));
+  EXPECT_THAT(t.NodeLog(), ElementsAre("Displayed " + std::string(66, 'A') + ".BLT",
+                                       "Displayed:", std::string(71, 'B') + ".BLT"));
 }
 
 TEST_F(DisplayFile, QuestionnairesAreNotLoggedAndLeaveNoFlag) {

@@ -38,8 +38,7 @@ Reply Answer(std::string answer, bool cr = false, bool abort = false) {
 }
 
 TEST(Menu, PromptLineMarksTheDefaultAndTheWayOut) {
-  EXPECT_EQ(PromptLine(Messages(Match::kWhole)),
-            "Read (CR), Write, Groups, #, Search, Quit (ESC)");
+  EXPECT_EQ(PromptLine(Messages(Match::kWhole)), "Read (CR), Write, Groups, #, Search, Quit (ESC)");
 }
 
 TEST(Menu, WhatAnAnswerChooses) {
@@ -51,11 +50,11 @@ TEST(Menu, WhatAnAnswerChooses) {
   const Case cases[] = {
       {Answer("r"), Match::kWhole, "Read"},
       {Answer("", true), Match::kWhole, "Read"},
-      {Answer("e"), Match::kWhole, "Write"},     // a second key
-      {Answer("rx"), Match::kWhole, ""},         // MAIN's rule: the whole answer
+      {Answer("e"), Match::kWhole, "Write"},  // a second key
+      {Answer("rx"), Match::kWhole, ""},      // MAIN's rule: the whole answer
       {Answer("rx"), Match::kFirstLetter, "Read"},
       {Answer("12"), Match::kWhole, "#"},
-      {Answer("0"), Match::kWhole, ""},          // a number must be above 0
+      {Answer("0"), Match::kWhole, ""},  // a number must be above 0
       {Answer("", false, true), Match::kWhole, "Quit"},
       {Answer("s", false, true), Match::kWhole, "Quit"},  // the abort flag first
       {Answer("x"), Match::kWhole, "x"},
@@ -64,7 +63,9 @@ TEST(Menu, WhatAnAnswerChooses) {
   for (const Case& c : cases) {
     const Menu menu = Messages(c.match);
     const Command* command = Choose(menu, c.reply);
-    const std::string chosen = command == nullptr ? "" : command->hidden ? command->keys : command->word;
+    const std::string chosen = command == nullptr ? ""
+                               : command->hidden  ? command->keys
+                                                  : command->word;
     EXPECT_EQ(chosen, c.chosen) << "answer \"" << c.reply.answer << "\"";
   }
 }

@@ -37,7 +37,8 @@ void Out(const Terminal& t, std::string_view text) {
   // Split without copies: a display writes a line at a time.
   const std::size_t tilde = text.find('~');
   const std::string_view visible = text.substr(0, tilde);
-  const std::string_view code = tilde == std::string_view::npos ? std::string_view() : text.substr(tilde + 1);
+  const std::string_view code =
+      tilde == std::string_view::npos ? std::string_view() : text.substr(tilde + 1);
   platform::Console& console = t.console;
   if (code == ";") {
     console.Write(visible);

@@ -148,7 +148,8 @@ Reply PromptInput(const Terminal& t, int max_length, bool& wrap) {
     reply.local_key = in.last.local_key;
     if (t.Has("/S2")) input = text::RemoveChar(input, escape);
     input = ReplaceChar(input, '\t', tab);
-    in.type_ahead.append(input, 0, kTypeAheadLimit - std::min(in.type_ahead.size(), kTypeAheadLimit));
+    in.type_ahead.append(input, 0,
+                         kTypeAheadLimit - std::min(in.type_ahead.size(), kTypeAheadLimit));
 
     if (t.call.SomebodyOnLine() && t.clock.Monotonic() > deadline) {
       RemoveInputCursor(t);

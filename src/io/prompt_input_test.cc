@@ -24,16 +24,18 @@ struct Typed {
 TEST(PromptInput, AnswersAndFlags) {
   const Typed cases[] = {
       {"m\r", 2, "m", false, false, false},
-      {"mx", 2, "mx", false, false, false},      // the second character ends the line
+      {"mx", 2, "mx", false, false, false},  // the second character ends the line
       {"\r", 2, "", true, false, false},
       {"\x1b", 2, "", false, true, false},
-      {"\x0b", 2, "", false, true, false},        // Ctrl-K
-      {"\x18", 2, "", false, true, false},        // Ctrl-X
+      {"\x0b", 2, "", false, true, false},  // Ctrl-K
+      {"\x18", 2, "", false, true, false},  // Ctrl-X
       {"~", 2, "", false, true, false},
       {" \r", 2, " ", false, false, true},
       {"ab\bc\r", 5, "ac", false, false, false},  // backspace
-      {"\x7f\x7f" "ab\x7f\r", 5, "a", false, false, false},  // DEL, and nothing to delete
-      {"A\aB\nC\x0c\r", 9, "abc", false, false, false},     // BEL, LF, FF ignored
+      {"\x7f\x7f"
+       "ab\x7f\r",
+       5, "a", false, false, false},                     // DEL, and nothing to delete
+      {"A\aB\nC\x0c\r", 9, "abc", false, false, false},  // BEL, LF, FF ignored
       {"Joe Smith\r", 25, "joe smith", false, false, false},
   };
   for (const Typed& c : cases) {
@@ -174,7 +176,9 @@ TEST(PromptInput, CtrlCBreaksTheCallUnlessItIsTheEscapeCharacter) {
 
   TestBoard s2("/RU /S2");
   s2.LogOnForTest();
-  s2.console().Type("a\x03" "b\r");
+  s2.console().Type(
+      "a\x03"
+      "b\r");
   EXPECT_EQ(s2.RunStep([&] { PromptInput(s2.board(), 10); }), -1);
   EXPECT_EQ(s2.board().input.last.answer, "ab");
 }
@@ -221,7 +225,8 @@ TEST(Prompts, YesNo) {
     EXPECT_EQ(t.board().input.last.answer, c.answer) << c.keys;
     const std::string& out = t.console().transcript();
     int asked = 0;
-    for (std::size_t at = 0; (at = out.find("Log off (y/N)?  ", at)) != std::string::npos; ++at) ++asked;
+    for (std::size_t at = 0; (at = out.find("Log off (y/N)?  ", at)) != std::string::npos; ++at)
+      ++asked;
     EXPECT_EQ(asked, c.questions) << c.keys;
   }
 }

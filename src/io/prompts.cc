@@ -52,8 +52,8 @@ Keys MorePrompt(const Terminal& t, int& line_counter, bool force_read) {
   }
   if (line_counter < screen_length) return FlagsNow(last);
   line_counter = 0;
-  std::string answer = OneKeyPrompt(t, force_read ? "More (CR), Nonstop (SPACE)"
-                                                  : "More (CR), Nonstop (SPACE), Abort (ESC)");
+  std::string answer = OneKeyPrompt(
+      t, force_read ? "More (CR), Nonstop (SPACE)" : "More (CR), Nonstop (SPACE), Abort (ESC)");
   if (answer == "a") last.abort = true;
   if (answer == "n") last.nonstop = true;
   return FlagsNow(last, std::move(answer));

@@ -10,8 +10,8 @@ namespace {
 
 // DOS device names: a file of that name would open the device instead.
 constexpr std::array<std::string_view, 16> kDeviceNames = {
-    "AUX", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "CON",  "CONS",
-    "KYBD", "LPT1",  "LPT2", "LPT3", "LPT4", "NUL",  "PRN",  "SCRN"};
+    "AUX",  "CLOCK$", "COM1", "COM2", "COM3", "COM4", "CON", "CONS",
+    "KYBD", "LPT1",   "LPT2", "LPT3", "LPT4", "NUL",  "PRN", "SCRN"};
 
 constexpr std::string_view kBadInDirectory = " *+,/;<=>?[]|";
 constexpr std::string_view kBadInFileName = " *+,/:;<=>?[\\]|";
@@ -40,8 +40,9 @@ void SafeFileName(std::string& text, std::string_view mode) {
   // Each position is judged by the character it held when the scan reached
   // it (so a "+" put there for an overflowing "." stays a "+"), while the
   // tests on the rest of the text see what earlier positions became.
-  const std::string_view bad =
-      directory ? kBadInDirectory : with_extension ? kBadInFileName : kBadInBaseName;
+  const std::string_view bad = directory        ? kBadInDirectory
+                               : with_extension ? kBadInFileName
+                                                : kBadInBaseName;
   int dots = 0;
   const std::size_t length = text.size();
   for (std::size_t i = 1; i <= length; ++i) {

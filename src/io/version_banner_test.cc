@@ -27,7 +27,10 @@ TEST(VersionBanner, ColoursWhereItGoesAndTheLog) {
     bool colour_adapter;
     const char* tail;
     int background;
-  } colours[] = {{true, "/RU", 1}, {true, "/MO", 0}, {true, "/CO /MO", 0}, {false, "/RU", 0},
+  } colours[] = {{true, "/RU", 1},
+                 {true, "/MO", 0},
+                 {true, "/CO /MO", 0},
+                 {false, "/RU", 0},
                  {false, "/CO", 0}};
   for (const auto& c : colours) {
     TestBoard t(c.tail);

@@ -72,7 +72,8 @@ void ComWrite(const Line& line, std::string_view text) {
   if (text.find('\r') != std::string_view::npos) {
     with_line_feeds.reserve(text.size() + 8);
     std::size_t from = 0;
-    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', from)) {
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', from)) {
       with_line_feeds.append(text, from, cr + 1 - from);
       with_line_feeds += '\n';
       from = cr + 1;

@@ -19,7 +19,9 @@
 
 #include "config/record_list.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace lists {
 

@@ -79,8 +79,9 @@ TEST(NumberedList, AProtectedEntryIsAskedForOrPassedOver) {
   TestBoard t;
   t.LogOnForTest();
   t.board().call.user.security_level = 10;
-  t.WriteFile("things.ini", "THING_PASSWORD=pw\r\nTHING_NAME=Closed\r\nTHING_CODE=A\r\n"
-                            "THING_PASSWORD=\r\nTHING_NAME=Open\r\nTHING_CODE=B\r\n");
+  t.WriteFile("things.ini",
+              "THING_PASSWORD=pw\r\nTHING_NAME=Closed\r\nTHING_CODE=A\r\n"
+              "THING_PASSWORD=\r\nTHING_NAME=Open\r\nTHING_CODE=B\r\n");
   std::optional<Listed> picked;
   t.RunStep([&] { picked = Pick(t.board(), Things(t), 1, Protected::kPassOver); });
   ASSERT_TRUE(picked);

@@ -63,8 +63,8 @@ int NodeLogWriter::AppendLines(const std::vector<std::string>& lines, std::size_
     platform::FileLock lock;
     std::int64_t length = 0;
     if (c_.shared) {
-      const int error = platform::RetryRefused(
-          c_.clock, platform::LockRetry{}, [&] { return file.TryLockAppend(lock, &length); });
+      const int error = platform::RetryRefused(c_.clock, platform::LockRetry{},
+                                               [&] { return file.TryLockAppend(lock, &length); });
       if (error != 0) return error;
       if (!file.StillNamed(*path)) {
         if (++reopened > kReopenLimit) return platform::kLockRefused;
@@ -85,8 +85,8 @@ int NodeLogWriter::AppendLines(const std::vector<std::string>& lines, std::size_
     if (error != 0) {
       // The whole records that did go in count as written (still under the
       // lock); a part of one is overwritten by the next line.
-      const std::int64_t in = std::clamp<std::int64_t>(
-          file.Length() / kNodeLogRecordSize - count, 0, static_cast<std::int64_t>(n));
+      const std::int64_t in = std::clamp<std::int64_t>(file.Length() / kNodeLogRecordSize - count,
+                                                       0, static_cast<std::int64_t>(n));
       stored += static_cast<std::size_t>(in);
       return error;
     }
@@ -127,10 +127,9 @@ int NodeLogWriter::StartNewFile(const std::filesystem::path& path,
   if (!next) return 64;
   const std::size_t room = static_cast<std::size_t>(kNodeLogMaxRecords - 1);
   const std::size_t n = std::min(lines.size() - stored, room);
-  const std::string records =
-      Record("NODE.LOG full - earlier records saved in " +
-             text::Upper(backup.substr(backup.rfind('\\') + 1))) +
-      Records(lines, stored, n);
+  const std::string records = Record("NODE.LOG full - earlier records saved in " +
+                                     text::Upper(backup.substr(backup.rfind('\\') + 1))) +
+                              Records(lines, stored, n);
   platform::RecordFile file;
   int error = file.Open(*next, true);
   if (error == 0) error = file.Truncate(0);
@@ -277,9 +276,9 @@ void NodeLogWriter::Flush(bool final) {
 }
 
 NodeLogWriter NodeLogOf(core::Board& board) {
-  return NodeLogWriter(NodeLogContext{board.os.files, board.os.clock, board.os.printer,
-                                      board.hooks, board.node_log, board.Has("/NO"),
-                                      board.Has("/LP"), board.Has("/DE"), board.Has("/SH")});
+  return NodeLogWriter(NodeLogContext{board.os.files, board.os.clock, board.os.printer, board.hooks,
+                                      board.node_log, board.Has("/NO"), board.Has("/LP"),
+                                      board.Has("/DE"), board.Has("/SH")});
 }
 
 void WriteNodeLog(core::Board& board, std::string_view line) { NodeLogOf(board).Write(line); }

@@ -58,8 +58,8 @@ TEST(NodeLog, StampsTable) {
   const Case cases[] = {
       {"Logged off~ndc", "Logged off on March 7, 1994 at 9:05 p.m."},
       {"Opening DOOR~ndd", "Opening DOOR on 03-07-1994 at 21:05:33"},
-      {"Paged SysOp~NDC", "Paged SysOp"},        // the code is compared exactly
-      {"Paged SysOp~b~ndc", "Paged SysOp"},      // "b~ndc" is one code, and no stamp code
+      {"Paged SysOp~NDC", "Paged SysOp"},    // the code is compared exactly
+      {"Paged SysOp~b~ndc", "Paged SysOp"},  // "b~ndc" is one code, and no stamp code
       {"Plain line~n", "Plain line"},
       {"~ndc", " on March 7, 1994 at 9:05 p.m."},
   };
@@ -114,10 +114,9 @@ TEST(NodeLogBuffer, EmptyFlushesStillReport) {
   t.board().node_log.capacity = 5;
   FlushNodeLog(t.board(), false);
   FlushNodeLog(t.board(), false);
-  EXPECT_THAT(t.NodeLog(),
-              ElementsAre("Flushed NODE.LOG buffer", "0 line(s) flushed", "Re-enabled NODE.LOG buffer",
-                          "Flushed NODE.LOG buffer", "0 line(s) flushed",
-                          "Re-enabled NODE.LOG buffer"));
+  EXPECT_THAT(t.NodeLog(), ElementsAre("Flushed NODE.LOG buffer", "0 line(s) flushed",
+                                       "Re-enabled NODE.LOG buffer", "Flushed NODE.LOG buffer",
+                                       "0 line(s) flushed", "Re-enabled NODE.LOG buffer"));
 }
 
 TEST(NodeLogBuffer, ADotForEvery25thLineOnTheSharedCounter) {
@@ -149,9 +148,8 @@ TEST(NodeLogSwitches, PrinterTakesEveryLineInstead) {
   WriteNodeLog(t.board(), "buffered");
   WriteNodeLog(t.board(), "next");
   EXPECT_FALSE(t.Exists("node.log"));
-  EXPECT_THAT(t.printer().lines,
-              ElementsAre("direct", "buffered", "Flushed NODE.LOG buffer", "1 line(s) flushed",
-                          "Re-enabled NODE.LOG buffer"));
+  EXPECT_THAT(t.printer().lines, ElementsAre("direct", "buffered", "Flushed NODE.LOG buffer",
+                                             "1 line(s) flushed", "Re-enabled NODE.LOG buffer"));
 }
 
 TEST(NodeLogBuffer, ALineHandedInDuringAFlushIsStoredOnceAfterIt) {
@@ -188,8 +186,8 @@ TEST(NodeLogLimit, AFullLogIsSetAsideAndANewOneBegun) {
   EXPECT_EQ(t.ReadFile("node.001"), "an older log");
   EXPECT_EQ(std::filesystem::file_size(t.dir() / "node.002"),
             std::uintmax_t{kNodeLogMaxRecords} * 80);
-  EXPECT_THAT(t.NodeLog(), ElementsAre("NODE.LOG full - earlier records saved in NODE.002",
-                                       "the next line"));
+  EXPECT_THAT(t.NodeLog(),
+              ElementsAre("NODE.LOG full - earlier records saved in NODE.002", "the next line"));
 }
 
 // A line of several keeps its NODE.LOG, and the full ones it sets aside, in
@@ -228,10 +226,10 @@ TEST(NodeLogLimit, NoFreeNameKeepsTheLinesUntilThereIsRoom) {
 
   std::filesystem::remove(t.dir() / "node.500");
   WriteNodeLog(t.board(), "kept 3");
-  EXPECT_THAT(t.NodeLog(),
-              ElementsAre("NODE.LOG full - earlier records saved in NODE.500", "kept 1",
-                          "ERROR:  NODE.LOG full - NODE.001 to NODE.999 all in use", "kept 2",
-                          "kept 3"));
+  EXPECT_THAT(
+      t.NodeLog(),
+      ElementsAre("NODE.LOG full - earlier records saved in NODE.500", "kept 1",
+                  "ERROR:  NODE.LOG full - NODE.001 to NODE.999 all in use", "kept 2", "kept 3"));
 }
 
 TEST(NodeLogLimit, AnUnwritableLogKeepsTheLinesAndSaysSoOnce) {
@@ -244,9 +242,9 @@ TEST(NodeLogLimit, AnUnwritableLogKeepsTheLinesAndSaysSoOnce) {
   EXPECT_EQ(shown.find("ERROR:"), shown.rfind("ERROR:"));
   std::filesystem::remove(t.dir() / "NODE.LOG");
   WriteNodeLog(t.board(), "three");
-  EXPECT_THAT(t.NodeLog(),
-              ElementsAre("one", "ERROR:  NODE.LOG not written - Path/File access error", "two",
-                          "three"));
+  EXPECT_THAT(
+      t.NodeLog(),
+      ElementsAre("one", "ERROR:  NODE.LOG not written - Path/File access error", "two", "three"));
   EXPECT_THAT(t.board().node_log.unwritten, IsEmpty());
 }
 

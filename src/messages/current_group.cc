@@ -56,8 +56,7 @@ void OpenGroupFiles(Board& board, std::string_view name) {
   // board; with other lines about it may be one under way, and is left to
   // the board lock's exclusive holder, the maintenance.
   if (board.AloneOnBoard()) RecoverGroupFiles(board, name);
-  board.messages.files =
-      std::make_shared<Group>(Group::Open(board.os.files, board.os.clock, name));
+  board.messages.files = std::make_shared<Group>(Group::Open(board.os.files, board.os.clock, name));
 }
 
 void CloseGroupFiles(Board& board) { board.messages.files.reset(); }
@@ -155,11 +154,15 @@ void PositionSuffix(Board& board, std::int32_t number, const GroupSpan& span) {
 
 FormatCheck CheckHeaderFormat(Board& board, std::string_view file_name) {
   switch (ReadHeaderFormat(board.os.files, file_name)) {
-    case HeaderFormat::kGood: return FormatCheck::kGood;
-    case HeaderFormat::kFileError: return FormatCheck::kFileError;
-    case HeaderFormat::kOutdated: break;
+    case HeaderFormat::kGood:
+      return FormatCheck::kGood;
+    case HeaderFormat::kFileError:
+      return FormatCheck::kFileError;
+    case HeaderFormat::kOutdated:
+      break;
   }
-  io::ShowErrorLine(board, "Bad or outdated " + text::Upper(std::string(file_name)) + " file", true);
+  io::ShowErrorLine(board, "Bad or outdated " + text::Upper(std::string(file_name)) + " file",
+                    true);
   core::EndRun(board, true, 0);
 }
 

@@ -11,7 +11,9 @@
 
 #include "messages/group_files.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace messages {
 

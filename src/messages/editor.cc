@@ -210,9 +210,10 @@ void ListLines(Board& board, const Draft& draft, int first, int last, bool numbe
 void InsertLines(Board& board, Draft& draft) {
   do {
     if (draft.lines.empty()) return Say(board, "Can't INSERT text - Message space is EMPTY");
-    if (Count(draft) >= draft.max_lines) return Say(board, "Can't INSERT text - Message space is FULL");
-    const io::Reply reply = io::AskMenu(
-        board, "INSERT", "Insert before which line number, List (CR), Quit (ESC)", 4);
+    if (Count(draft) >= draft.max_lines)
+      return Say(board, "Can't INSERT text - Message space is FULL");
+    const io::Reply reply =
+        io::AskMenu(board, "INSERT", "Insert before which line number, List (CR), Quit (ESC)", 4);
     if (reply.abort || reply.Is("q")) return;
     if (reply.cr || reply.Is("l")) {
       ListLines(board, draft, 1, Count(draft), true, false);
@@ -251,11 +252,13 @@ void DeleteLines(Board& board, Draft& draft) {
       }
       first = reply.value;
     } else {
-      first = AskLineNumber(board, draft,
-                            block ? "Enter FIRST line number to delete, " : "Enter line number to delete, ", 1);
+      first = AskLineNumber(
+          board, draft,
+          block ? "Enter FIRST line number to delete, " : "Enter line number to delete, ", 1);
     }
     if (first == 0) continue;
-    const int last = block ? AskLineNumber(board, draft, "Enter LAST line number to delete, ", first) : first;
+    const int last =
+        block ? AskLineNumber(board, draft, "Enter LAST line number to delete, ", first) : first;
     if (last == 0) continue;
     ListLines(board, draft, first, last, true, false);
     if (io::YesNo(board, "Delete this")) {
@@ -270,7 +273,8 @@ void DeleteLines(Board& board, Draft& draft) {
 void EditLines(Board& board, Draft& draft) {
   if (draft.lines.empty()) return Say(board, "Can't EDIT text - Message space is EMPTY");
   for (;;) {
-    const io::Reply search = io::AskMenu(board, "EDIT", "Enter text to search for, List (CR), Quit (ESC)", 76);
+    const io::Reply search =
+        io::AskMenu(board, "EDIT", "Enter text to search for, List (CR), Quit (ESC)", 76);
     if (search.abort || search.Is("q")) return;
     if (search.cr || search.Is("l")) {
       ListLines(board, draft, 1, Count(draft), false, true);

@@ -5,7 +5,9 @@
 
 #include "messages/draft.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace messages {
 
@@ -18,7 +20,8 @@ std::string Ruler(int tab_setting);
 
 // The editing commands, also used on their own by the tests.
 void EnterLines(core::Board& board, Draft& draft);
-void ListLines(core::Board& board, const Draft& draft, int first, int last, bool numbered, bool ask);
+void ListLines(core::Board& board, const Draft& draft, int first, int last, bool numbered,
+               bool ask);
 void InsertLines(core::Board& board, Draft& draft);
 void DeleteLines(core::Board& board, Draft& draft);
 void EditLines(core::Board& board, Draft& draft);

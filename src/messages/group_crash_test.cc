@@ -2,9 +2,8 @@
 // board posts into the same group: every header stays numbered in order with
 // its whole text, a cut post is there whole or not at all, and the next line
 // posts on from the files as the kill left them.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,7 +78,7 @@ std::vector<std::string> CheckGroup(TestBoard& t, platform::Clock& clock,
 }
 
 TEST(SeveralLinesCrashTest, PostsKilledAtEveryWriteWhileAnotherLinePosts) {
-  constexpr int kLines = 3;      // text, end of text, header: five writes a post
+  constexpr int kLines = 3;  // text, end of text, header: five writes a post
   constexpr int kCutPosts = 3;
   constexpr int kWrites = kLines + 2;
   platform::SystemClock clock;

@@ -60,7 +60,9 @@ MessageHeader HeaderCodec::Decode(const unsigned char* in) {
   return h;
 }
 
-void TextCodec::Encode(const std::string& line, unsigned char* out) { PutText(out, kTextSize, line); }
+void TextCodec::Encode(const std::string& line, unsigned char* out) {
+  PutText(out, kTextSize, line);
+}
 std::string TextCodec::Decode(const unsigned char* in) { return GetText(in, kTextSize); }
 
 void PointerCodec::Encode(const PointerRecord& r, unsigned char* out) {
@@ -167,8 +169,7 @@ MessageHeader Group::ReadHeader(std::int32_t& number) {
 
 std::string Group::ReadText(int record) const { return text_.Read(record); }
 
-void Group::RewriteHeader(std::int32_t number,
-                          const std::function<void(MessageHeader&)>& change) {
+void Group::RewriteHeader(std::int32_t number, const std::function<void(MessageHeader&)>& change) {
   const GroupSpan span = Span();
   const std::int64_t record = std::int64_t{span.count} - (std::int64_t{span.highest} - number);
   if (record < 1 || record > span.count) throw core::BoardError(63);  // Bad record number

@@ -128,8 +128,8 @@ using TextLog = store::RecordLog<TextCodec>;
 using PointerLog = store::RecordLog<PointerCodec>;
 
 struct GroupSpan {
-  int count = 0;              // header records
-  std::int32_t lowest = 0;    // 0 when the group is empty
+  int count = 0;            // header records
+  std::int32_t lowest = 0;  // 0 when the group is empty
   std::int32_t highest = 0;
   int text_records = 0;
 };
@@ -186,7 +186,9 @@ class Group {
 
  private:
   Group(std::string name, HeaderLog headers, TextLog text, platform::Clock& clock)
-      : name_(std::move(name)), headers_(std::move(headers)), text_(std::move(text)),
+      : name_(std::move(name)),
+        headers_(std::move(headers)),
+        text_(std::move(text)),
         clock_(&clock) {}
 
   GroupSpan SpanOf(int count, int text_records);
@@ -217,7 +219,7 @@ PointerLookup FindPointer(platform::FileSystem& files, std::string_view group,
 // Stores the user's record where it is, or appends it when he has none: one
 // look through the file and one write. Returns the records there were.
 int StorePointer(platform::FileSystem& files, platform::Clock& clock, std::string_view group,
-                  const PointerRecord& record);
+                 const PointerRecord& record);
 
 enum class HeaderFormat { kGood, kOutdated, kFileError };
 // The version check of a header file: a file of less than 2 bytes is

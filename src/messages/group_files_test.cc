@@ -28,12 +28,17 @@ using testing_support::TestBoard;
 void Put(std::string& record, int offset, const std::string& text) {
   record.replace(static_cast<std::size_t>(offset), text.size(), text);
 }
-std::string Le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string Le32(long v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>((v >> 16) & 0xFFFF)); }
+std::string Le16(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string Le32(long v) {
+  return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>((v >> 16) & 0xFFFF));
+}
 
 struct HandHeader {
   bool deleted = false, is_private = false;
-  std::string to_id, from_id, to_name, from_name, subject, post_date, post_time, recv_date, recv_time;
+  std::string to_id, from_id, to_name, from_name, subject, post_date, post_time, recv_date,
+      recv_time;
   long number = 0;
   long replies = 0;
   long reply_to = 0;
@@ -98,8 +103,14 @@ struct GroupTest : ::testing::Test {
 
 TEST_F(GroupTest, AFirstPostIsNumberOneWithItsTextFromRecordOne) {
   EXPECT_EQ(Post(Message({"Line one", "", "Line three"})), 1);
-  HandHeader h{false, false, "00000000", "TCTT1111", "All", "Test Caller", "Hello",
-               "03-07-1994", "21:05:00", "03-07-1994", "21:05:00", 1, 0, 0, 1};
+  HandHeader h{false,      false,
+               "00000000", "TCTT1111",
+               "All",      "Test Caller",
+               "Hello",    "03-07-1994",
+               "21:05:00", "03-07-1994",
+               "21:05:00", 1,
+               0,          0,
+               1};
   EXPECT_EQ(t.ReadFile("main.hdr"), HeaderBytes(h));
   EXPECT_EQ(t.ReadFile("main.msg"), TextBytes({"Line one", "", "Line three", "\x03"}));
 
@@ -110,8 +121,9 @@ TEST_F(GroupTest, AFirstPostIsNumberOneWithItsTextFromRecordOne) {
 }
 
 TEST_F(GroupTest, CodecsDecodeWhatTheTablesDescribe) {
-  HandHeader hand{true, true, "BBXX2222", "TCTT1111", "Bob Brown", "Test Caller", "Re: plans",
-                  "12-31-1999", "23:59:59", "01-01-2000", "00:00:01", 70000, 3, 65536, 32767};
+  HandHeader hand{true,        true,         "BBXX2222", "TCTT1111",   "Bob Brown", "Test Caller",
+                  "Re: plans", "12-31-1999", "23:59:59", "01-01-2000", "00:00:01",  70000,
+                  3,           65536,        32767};
   std::string raw = HeaderBytes(hand);
   raw[2] = 1;  // any non-zero flag reads as true
   raw[3] = 0;
@@ -279,11 +291,20 @@ TEST_F(GroupTest, DamagedNumbersAndLinksAreSaidAndTheGroupReadByPosition) {
       {"a reply to itself", {1, 2, 3}, {1, &HandHeader::reply_to, 2}, 1, kLink},
       {"a reply to a later message", {1, 2, 3}, {0, &HandHeader::reply_to, 0x7FFFFFFF}, 1, kLink},
       {"a negative reply link", {1, 2, 3}, {2, &HandHeader::reply_to, -1}, 1, kLink},
-      {"a negative reply count", {1, 2, 3}, {2, &HandHeader::replies, -3}, 1,
+      {"a negative reply count",
+       {1, 2, 3},
+       {2, &HandHeader::replies, -3},
+       1,
        "a reply count out of range"},
-      {"text past the text file", {1, 2, 3}, {1, &HandHeader::first_line, 30000}, 1,
+      {"text past the text file",
+       {1, 2, 3},
+       {1, &HandHeader::first_line, 30000},
+       1,
        "message text out of place"},
-      {"text before it", {1, 2, 3}, {1, &HandHeader::first_line, -2}, 1,
+      {"text before it",
+       {1, 2, 3},
+       {1, &HandHeader::first_line, -2},
+       1,
        "message text out of place"},
   };
   for (const Case& c : cases) {
@@ -377,7 +398,8 @@ TEST_F(GroupTest, PointerRecordIsAppendedOnceThenRewritten) {
   t.RunStep([&] { VisitPointers(t.board(), "main", 'p', last_read); });
   EXPECT_EQ(t.console().transcript(),
             "\n       Message base:  MAIN\nActive participants:  1\n    Messages posted:  2\n"
-            "       Last visited:  " + t.board().Today() +
+            "       Last visited:  " +
+                t.board().Today() +
                 "\n\n        Lowest message is # 1\n       Highest message is # 2\n"
                 "Last message you read was # 1\n\n1 new message(s) posted\n");
 }
@@ -405,7 +427,9 @@ TEST_F(GroupTest, FormatCheck) {
 }
 
 TEST(Shown, ControlBytesAndTheCodeMarkAreNeverShownLive) {
-  EXPECT_EQ(Shown("a\x1b[2Jb\x07~n\x7f" "\xe9"), "a.[2Jb..n.\xe9");
+  EXPECT_EQ(Shown("a\x1b[2Jb\x07~n\x7f"
+                  "\xe9"),
+            "a.[2Jb..n.\xe9");
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace messages::fixture {
 inline void Put(std::string& record, std::size_t offset, const std::string& text) {
   record.replace(offset, text.size(), text);
 }
-inline std::string Le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+inline std::string Le16(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 inline std::string Le32(long v) {
   return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>((v >> 16) & 0xFFFF));
 }

@@ -28,10 +28,10 @@ constexpr int kNumberOffset = 210;     // Number within a header record
 constexpr int kFirstLineOffset = 220;  // FirstLine within a header record
 constexpr int kLastReadOffset = 26;    // LastRead within a pointer record
 constexpr std::size_t kWriteChunk = 256 * 1024;
-constexpr int kMaxGroups = 999;        // group numbers wrap after 999
+constexpr int kMaxGroups = 999;  // group numbers wrap after 999
 
-constexpr config::RecordListKeys kGroupKeys{"group", "END_OF_GROUPS=", "GROUP_SECURITY=",
-                                           "GROUP_PASSWORD=", "GROUP_NAME="};
+constexpr config::RecordListKeys kGroupKeys{
+    "group", "END_OF_GROUPS=", "GROUP_SECURITY=", "GROUP_PASSWORD=", "GROUP_NAME="};
 
 struct Rebuilt {
   const char* live;  // the group's own extension
@@ -188,7 +188,8 @@ int ScrollGroupFiles(Board& board, std::string_view group) {
       std::clamp<int>(store::GetInt16(first_kept + kFirstLineOffset), 1, text_count + 1);
   const int delta = first_line - 1;
   for (int i = 0; i < kept; ++i) {
-    unsigned char* field = first_kept + static_cast<std::size_t>(i) * kHeaderSize + kFirstLineOffset;
+    unsigned char* field =
+        first_kept + static_cast<std::size_t>(i) * kHeaderSize + kFirstLineOffset;
     store::PutInt16(field, static_cast<std::int16_t>(store::GetInt16(field) - delta));
   }
 
@@ -207,7 +208,8 @@ int ScrollGroupFiles(Board& board, std::string_view group) {
     }
   }
 
-  WriteWhole(PathOf(board, group, ".hdn"), first_kept, static_cast<std::size_t>(kept) * kHeaderSize);
+  WriteWhole(PathOf(board, group, ".hdn"), first_kept,
+             static_cast<std::size_t>(kept) * kHeaderSize);
   WriteWhole(PathOf(board, group, ".msn"), text.data() + text_from, text.size() - text_from);
   WriteWhole(PathOf(board, group, ".ptn"), new_pointers.data(), new_pointers.size());
 

@@ -25,7 +25,9 @@
 #include <functional>
 #include <string_view>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace messages {
 

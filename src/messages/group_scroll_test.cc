@@ -79,13 +79,14 @@ TEST(GroupScrollTest, AHundredMessageGroupKeepsItsNewest76ByteForByte) {
 
 TEST(GroupScrollTest, EveryGroupOfGroupIniIsCheckedAndThoseAtTheLimitScrolled) {
   TestBoard t;
-  t.WriteFile("group.ini",
-              "GROUP_SECURITY=500\r\nGROUP_PASSWORD=secret\r\nGROUP_NAME=Sales\r\nGROUP_FILENAME=sales\r\n"
-              "GROUP_SECURITY=0\r\nGROUP_PASSWORD=\r\nGROUP_NAME=Empty\r\nGROUP_FILENAME=empty\r\n"
-              "GROUP_NAME=Big\r\nGROUP_FILENAME=bigger\r\n"
-              "GROUP_NAME=Unnamed\r\nGROUP_FILENAME=\r\n"
-              "GROUP_NAME=Never\r\nGROUP_FILENAME=never\r\n"
-              "END_OF_GROUPS=\r\n");
+  t.WriteFile(
+      "group.ini",
+      "GROUP_SECURITY=500\r\nGROUP_PASSWORD=secret\r\nGROUP_NAME=Sales\r\nGROUP_FILENAME=sales\r\n"
+      "GROUP_SECURITY=0\r\nGROUP_PASSWORD=\r\nGROUP_NAME=Empty\r\nGROUP_FILENAME=empty\r\n"
+      "GROUP_NAME=Big\r\nGROUP_FILENAME=bigger\r\n"
+      "GROUP_NAME=Unnamed\r\nGROUP_FILENAME=\r\n"
+      "GROUP_NAME=Never\r\nGROUP_FILENAME=never\r\n"
+      "END_OF_GROUPS=\r\n");
   Install(t, "main", fixture::Group(99, 1, 1));
   Install(t, "sales", fixture::Group(100, 2, 1, {{"AAAA0001", 30}}));
   Install(t, "bigger", fixture::Group(120, 1, 1000));
@@ -98,8 +99,9 @@ TEST(GroupScrollTest, EveryGroupOfGroupIniIsCheckedAndThoseAtTheLimitScrolled) {
   EXPECT_THAT(screen, HasSubstr("Checking GROUP sizes:\n\nMAIN checks OK\nScrolling SALES..." +
                                 std::string(15, '.') + "\nEMPTY checks OK\nScrolling BIGGER..." +
                                 std::string(14, '.') + "\n\n2 group(s) scrolled\n"));
-  EXPECT_THAT(t.NodeLog(), IsSupersetOf({"Checking GROUP sizes:", "MAIN checks OK", "Scrolled SALES",
-                                         "EMPTY checks OK", "Scrolled BIGGER", "2 group(s) scrolled"}));
+  EXPECT_THAT(t.NodeLog(),
+              IsSupersetOf({"Checking GROUP sizes:", "MAIN checks OK", "Scrolled SALES",
+                            "EMPTY checks OK", "Scrolled BIGGER", "2 group(s) scrolled"}));
   EXPECT_EQ(t.ReadFile("main.hdr"), fixture::Group(99, 1, 1).hdr);
   ExpectSame(Read(t, "sales"), fixture::Group(76, 2, 25, {{"AAAA0001", 30}}));
   ExpectSame(Read(t, "bigger"), fixture::Group(91, 1, 1029));
@@ -108,7 +110,6 @@ TEST(GroupScrollTest, EveryGroupOfGroupIniIsCheckedAndThoseAtTheLimitScrolled) {
   EXPECT_EQ(t.board().messages.group, "bigger");  // the last group examined stays open
   EXPECT_EQ(t.board().node_log.dot_counter, (381 + 364) % 25);
 }
-
 
 // Runs `operation` cut at step `kill_at` of its file work (see kill_points.h).
 bool RunKilledAt(int kill_at, const std::function<void()>& operation) {
@@ -131,7 +132,8 @@ TEST(GroupScrollTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewGroup) {
     while (RunKilledAt(recoveries, [&t] { OpenGroupFiles(t.board(), "main"); })) ++recoveries;
     OpenGroupFiles(t.board(), "main");
     const fixture::GroupBytes now = Read(t, "main");
-    for (const char* ext : {".hdn", ".msn", ".ptn", ".scr"}) EXPECT_FALSE(t.Exists("main" + std::string(ext)));
+    for (const char* ext : {".hdn", ".msn", ".ptn", ".scr"})
+      EXPECT_FALSE(t.Exists("main" + std::string(ext)));
     if (now.hdr == old_group.hdr) {
       ++saw_old;
       ExpectSame(now, old_group);

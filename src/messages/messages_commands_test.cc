@@ -1,10 +1,9 @@
 // The message commands one by one: the group scan with its levels and
 // password, the editor's commands, the searches and thread walks at the ends
 // of a group, and the refusals with their texts.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,7 +31,8 @@ using testing_support::TestBoard;
 constexpr const char* kGroupIni =
     "GROUP_SECURITY=0\r\nGROUP_TEXT=For everybody\r\nGROUP_NAME=Open\r\nGROUP_FILENAME=open\r\n"
     "GROUP_SECURITY=50\r\nGROUP_NAME=High\r\nGROUP_FILENAME=high\r\n"
-    "GROUP_SECURITY=5\r\nGROUP_PASSWORD=secret\r\nGROUP_NAME=Locked\r\nGROUP_FILENAME=lockedgroupname\r\n"
+    "GROUP_SECURITY=5\r\nGROUP_PASSWORD=secret\r\nGROUP_NAME=Locked\r\nGROUP_FILENAME="
+    "lockedgroupname\r\n"
     "END_OF_GROUPS=\r\n";
 
 struct CommandsTest : ::testing::Test {
@@ -50,7 +50,8 @@ struct CommandsTest : ::testing::Test {
     EXPECT_TRUE(t.dialogue().done()) << Shown();
   }
   // Posts straight into the current group.
-  void Post(const char* from_id, const char* to_id, std::int32_t reply_to, const char* line = "text") {
+  void Post(const char* from_id, const char* to_id, std::int32_t reply_to,
+            const char* line = "text") {
     Draft m;
     m.to_name = std::string(to_id) == kNoUserId ? "All" : to_id;
     m.to_id = to_id;
@@ -69,7 +70,8 @@ struct CommandsTest : ::testing::Test {
 TEST_F(CommandsTest, GroupListCountsOnlyTheGroupsTheCallerPasses) {
   t.WriteFile("GROUP.INI", kGroupIni);
   Run([&] { SelectGroup(t.board(), 0); });
-  EXPECT_THAT(Shown(), HasSubstr("\nCurrent GROUP is MAIN\n\n  1.  MAIN Group\nFor everybody\n  2.  Open\n  3.  Locked\n"));
+  EXPECT_THAT(Shown(), HasSubstr("\nCurrent GROUP is MAIN\n\n  1.  MAIN Group\nFor everybody\n  2. "
+                                 " Open\n  3.  Locked\n"));
   EXPECT_THAT(Shown(), Not(HasSubstr("High")));
   EXPECT_THAT(t.NodeLog(), Contains("Displayed GROUP list"));
 }
@@ -83,10 +85,14 @@ TEST_F(CommandsTest, TheGroupsScreensByteForByte) {
   t.board().messages.network.netmail = "open";
   t.dialogue()
       .Whenever("Abort (ESC)", "x")
-      .Expect("Enter group number, List (CR), Quit (ESC)\n: ").Type("9\r")
-      .Expect("Enter group number, List (CR), Quit (ESC)\n: ").Type("3\r")
-      .Expect("Please enter GROUP password:  ").Type("wrong\r")
-      .Expect("Enter group number, List (CR), Quit (ESC)\n: ").Type("2\r");
+      .Expect("Enter group number, List (CR), Quit (ESC)\n: ")
+      .Type("9\r")
+      .Expect("Enter group number, List (CR), Quit (ESC)\n: ")
+      .Type("3\r")
+      .Expect("Please enter GROUP password:  ")
+      .Type("wrong\r")
+      .Expect("Enter group number, List (CR), Quit (ESC)\n: ")
+      .Type("2\r");
   Run([&] { GroupsMenu(t.board(), 0); });
   EXPECT_EQ(Shown(),
             "\n"
@@ -126,14 +132,10 @@ TEST_F(CommandsTest, TheGroupsScreensByteForByte) {
             ": 2 \n"
             "\n"
             "GROUP changed to OPEN\n");
-  EXPECT_THAT(t.NodeLog(),
-              ElementsAre("Displayed GROUP list",
-                          "GROUP [ 9 ] is not available",
-                          "Requested GROUP_PASSWORD for access to:",
-                          "[ Locked ]",
-                          "Password [  ] INCORRECT!",
-                          "GROUP [ 3 ] is not available",
-                          "GROUP changed to OPEN"));
+  EXPECT_THAT(t.NodeLog(), ElementsAre("Displayed GROUP list", "GROUP [ 9 ] is not available",
+                                       "Requested GROUP_PASSWORD for access to:", "[ Locked ]",
+                                       "Password [  ] INCORRECT!", "GROUP [ 3 ] is not available",
+                                       "GROUP changed to OPEN"));
 }
 
 TEST_F(CommandsTest, MatchLevelsAndTheSysOpsSeeTheirGroups) {
@@ -142,8 +144,9 @@ TEST_F(CommandsTest, MatchLevelsAndTheSysOpsSeeTheirGroups) {
     int level;
     const char* listed;
   };
-  for (const Case c : {Case{"/RU /MA", 10, "  1.  MAIN Group\n"}, Case{"/RU /MA", 5, "  2.  Locked\n"},
-                       Case{"/RU /MA", 998, "  2.  Open\n  3.  High\n  4.  Locked\n"}}) {
+  for (const Case c :
+       {Case{"/RU /MA", 10, "  1.  MAIN Group\n"}, Case{"/RU /MA", 5, "  2.  Locked\n"},
+        Case{"/RU /MA", 998, "  2.  Open\n  3.  High\n  4.  Locked\n"}}) {
     TestBoard b(c.tail);
     b.LogOnForTest();
     b.board().call.user.security_level = static_cast<std::int16_t>(c.level);
@@ -189,20 +192,28 @@ TEST_F(CommandsTest, AGroupWhoseFilesCannotBeOpenedIsNotAvailable) {
 TEST_F(CommandsTest, ANumberAtTheMessagesMenuTriesThatGroupThenTheGroupsMenu) {
   t.WriteFile("GROUP.INI", kGroupIni);
   t.dialogue()
-      .Expect("Quit (ESC)\n: ").Type("9\r")
+      .Expect("Quit (ESC)\n: ")
+      .Type("9\r")
       .Expect("GROUP [ 9 ] is not available\n")
-      .Expect("\nGROUPS\n\nEnter group number, List (CR), Quit (ESC)\n: ").Type("\r")
+      .Expect("\nGROUPS\n\nEnter group number, List (CR), Quit (ESC)\n: ")
+      .Type("\r")
       .Expect("  3.  Locked\n")
-      .Expect("Enter group number").Type("2\r")
+      .Expect("Enter group number")
+      .Type("2\r")
       .Expect("GROUP changed to OPEN\n")
-      .Expect("Read (CR)").Type("\r")
+      .Expect("Read (CR)")
+      .Type("\r")
       .Expect("Can't READ messages - None have been posted!  Why not WRITE one?\n")
-      .Expect("Read (CR)").Type("q\r");
+      .Expect("Read (CR)")
+      .Type("q\r");
   Run([&] { MessagesMenu(t.board()); });
 }
 
 TEST_F(CommandsTest, ReadingNeedsTheLevel) {
-  t.ChangeSettings([](core::Settings& s) { s.security_to_read = 20; s.security_to_write = 20; });
+  t.ChangeSettings([](core::Settings& s) {
+    s.security_to_read = 20;
+    s.security_to_write = 20;
+  });
   Run([&] { ReadCommand(t.board()); });
   Run([&] { WriteMessage(t.board(), Draft{}); });
   EXPECT_EQ(Shown(),
@@ -232,9 +243,15 @@ TEST_F(CommandsTest, InsertBeforeTheFirstLine) {
   Draft draft;
   draft.lines = {"old1", "old2", "old3"};
   t.dialogue()
-      .Expect("Insert before which line number, List (CR), Quit (ESC)\n: ").Type("1\r")
-      .Expect("Available message space: 22 line(s)").Type("new1\r").Type("new2\r").Type("\x1b")
-      .Expect("2 line(s) inserted").Expect("Insert before").Type("q\r");
+      .Expect("Insert before which line number, List (CR), Quit (ESC)\n: ")
+      .Type("1\r")
+      .Expect("Available message space: 22 line(s)")
+      .Type("new1\r")
+      .Type("new2\r")
+      .Type("\x1b")
+      .Expect("2 line(s) inserted")
+      .Expect("Insert before")
+      .Type("q\r");
   Run([&] { InsertLines(t.board(), draft); });
   EXPECT_THAT(draft.lines, ElementsAre("new1", "new2", "old1", "old2", "old3"));
 }
@@ -243,13 +260,21 @@ TEST_F(CommandsTest, EditReplacesEveryMatchWithoutCase) {
   Draft draft;
   draft.lines = {"Cat catalog"};
   t.dialogue()
-      .Expect("Enter text to search for").Type("cat\r")
-      .Expect("Enter text to replace with").Type("dog\r")
-      .Expect("Make search case sensitive (y/N)?  ").Type("n\r")
-      .Expect("\nMatch found in line 1:\n\nCat catalog\n***\n").Expect("Replace (y/N)?  ").Type("y\r")
-      .Expect("\nMatch found in line 1:\n\ndog catalog\n    ***\n").Expect("Replace (y/N)?  ").Type("y\r")
+      .Expect("Enter text to search for")
+      .Type("cat\r")
+      .Expect("Enter text to replace with")
+      .Type("dog\r")
+      .Expect("Make search case sensitive (y/N)?  ")
+      .Type("n\r")
+      .Expect("\nMatch found in line 1:\n\nCat catalog\n***\n")
+      .Expect("Replace (y/N)?  ")
+      .Type("y\r")
+      .Expect("\nMatch found in line 1:\n\ndog catalog\n    ***\n")
+      .Expect("Replace (y/N)?  ")
+      .Type("y\r")
       .Expect("\n2 string(s) found\n2 string(s) replaced\n")
-      .Expect("Enter text to search for").Type("q\r");
+      .Expect("Enter text to search for")
+      .Type("q\r");
   Run([&] { EditLines(t.board(), draft); });
   EXPECT_THAT(draft.lines, ElementsAre("dog dogalog"));
 }
@@ -258,13 +283,23 @@ TEST_F(CommandsTest, DeleteABlockAndTheEmptySpaceRefusals) {
   Draft draft;
   draft.lines = {"one", "two", "three"};
   t.dialogue()
-      .Expect("Single line, Block, #, List (CR), Quit (ESC)\n: ").Type("b\r")
-      .Expect("Enter FIRST line number to delete, List (CR), Quit (ESC)\n: ").Type("4\r")
-      .Expect("Lines range from 1 to 3").Expect("Enter FIRST").Type("1\r")
-      .Expect("Enter LAST line number to delete").Type("2\r")
-      .Expect("  1:  one\n  2:  two\n").Expect("Delete this (y/N)?  ").Type("y\r")
+      .Expect("Single line, Block, #, List (CR), Quit (ESC)\n: ")
+      .Type("b\r")
+      .Expect("Enter FIRST line number to delete, List (CR), Quit (ESC)\n: ")
+      .Type("4\r")
+      .Expect("Lines range from 1 to 3")
+      .Expect("Enter FIRST")
+      .Type("1\r")
+      .Expect("Enter LAST line number to delete")
+      .Type("2\r")
+      .Expect("  1:  one\n  2:  two\n")
+      .Expect("Delete this (y/N)?  ")
+      .Type("y\r")
       .Expect("\n2 line(s) deleted\n")
-      .Expect("Single line").Type("1\r").Expect("Delete this").Type("y\r");
+      .Expect("Single line")
+      .Type("1\r")
+      .Expect("Delete this")
+      .Type("y\r");
   Run([&] { DeleteLines(t.board(), draft); });
   EXPECT_THAT(Shown(), HasSubstr("  1:  three\n\nDelete this (y/N)?  y \n\n1 line(s) deleted\n"));
   EXPECT_TRUE(draft.lines.empty());
@@ -276,8 +311,10 @@ TEST_F(CommandsTest, DeleteABlockAndTheEmptySpaceRefusals) {
     SendMessage(t.board(), draft);
   });
   EXPECT_EQ(Shown(),
-            "\nCan't LIST message - Message space is EMPTY\n\nCan't INSERT text - Message space is EMPTY\n"
-            "\nCan't EDIT text - Message space is EMPTY\n\nCan't SEND message - Message space is EMPTY\n");
+            "\nCan't LIST message - Message space is EMPTY\n\nCan't INSERT text - Message space is "
+            "EMPTY\n"
+            "\nCan't EDIT text - Message space is EMPTY\n\nCan't SEND message - Message space is "
+            "EMPTY\n");
 }
 
 TEST_F(CommandsTest, IncludeFilesStayInsideTheBoardDirectory) {
@@ -288,7 +325,10 @@ TEST_F(CommandsTest, IncludeFilesStayInsideTheBoardDirectory) {
   std::filesystem::create_directory(t.dir() / "sub");
   t.WriteFile("sub/x.inc", "outside\r\n");
   Draft draft;
-  t.dialogue().Type("/include:../NOTES\r").Type("/include:/etc/passwd\r").Type("/include:c:\\x.inc\r");
+  t.dialogue()
+      .Type("/include:../NOTES\r")
+      .Type("/include:/etc/passwd\r")
+      .Type("/include:c:\\x.inc\r");
   for (int i = 4; i <= 10; ++i) t.dialogue().Type("line" + std::to_string(i) + "\r");
   t.dialogue().Type("/INCLUDE: notes\r");
   Run([&] { EnterLines(t.board(), draft); });
@@ -304,14 +344,21 @@ TEST_F(CommandsTest, IncludeFilesStayInsideTheBoardDirectory) {
 }
 
 TEST_F(CommandsTest, UnknownAddresseeOffersSendAnyway) {
-  t.WriteFile("USER.LOG", users::fixture::Bytes({users::fixture::User("Bob", "Brown", "pw", 0, "BBTT2222")}));
+  t.WriteFile("USER.LOG",
+              users::fixture::Bytes({users::fixture::User("Bob", "Brown", "pw", 0, "BBTT2222")}));
   Draft draft;
   t.dialogue()
-      .Expect("To:  ").Type("Zed\r")
-      .Expect("\n\n[ Zed ] is not a registered user of this system\n\nSend anyway (y/N)?  ").Type("n\r")
-      .Expect("To:  ").Type("brown\r")
-      .Expect("Correct (y/N)?  ").Type("n\r")
-      .Expect("[ brown ] is not a registered user").Expect("Send anyway").Type("y\r");
+      .Expect("To:  ")
+      .Type("Zed\r")
+      .Expect("\n\n[ Zed ] is not a registered user of this system\n\nSend anyway (y/N)?  ")
+      .Type("n\r")
+      .Expect("To:  ")
+      .Type("brown\r")
+      .Expect("Correct (y/N)?  ")
+      .Type("n\r")
+      .Expect("[ brown ] is not a registered user")
+      .Expect("Send anyway")
+      .Type("y\r");
   Run([&] { EXPECT_TRUE(ToPrompt(t.board(), draft)); });
   EXPECT_EQ(draft.to_name, "brown");
   EXPECT_EQ(draft.to_id, kNoUserId);
@@ -329,7 +376,8 @@ TEST_F(CommandsTest, UnknownAddresseeOffersSendAnyway) {
 
 TEST_F(CommandsTest, AFullGroupRefusesThePostWithALogLine) {
   t.RunStep([&] { CloseGroupFiles(t.board()); });
-  std::filesystem::resize_file(t.dir() / "main.msg", static_cast<std::uintmax_t>(kMaxRecords - 1) * kTextSize);
+  std::filesystem::resize_file(t.dir() / "main.msg",
+                               static_cast<std::uintmax_t>(kMaxRecords - 1) * kTextSize);
   t.RunStep([&] { OpenGroupFiles(t.board(), "main"); });
   Draft draft;
   draft.to_name = "All";
@@ -343,10 +391,10 @@ TEST_F(CommandsTest, AFullGroupRefusesThePostWithALogLine) {
 }
 
 TEST_F(CommandsTest, SearchesAndThreadsFindNothingPastTheHighest) {
-  Post("TCTT1111", kNoUserId, 0);  // 1: the caller's own, to all
-  Post("BBTT2222", kNoUserId, 1);  // 2: to all, a reply to 1
-  Post("BBTT2222", "TCTT1111", 0); // 3: to the caller
-  Post("BBTT2222", kNoUserId, 1);  // 4: another reply to 1
+  Post("TCTT1111", kNoUserId, 0);   // 1: the caller's own, to all
+  Post("BBTT2222", kNoUserId, 1);   // 2: to all, a reply to 1
+  Post("BBTT2222", "TCTT1111", 0);  // 3: to the caller
+  Post("BBTT2222", kNoUserId, 1);   // 4: another reply to 1
   std::int32_t number = 1;
   Run([&] { SearchMessages(t.board(), number, SearchKind::kYours); });
   EXPECT_EQ(number, 3);
@@ -355,16 +403,28 @@ TEST_F(CommandsTest, SearchesAndThreadsFindNothingPastTheHighest) {
   t.console().ClearTranscript();
   Run([&] { SearchMessages(t.board(), number, SearchKind::kMarked); });
   EXPECT_EQ(number, 4);
-  EXPECT_EQ(Shown(), "\nSearching for next MARKED message...\n\nNo additional MARKED messages present\n");
+  EXPECT_EQ(Shown(),
+            "\nSearching for next MARKED message...\n\nNo additional MARKED messages present\n");
 
   number = 1;
   t.console().ClearTranscript();
   t.dialogue()
-      .Expect("Forward (CR), Backward, Replies, Top, Quit (ESC)\n: ").Type("\r")
-      .Expect("Threading FORWARD....\n").Expect("Message # 2").Expect("Quit (ESC)\n: ").Type("f\r")
-      .Expect("Threading FORWARD...").Expect("Message # 4").Expect("Quit (ESC)\n: ").Type("f\r")
+      .Expect("Forward (CR), Backward, Replies, Top, Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("Threading FORWARD....\n")
+      .Expect("Message # 2")
+      .Expect("Quit (ESC)\n: ")
+      .Type("f\r")
+      .Expect("Threading FORWARD...")
+      .Expect("Message # 4")
+      .Expect("Quit (ESC)\n: ")
+      .Type("f\r")
       .Expect("\nThreading FORWARD...\n\nNo additional messages in THREAD\n")
-      .Expect("Quit (ESC)\n: ").Type("b\r").Expect("Message # 1").Expect("Quit (ESC)\n: ").Type("q\r");
+      .Expect("Quit (ESC)\n: ")
+      .Type("b\r")
+      .Expect("Message # 1")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r");
   Run([&] { ThreadMenu(t.board(), number); });
   EXPECT_EQ(number, 1);
 
@@ -379,19 +439,29 @@ TEST_F(CommandsTest, ANumberOutsideTheGroupShowsItsRange) {
   Post("BBTT2222", kNoUserId, 0);
   Post("BBTT2222", kNoUserId, 0);
   t.dialogue()
-      .Expect("Press any key").Type("x")
-      .Expect("Capture, Quit (ESC)\n: ").Type("7\r")
-      .Expect("\n        Lowest message is # 1\n       Highest message is # 2\nLast message you read was # 1\n")
-      .Expect("Capture, Quit (ESC)\n: ").Type("\r").Expect("Message # 2 (Highest message)")
-      .Expect("Capture, Quit (ESC)\n: ").Type("\r").Expect("Message # 2 (Highest message)")
-      .Expect("Capture, Quit (ESC)\n: ").Type("q\r");
+      .Expect("Press any key")
+      .Type("x")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("7\r")
+      .Expect(
+          "\n        Lowest message is # 1\n       Highest message is # 2\nLast message you read "
+          "was # 1\n")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("Message # 2 (Highest message)")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("Message # 2 (Highest message)")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("q\r");
   Run([&] { ReadCommand(t.board()); });
   EXPECT_THAT(t.NodeLog(), Contains("READ messages in MAIN group"));
   EXPECT_THAT(t.NodeLog(), Contains("Quit MAIN group"));
 }
 
 TEST_F(CommandsTest, HiddenMessagesAreReportedAtTheEndsAndSkippedInside) {
-  for (int i = 0; i < 4; ++i) Post("BBTT2222", kNoUserId, 0, ("message " + std::to_string(i + 1)).c_str());
+  for (int i = 0; i < 4; ++i)
+    Post("BBTT2222", kNoUserId, 0, ("message " + std::to_string(i + 1)).c_str());
   Post("BBTT2222", "CCTT3333", 0, "private to carol");
   t.RunStep([&] {
     for (std::int32_t n : {1, 2}) {
@@ -400,14 +470,21 @@ TEST_F(CommandsTest, HiddenMessagesAreReportedAtTheEndsAndSkippedInside) {
     RewriteHeader(t.board(), 5, [](MessageHeader& h) { h.is_private = true; });
   });
   t.dialogue()
-      .Expect("Press any key").Type("x")
+      .Expect("Press any key")
+      .Type("x")
       .Expect("\nMessage # 1 (Lowest message) is DELETED\n")
-      .Expect("Undelete, Capture, Quit (ESC)\n: ").Type("\r")
-      .Expect("message 3\n").Expect("Capture, Quit (ESC)\n: ").Type("c\r")
-      .Expect("Capture messages (y/N)?  ").Type("y\r")
-      .Expect("message 3\n").Expect("message 4\n")
+      .Expect("Undelete, Capture, Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("message 3\n")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("c\r")
+      .Expect("Capture messages (y/N)?  ")
+      .Type("y\r")
+      .Expect("message 3\n")
+      .Expect("message 4\n")
       .Expect("\nMessage # 5 (Highest message) is PRIVATE\n")
-      .Expect("Capture, Quit (ESC)\n: ").Type("q\r");
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("q\r");
   Run([&] { ReadCommand(t.board()); });
   EXPECT_THAT(Shown(), Not(HasSubstr("message 2")));
   EXPECT_THAT(Shown(), Not(HasSubstr("private to carol")));
@@ -435,42 +512,75 @@ TEST_F(CommandsTest, RemindShowsTheMessageRepliedTo) {
   draft.to_id = "BBTT2222";
   draft.lines = {"my answer"};
   t.dialogue()
-      .Expect("Remind, Quit (ESC)\n: ").Type("r\r").Expect("the original\n")
-      .Expect("Remind, Quit (ESC)\n: ").Type("q\r").Expect("Discard message (y/N)?  ").Type("y\r");
+      .Expect("Remind, Quit (ESC)\n: ")
+      .Type("r\r")
+      .Expect("the original\n")
+      .Expect("Remind, Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("Discard message (y/N)?  ")
+      .Type("y\r");
   draft.reply_to = 1;
   Run([&] { WriteMenu(t.board(), draft); });
   draft.reply_to = 0;
-  t.dialogue().Expect("Remind, Quit (ESC)\n: ").Type("r\r")
+  t.dialogue()
+      .Expect("Remind, Quit (ESC)\n: ")
+      .Type("r\r")
       .Expect("Can't REMIND unless your message is a REPLY to another message\n")
-      .Expect("Remind, Quit (ESC)\n: ").Type("\x1b").Expect("Discard message (y/N)?  ").Type("y\r");
+      .Expect("Remind, Quit (ESC)\n: ")
+      .Type("\x1b")
+      .Expect("Discard message (y/N)?  ")
+      .Type("y\r");
   Run([&] { WriteMenu(t.board(), draft); });
   EXPECT_THAT(t.NodeLog(), Contains("Discarded message"));
   EXPECT_EQ(t.ReadFile("main.hdr").size(), 247u);  // nothing was posted
 }
 
 TEST_F(CommandsTest, MarkedAndThreadMenusFromRead) {
-  Post("TCTT1111", kNoUserId, 0, "the question");  // 1
-  Post("BBTT2222", kNoUserId, 1, "first answer");  // 2
+  Post("TCTT1111", kNoUserId, 0, "the question");          // 1
+  Post("BBTT2222", kNoUserId, 1, "first answer");          // 2
   Post("CCTT3333", kNoUserId, 2, "answer to the answer");  // 3
-  Post("BBTT2222", kNoUserId, 1, "second answer"); // 4
+  Post("BBTT2222", kNoUserId, 1, "second answer");         // 4
   t.dialogue()
-      .Expect("Press any key").Type("x")
-      .Expect("Capture, Quit (ESC)\n: ").Type("m\r")
-      .Expect("\nMARKED\n\nAll (CR), Yours, From, Thread, Next, Last, Reply, Write, Delete, Quit (ESC)\n: ")
-      .Type("\r").Expect("first answer\n")
-      .Expect("Quit (ESC)\n: ").Type("t\r")
-      .Expect("\nTHREAD\n\nForward (CR), Backward, Replies, Top, Quit (ESC)\n: ").Type("r\r")
-      .Expect("answer to the answer\n").Expect("Quit (ESC)\n: ").Type("b\r")
-      .Expect("first answer\n").Expect("Quit (ESC)\n: ").Type("b\r")
-      .Expect("the question\n").Expect("Quit (ESC)\n: ").Type("re")  // two letters end the answer
-      .Expect("first answer\n").Expect("Quit (ESC)\n: ").Type("r\r")
-      .Expect("Abandon current thread and pick up new thread (y/N)?  ").Type("y\r")
-      .Expect("answer to the answer\n").Expect("Quit (ESC)\n: ").Type("\r")
+      .Expect("Press any key")
+      .Type("x")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("m\r")
+      .Expect(
+          "\nMARKED\n\nAll (CR), Yours, From, Thread, Next, Last, Reply, Write, Delete, Quit "
+          "(ESC)\n: ")
+      .Type("\r")
+      .Expect("first answer\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("t\r")
+      .Expect("\nTHREAD\n\nForward (CR), Backward, Replies, Top, Quit (ESC)\n: ")
+      .Type("r\r")
+      .Expect("answer to the answer\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("b\r")
+      .Expect("first answer\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("b\r")
+      .Expect("the question\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("re")  // two letters end the answer
+      .Expect("first answer\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("r\r")
+      .Expect("Abandon current thread and pick up new thread (y/N)?  ")
+      .Type("y\r")
+      .Expect("answer to the answer\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("\r")
       .Expect("\nThreading FORWARD....\n\nNo additional messages in THREAD\n")  // one header read
-      .Expect("Quit (ESC)\n: ").Type("t\r")
-      .Expect("first answer\n").Expect("Quit (ESC)\n: ").Type("q\r")
-      .Expect("Delete, Quit (ESC)\n: ").Type("q\r")
-      .Expect("Capture, Quit (ESC)\n: ").Type("q\r");
+      .Expect("Quit (ESC)\n: ")
+      .Type("t\r")
+      .Expect("first answer\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("Delete, Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("q\r");
   Run([&] { ReadCommand(t.board()); });
   EXPECT_THAT(t.NodeLog(), Contains("Searched for MARKED message(s)"));
 }
@@ -478,14 +588,20 @@ TEST_F(CommandsTest, MarkedAndThreadMenusFromRead) {
 TEST_F(CommandsTest, PointersAndSearchAtTheMessagesMenu) {
   t.WriteFile("waiting/TCTT1111.wtg", "\r\nGroup:  MAIN\r\n   No:  7\r\n");
   t.dialogue()
-      .Expect("Quit (ESC)\n: ").Type("p\r")
+      .Expect("Quit (ESC)\n: ")
+      .Type("p\r")
       .Expect("\n   Message base:  MAIN\nMessages posted:  0\n\n0 new message(s) posted\n")
-      .Expect("Quit (ESC)\n: ").Type("s\r")
-      .Expect("\nYou have electronic mail waiting:\n").Expect("   No:  7\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("s\r")
+      .Expect("\nYou have electronic mail waiting:\n")
+      .Expect("   No:  7\n")
       .Expect("\nThese messages have been MARKED for retrieval\n")
-      .Expect("Quit (ESC)\n: ").Do([&] { std::filesystem::remove(t.dir() / "waiting/TCTT1111.wtg"); }).Type("s\r")
+      .Expect("Quit (ESC)\n: ")
+      .Do([&] { std::filesystem::remove(t.dir() / "waiting/TCTT1111.wtg"); })
+      .Type("s\r")
       .Expect("\nNo mail waiting\n")
-      .Expect("Quit (ESC)\n: ").Type("\x1b");
+      .Expect("Quit (ESC)\n: ")
+      .Type("\x1b");
   Run([&] { MessagesMenu(t.board()); });
   EXPECT_THAT(t.NodeLog(), Contains("Displayed MAIN message group POINTERS"));
   EXPECT_THAT(t.NodeLog(), Contains("Current GROUP is MAIN"));
@@ -503,13 +619,15 @@ TEST(MailWaiting, TheNoticeWaitsForAnotherProgramsLockUnderShare) {
   // Another program's lock, on an open file of its own.
   int other = ::open((t.dir() / "waiting/BBTT2222.wtg").c_str(), O_RDWR | O_CLOEXEC);
   platform::FileLock lock;
-  ASSERT_EQ(platform::TryLock(other, platform::LockKind::kExclusive, platform::kWholeFile, lock), 0);
+  ASSERT_EQ(platform::TryLock(other, platform::LockKind::kExclusive, platform::kWholeFile, lock),
+            0);
   Draft draft;
   draft.to_name = "Bob Brown";
   draft.to_id = "BBTT2222";
   draft.lines = {"hello"};
   t.dialogue()
-      .Expect("Send message to BOB BROWN (y/N)?  ").Type("y\r")
+      .Expect("Send message to BOB BROWN (y/N)?  ")
+      .Type("y\r")
       .Expect("file locked:  try again (y/N)?  ")
       .Do([&] {
         lock.Release();
@@ -530,20 +648,35 @@ TEST_F(CommandsTest, TheDemoBoardHasMessagesToReadInItsGroups) {
     std::filesystem::copy_file(demo / name, t.dir() / name);
   }
   t.dialogue()
-      .Expect("Read (CR)").Type("\r")
-      .Expect("Press any key").Type("x")
-      .Expect("  Re:  Welcome to the VEKO demo board\n").Expect("-- Demo SysOp\n")
+      .Expect("Read (CR)")
+      .Type("\r")
+      .Expect("Press any key")
+      .Type("x")
+      .Expect("  Re:  Welcome to the VEKO demo board\n")
+      .Expect("-- Demo SysOp\n")
       .Expect("Message # 1 (Lowest message):  1 reply\n")
-      .Expect("Capture, Quit (ESC)\n: ").Type("q\r")
-      .Expect("Read (CR)").Type("g\r")
-      .Expect("  2.  General chatter\n").Expect("  4.  Club room\n")
-      .Expect("Enter group number").Type("2\r")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("Read (CR)")
+      .Type("g\r")
+      .Expect("  2.  General chatter\n")
+      .Expect("  4.  Club room\n")
+      .Expect("Enter group number")
+      .Type("2\r")
       .Expect("GROUP changed to GENERAL")
-      .Expect("Read (CR)").Type("r\r")
-      .Expect("Press any key").Type("x")
-      .Expect("Introduce yourself!").Expect("Capture, Quit (ESC)\n: ").Type("\x1b")
-      .Expect("Read (CR)").Type("q\r");
-  Run([&] { OpenGroup(t.board(), "main"); MessagesMenu(t.board()); });
+      .Expect("Read (CR)")
+      .Type("r\r")
+      .Expect("Press any key")
+      .Type("x")
+      .Expect("Introduce yourself!")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("\x1b")
+      .Expect("Read (CR)")
+      .Type("q\r");
+  Run([&] {
+    OpenGroup(t.board(), "main");
+    MessagesMenu(t.board());
+  });
   EXPECT_THAT(Shown(), Not(HasSubstr("Inner circle")));
 }
 

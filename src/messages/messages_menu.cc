@@ -21,8 +21,8 @@ using core::Board;
 
 namespace {
 
-constexpr config::RecordListKeys kGroupKeys{"group", "END_OF_GROUPS=", "GROUP_SECURITY=",
-                                           "GROUP_PASSWORD=", "GROUP_NAME="};
+constexpr config::RecordListKeys kGroupKeys{
+    "group", "END_OF_GROUPS=", "GROUP_SECURITY=", "GROUP_PASSWORD=", "GROUP_NAME="};
 
 int NextGroupNumber(int number) { return number + 1 > 999 ? 1 : number + 1; }
 
@@ -137,10 +137,9 @@ bool SelectGroup(Board& board, int selection) {
 
 void GroupsMenu(Board& board, int selection) {
   if (SelectGroup(board, selection)) return;
-  const io::Picker picker{"GROUPS", "Enter group number", 4, [&] { SelectGroup(board, 0); },
-                          [&](const io::Reply& reply) {
-                            return reply.value > 0 && SelectGroup(board, reply.value);
-                          }};
+  const io::Picker picker{
+      "GROUPS", "Enter group number", 4, [&] { SelectGroup(board, 0); },
+      [&](const io::Reply& reply) { return reply.value > 0 && SelectGroup(board, reply.value); }};
   io::RunPicker(board, picker);
 }
 

@@ -4,7 +4,9 @@
 
 #include <string_view>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace messages {
 

@@ -18,7 +18,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::TestBoard;
 
-constexpr const char* kMessagesPrompt = "Read (CR), Write, Groups, #, Search, Pointers, Quit (ESC)\n: ";
+constexpr const char* kMessagesPrompt =
+    "Read (CR), Write, Groups, #, Search, Pointers, Quit (ESC)\n: ";
 constexpr const char* kWritePrompt =
     "Send (CR), List, Edit, Insert, Delete, Add, Private, Remind, Quit (ESC)\n: ";
 constexpr const char* kReadPrompt =
@@ -27,12 +28,17 @@ constexpr const char* kReadPrompt =
 void Put(std::string& record, int offset, const std::string& text) {
   record.replace(static_cast<std::size_t>(offset), text.size(), text);
 }
-std::string Le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string Le32(long v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16)); }
+std::string Le16(int v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string Le32(long v) {
+  return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16));
+}
 
 // A header record made by hand from the layout table.
-std::string Header(bool deleted, bool is_private, const std::string& to_id, const std::string& from_id,
-                   const std::string& to_name, const std::string& from_name, const std::string& subject,
+std::string Header(bool deleted, bool is_private, const std::string& to_id,
+                   const std::string& from_id, const std::string& to_name,
+                   const std::string& from_name, const std::string& subject,
                    const std::string& posted, const std::string& received, long number, int replies,
                    long reply_to, int first_line) {
   std::string r(247, ' ');
@@ -44,7 +50,7 @@ std::string Header(bool deleted, bool is_private, const std::string& to_id, cons
   Put(r, 22, to_name);
   Put(r, 73, from_name);
   Put(r, 124, subject);
-  Put(r, 174, posted);    // date and time, 18 characters
+  Put(r, 174, posted);  // date and time, 18 characters
   Put(r, 192, received);
   Put(r, 210, Le32(number));
   Put(r, 214, Le16(replies));
@@ -73,7 +79,8 @@ struct MessagesTest : ::testing::Test {
   MessagesTest() {
     t.LogOnForTest();
     std::vector<core::UserRecord> records;
-    for (const Caller& c : {kTest, kBob, kCarol}) records.push_back(users::fixture::User(c.first, c.last, "pw", 0, c.id));
+    for (const Caller& c : {kTest, kBob, kCarol})
+      records.push_back(users::fixture::User(c.first, c.last, "pw", 0, c.id));
     t.WriteFile("USER.LOG", users::fixture::Bytes(records));
     std::filesystem::create_directory(t.dir() / "waiting");
     t.clock().Set("03-07-1994", "21:00:00");
@@ -104,49 +111,70 @@ struct MessagesTest : ::testing::Test {
 TEST_F(MessagesTest, PrivateMailIsPostedReadRepliedToAndDeleted) {
   Become(kTest);
   t.dialogue()
-      .Expect(kMessagesPrompt).Type("w\r")
-      .Expect("To:  ").Type("bob\r")
-      .Expect("Send to:  Bob Brown\n   From:  Testville\nLast on:  06-01-1994\n\nCorrect (y/N)?  ").Type("y\r")
-      .Expect("Re:  ").Type("Lunch\r")
-      .Expect("L-------+-------+").Type("Hello Bob\r").Type("See you\r").Type("\x1b")
-      .Expect(kWritePrompt).Type("p\r")
-      .Expect("Message is PRIVATE\n\nNote:  SysOps, CoSysOps and Super Users can read private messages\n")
-      .Expect("Public, Remind").Type("\r")
+      .Expect(kMessagesPrompt)
+      .Type("w\r")
+      .Expect("To:  ")
+      .Type("bob\r")
+      .Expect("Send to:  Bob Brown\n   From:  Testville\nLast on:  06-01-1994\n\nCorrect (y/N)?  ")
+      .Type("y\r")
+      .Expect("Re:  ")
+      .Type("Lunch\r")
+      .Expect("L-------+-------+")
+      .Type("Hello Bob\r")
+      .Type("See you\r")
+      .Type("\x1b")
+      .Expect(kWritePrompt)
+      .Type("p\r")
+      .Expect(
+          "Message is PRIVATE\n\nNote:  SysOps, CoSysOps and Super Users can read private "
+          "messages\n")
+      .Expect("Public, Remind")
+      .Type("\r")
       .Expect("Send PRIVATE message to BOB BROWN (y/N)?  ");
   At("03-07-1994", "21:05:00");
-  t.dialogue().Type("y\r")
+  t.dialogue()
+      .Type("y\r")
       .Expect("Sending message.....\nMessage # 1 sent\n")
-      .Expect(kMessagesPrompt).Type("q\r");
+      .Expect(kMessagesPrompt)
+      .Type("q\r");
   RunMenu();
   EXPECT_EQ(t.ReadFile("waiting/BBTT2222.wtg"),
             "\r\nGroup:  MAIN\r\n   No:  1\r\n From:  Test Caller\r\n   Re:  Lunch\r\n"
             " Date:  March 7, 1994\r\n\r\nHello Bob\r\nSee you\r\n");
-  for (const char* line : {"*** Posted PRIVATE message ***", "Group:  MAIN", "   No:  1", "   To:  Bob Brown",
-                           "   Re:  Lunch", "Hello Bob", "See you", "2 line(s) posted", "Composed message to BOB BROWN"}) {
+  for (const char* line : {"*** Posted PRIVATE message ***", "Group:  MAIN", "   No:  1",
+                           "   To:  Bob Brown", "   Re:  Lunch", "Hello Bob", "See you",
+                           "2 line(s) posted", "Composed message to BOB BROWN"}) {
     EXPECT_THAT(t.NodeLog(), Contains(line));
   }
 
   // Bob reads it (stamping it received) and replies.
   Become(kBob);
   t.dialogue()
-      .Expect(kMessagesPrompt).Type("s\r")
+      .Expect(kMessagesPrompt)
+      .Type("s\r")
       .Expect("You have electronic mail waiting:\n")
       .Expect("These messages have been MARKED for retrieval\n")
-      .Expect(kMessagesPrompt).Type("\r")
+      .Expect(kMessagesPrompt)
+      .Type("\r")
       .Expect("Press any key");
   At("03-08-1994", "08:00:00");
-  t.dialogue().Type("x")
-      .Expect("\n  To:  Bob Brown\nFrom:  Test Caller\n  Re:  Lunch\nDate:  March 7, 1994 (Monday, 9:05 p.m.)\n"
-              "\nHello Bob\nSee you\n\nPRIVATE message # 1 (Highest message):  0 replies\n")
-      .Expect(kReadPrompt).Type("re\r")
+  t.dialogue()
+      .Type("x")
+      .Expect(
+          "\n  To:  Bob Brown\nFrom:  Test Caller\n  Re:  Lunch\nDate:  March 7, 1994 (Monday, "
+          "9:05 p.m.)\n"
+          "\nHello Bob\nSee you\n\nPRIVATE message # 1 (Highest message):  0 replies\n")
+      .Expect(kReadPrompt)
+      .Type("re\r")
       .Expect("Replying to TEST CALLER\n")
-      .Expect("ENTER YOUR MESSAGE").Type("Thanks!\r").Type("\x1b")
-      .Expect("Send (CR)").Type("\r")
+      .Expect("ENTER YOUR MESSAGE")
+      .Type("Thanks!\r")
+      .Type("\x1b")
+      .Expect("Send (CR)")
+      .Type("\r")
       .Expect("Send PRIVATE message to TEST CALLER (y/N)?  ");
   At("03-08-1994", "08:01:00");
-  t.dialogue().Type("y\r")
-      .Expect("Message # 2 sent\n")
-      .Expect(kReadPrompt);
+  t.dialogue().Type("y\r").Expect("Message # 2 sent\n").Expect(kReadPrompt);
   At("03-08-1994", "08:02:00");
   t.dialogue().Type("q\r").Expect(kMessagesPrompt).Type("q\r");
   RunMenu();
@@ -155,17 +183,27 @@ TEST_F(MessagesTest, PrivateMailIsPostedReadRepliedToAndDeleted) {
   // The sender sees it received; the reply is to him, and he deletes it.
   Become(kTest);
   t.dialogue()
-      .Expect(kMessagesPrompt).Type("r\r")
-      .Expect("Press any key").Type("x")
+      .Expect(kMessagesPrompt)
+      .Type("r\r")
+      .Expect("Press any key")
+      .Type("x")
       .Expect("Date:  March 7, 1994 (Monday, 9:05 p.m.) (Received)\n")
       .Expect(kReadPrompt);
   At("03-09-1994", "10:00:00");
-  t.dialogue().Type("\r")
-      .Expect("\n  To:  Test Caller\nFrom:  Bob Brown\n  Re:  Lunch\nDate:  March 8, 1994 (Tuesday, 8:01 a.m.)\n"
-              "\nThanks!\n\nPRIVATE message # 2 (Highest message):  0 replies\n A reply to message # 1\n")
-      .Expect(kReadPrompt).Type("d\r")
-      .Expect("\nDELETED message # 2\n\nNote:  SysOps and CoSysOps can read and undelete deleted messages\n")
-      .Expect("Undelete, Capture").Type("u\r")
+  t.dialogue()
+      .Type("\r")
+      .Expect(
+          "\n  To:  Test Caller\nFrom:  Bob Brown\n  Re:  Lunch\nDate:  March 8, 1994 (Tuesday, "
+          "8:01 a.m.)\n"
+          "\nThanks!\n\nPRIVATE message # 2 (Highest message):  0 replies\n A reply to message # "
+          "1\n")
+      .Expect(kReadPrompt)
+      .Type("d\r")
+      .Expect(
+          "\nDELETED message # 2\n\nNote:  SysOps and CoSysOps can read and undelete deleted "
+          "messages\n")
+      .Expect("Undelete, Capture")
+      .Type("u\r")
       .Expect("Can't UNDELETE message unless it is FROM you\n");
   At("03-09-1994", "10:05:00");
   t.dialogue().Type("q\r").Expect(kMessagesPrompt).Type("q\r");
@@ -174,12 +212,18 @@ TEST_F(MessagesTest, PrivateMailIsPostedReadRepliedToAndDeleted) {
   // A third caller sees neither private message.
   Become(kCarol);
   t.dialogue()
-      .Expect(kMessagesPrompt).Type("\r")
-      .Expect("Press any key").Type("x")
+      .Expect(kMessagesPrompt)
+      .Type("\r")
+      .Expect("Press any key")
+      .Type("x")
       .Expect("\nMessage # 1 (Lowest message) is PRIVATE\n")
-      .Expect(kReadPrompt).Type("2\r")
+      .Expect(kReadPrompt)
+      .Type("2\r")
       .Expect("\nMessage # 2 (Highest message) is DELETED\n")
-      .Expect("Undelete").Type("q\r").Expect(kMessagesPrompt).Type("q\r");
+      .Expect("Undelete")
+      .Type("q\r")
+      .Expect(kMessagesPrompt)
+      .Type("q\r");
   RunMenu();
   EXPECT_THAT(Shown(), Not(HasSubstr("Hello Bob")));
   EXPECT_THAT(Shown(), Not(HasSubstr("Thanks!")));

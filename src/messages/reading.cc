@@ -9,8 +9,8 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "logs/node_log.h"
-#include "messages/editor.h"
 #include "messages/current_group.h"
+#include "messages/editor.h"
 #include "rights/access.h"
 #include "text/dates.h"
 #include "text/text.h"
@@ -213,9 +213,15 @@ void SearchMessages(Board& board, std::int32_t& number, SearchKind kind) {
     const MessageHeader h = ReadHeader(board, number);
     bool match = false;
     switch (kind) {
-      case SearchKind::kMarked: match = h.to_id == id || (h.to_id == kNoUserId && h.from_id != id); break;
-      case SearchKind::kYours: match = h.to_id == id; break;
-      case SearchKind::kFromYou: match = h.from_id == id; break;
+      case SearchKind::kMarked:
+        match = h.to_id == id || (h.to_id == kNoUserId && h.from_id != id);
+        break;
+      case SearchKind::kYours:
+        match = h.to_id == id;
+        break;
+      case SearchKind::kFromYou:
+        match = h.from_id == id;
+        break;
     }
     if (match) {
       found = true;
@@ -241,7 +247,8 @@ void MarkedMenu(Board& board, std::int32_t& number) {
     const io::Menu menu{
         "MARKED",
         {
-            {"All", [&](auto&) { SearchMessages(board, number, SearchKind::kMarked); }, Role::kDefault, "am"},
+            {"All", [&](auto&) { SearchMessages(board, number, SearchKind::kMarked); },
+             Role::kDefault, "am"},
             {"Yours", [&](auto&) { SearchMessages(board, number, SearchKind::kYours); }},
             {"From", [&](auto&) { SearchMessages(board, number, SearchKind::kFromYou); }},
             {"Thread", [&](auto&) { ThreadMenu(board, number); }},
@@ -249,7 +256,8 @@ void MarkedMenu(Board& board, std::int32_t& number) {
             {"Last", [&](auto&) { ReadPrevious(board, number); }, Role::kPlain, "lp-"},
             {"Reply", [&](auto&) { ReplyToMessage(board, number); }},
             {"Write", [&](auto&) { WriteMessage(board, Draft{}); }, Role::kPlain, "we"},
-            {deleted ? "Undelete" : "Delete", [&](auto&) { ToggleDeleted(board, number); }, Role::kPlain, "du"},
+            {deleted ? "Undelete" : "Delete", [&](auto&) { ToggleDeleted(board, number); },
+             Role::kPlain, "du"},
             {"Quit", {}, Role::kQuit},
         },
         3};
@@ -328,27 +336,27 @@ void ThreadMenu(Board& board, std::int32_t& number) {
   }
   const std::int32_t start = number;
   std::int32_t base = number, cursor = number;
-  const io::Menu menu{
-      "THREAD",
-      {
-          {"Forward", [&](auto&) { ThreadForward(board, number, base, cursor); }, Role::kDefault, "f+"},
-          {"Backward",
-           [&](auto&) {
-             const std::int32_t before = number;
-             ThreadBackward(board, number);
-             if (number != before) base = cursor = number;
-           },
-           Role::kPlain, "b-"},
-          {"Replies", [&](auto&) { ThreadReplies(board, number, base, cursor); }},
-          {"Top",
-           [&](auto&) {
-             number = start;
-             bool nonstop = false;
-             ShowMessage(board, number, true, nonstop);
-             base = cursor = number;
-           }},
-          {"Quit", {}, Role::kQuit},
-      }};
+  const io::Menu menu{"THREAD",
+                      {
+                          {"Forward", [&](auto&) { ThreadForward(board, number, base, cursor); },
+                           Role::kDefault, "f+"},
+                          {"Backward",
+                           [&](auto&) {
+                             const std::int32_t before = number;
+                             ThreadBackward(board, number);
+                             if (number != before) base = cursor = number;
+                           },
+                           Role::kPlain, "b-"},
+                          {"Replies", [&](auto&) { ThreadReplies(board, number, base, cursor); }},
+                          {"Top",
+                           [&](auto&) {
+                             number = start;
+                             bool nonstop = false;
+                             ShowMessage(board, number, true, nonstop);
+                             base = cursor = number;
+                           }},
+                          {"Quit", {}, Role::kQuit},
+                      }};
   while (!RunMessageMenu(board, menu).quit()) {
   }
 }
@@ -359,7 +367,8 @@ void ReadCommand(Board& board) {
   if (!rights::HasLevel(board, rights::LevelTest::kPlain, board.settings.security_to_read)) {
     return Say(board, "Can't READ messages - Your security level isn't high enough~n");
   }
-  if (span.count == 0) return Say(board, "Can't READ messages - None have been posted!  Why not WRITE one?");
+  if (span.count == 0)
+    return Say(board, "Can't READ messages - None have been posted!  Why not WRITE one?");
   std::int32_t number = 0;
   io::PollKey(board, true);
   VisitPointers(board, group, 'i', number);
@@ -393,13 +402,15 @@ void ReadCommand(Board& board) {
                                 }),
             {"Reply", [&](auto&) { ReplyToMessage(board, number); }},
             {"Write", [&](auto&) { WriteMessage(board, Draft{}); }, Role::kPlain, "we"},
-            {deleted ? "Undelete" : "Delete", [&](auto&) { ToggleDeleted(board, number); }, Role::kPlain, "du"},
+            {deleted ? "Undelete" : "Delete", [&](auto&) { ToggleDeleted(board, number); },
+             Role::kPlain, "du"},
             {"Capture", [&](auto&) { CaptureMessages(board, number); }},
             {"Quit", [&](auto&) { leave = true; }, Role::kQuit},
         },
         11};
     const io::MenuChoice choice = RunMessageMenu(board, menu);
-    if (choice.command == nullptr && choice.reply.value < 0) ShowGroupStatistics(board, 0, group, 0);
+    if (choice.command == nullptr && choice.reply.value < 0)
+      ShowGroupStatistics(board, 0, group, 0);
     if (leave) break;
   }
   VisitPointers(board, group, 'o', number);

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace messages {
 

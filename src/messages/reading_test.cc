@@ -32,14 +32,24 @@ TEST(ReadDamagedGroup, AHeaderNumberedAtTheTopIsDamageAndNextWalksOn) {
   t.RunStep([&] { OpenGroup(t.board(), "main"); });
   t.dialogue()
       .Expect("ERROR:  Damaged MAIN.HDR file - message numbers out of order")
-      .Expect("Press any key").Type("x")
-      .Expect("Line 1 of message 1").Expect("Message # 1 (Lowest message)")
-      .Expect("Capture, Quit (ESC)\n: ").Type("2147483647\r")  // the number the file holds
+      .Expect("Press any key")
+      .Type("x")
+      .Expect("Line 1 of message 1")
+      .Expect("Message # 1 (Lowest message)")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("2147483647\r")  // the number the file holds
       .Expect("Highest message is # 3\n")
-      .Expect("Capture, Quit (ESC)\n: ").Type("\r").Expect("Message # 2:")
-      .Expect("Capture, Quit (ESC)\n: ").Type("\r").Expect("Message # 3 (Highest message)")
-      .Expect("Capture, Quit (ESC)\n: ").Type("\r").Expect("Message # 3 (Highest message)")
-      .Expect("Capture, Quit (ESC)\n: ").Type("q\r");
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("Message # 2:")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("Message # 3 (Highest message)")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("Message # 3 (Highest message)")
+      .Expect("Capture, Quit (ESC)\n: ")
+      .Type("q\r");
   EXPECT_EQ(t.RunStep([&] { ReadCommand(t.board()); }), -1) << t.console().transcript();
   EXPECT_TRUE(t.dialogue().done()) << t.console().transcript();
   const std::string& out = t.console().transcript();

@@ -55,8 +55,7 @@ bool TakeRemoteAddressee(Board& board, Draft& draft, std::string_view typed) {
 // Added to the addressee's mail-waiting file under its append lock; without
 // a WAITING directory there is none.
 void AppendMailNotice(Board& board, const MailNotice& notice) {
-  std::vector<std::string> block = {"",
-                                    "Group:  " + text::Upper(notice.group),
+  std::vector<std::string> block = {"", "Group:  " + text::Upper(notice.group),
                                     "   No: " + text::BlankNum(notice.number),
                                     " From:  " + Shown(notice.from)};
   if (!notice.subject.empty()) block.push_back("   Re:  " + Shown(notice.subject));
@@ -221,7 +220,8 @@ void SendMessage(Board& board, Draft& draft) {
   logs::WriteNodeLog(board, "   To:  " + Shown(draft.to_name));
   if (!draft.subject.empty()) logs::WriteNodeLog(board, "   Re:  " + Shown(draft.subject));
   for (const std::string& line : OpeningLines(draft.lines)) logs::WriteNodeLog(board, line);
-  logs::WriteNodeLog(board, text::NumStr(static_cast<long long>(draft.lines.size())) + " line(s) posted");
+  logs::WriteNodeLog(board,
+                     text::NumStr(static_cast<long long>(draft.lines.size())) + " line(s) posted");
   io::Out(board, "");
   io::Out(board, "Message #" + text::BlankNum(number) + " sent");
   draft.sent = true;

@@ -9,7 +9,9 @@
 
 #include "messages/draft.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace messages {
 

@@ -53,8 +53,8 @@ int CountCall(const store::TextFiles& files, std::int32_t& count) {
     const std::optional<std::filesystem::path> path = files.files.Resolve(kCallLock);
     if (!path) return 64;
     if (int error = lock.Open(*path); error != 0) return error;
-    const int result = platform::RetryRefused(files.clock, files.retry,
-                                              [&] { return lock.TryExclusive(); });
+    const int result =
+        platform::RetryRefused(files.clock, files.retry, [&] { return lock.TryExclusive(); });
     if (result == platform::kLockRefused && files.log) {
       files.log("CALL.LOG file locked:  retry aborted");
     }

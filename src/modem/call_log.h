@@ -5,7 +5,9 @@
 
 #include "store/text_file.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace modem {
 

@@ -101,11 +101,11 @@ void OpenComPort(Board& board, bool connected) {
   if (!port.Open(CurrentLineSettings(board))) {
     // Says on which device and why, before the error report that follows:
     // in NODE.LOG, and to the SysOp at the console (never to a caller).
-    const std::string reason =
-        port.OpenError().empty()
-            ? "COM" + s.com_port_text + " (" + (s.com_port == 2 ? s.com2_device : s.com1_device) +
-                  "): " + std::strerror(errno)
-            : "COM" + s.com_port_text + ": " + port.OpenError();
+    const std::string reason = port.OpenError().empty()
+                                   ? "COM" + s.com_port_text + " (" +
+                                         (s.com_port == 2 ? s.com2_device : s.com1_device) +
+                                         "): " + std::strerror(errno)
+                                   : "COM" + s.com_port_text + ": " + port.OpenError();
     logs::WriteNodeLog(board, reason);
     io::LocalNotice(board, reason, false);
     throw core::BoardError(68, "COM" + s.com_port_text, 0);
@@ -190,7 +190,8 @@ void AnswerCall(Board& board) {
     io::Out(board, "CONNECT " + board.call.line_speed + suffix + "~n");
   }
   // A network call: how and from where the caller came.
-  if (const std::string origin = board.os.port.CallOrigin(); !origin.empty()) logs::WriteNodeLog(board, origin);
+  if (const std::string origin = board.os.port.CallOrigin(); !origin.empty())
+    logs::WriteNodeLog(board, origin);
   OpenComPort(board, true);
   line::FlushComInput(board);
   line::ComWrite(board, "\r");

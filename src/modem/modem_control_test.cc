@@ -152,7 +152,8 @@ TEST(AnswerCall, ConnectSpeeds) {
     EXPECT_TRUE(t.board().call.remote);
     EXPECT_EQ(t.port().settings.speed, c.speed);
     EXPECT_EQ(t.ReadFile("call.log"), "1\r\n");
-    EXPECT_THAT(t.NodeLog(), Contains("RING:  Waiting for CARRIER on December 23, 2026 at 10:00 a.m."));
+    EXPECT_THAT(t.NodeLog(),
+                Contains("RING:  Waiting for CARRIER on December 23, 2026 at 10:00 a.m."));
   }
 }
 
@@ -263,7 +264,8 @@ TEST(BuiltInModem, SameDialogueWithoutThePauses) {
     t.port().ClearSent();
     start = t.clock().Monotonic();
     t.RunStep([&] { ReleaseModem(t.board()); });
-    EXPECT_THAT(t.port().sent(), HasSubstr("\r\n\x03\x03\x03" "ATH0\r\nATE0F1M0Q0V1X1S0=1\r\n"));
+    EXPECT_THAT(t.port().sent(), HasSubstr("\r\n\x03\x03\x03"
+                                           "ATH0\r\nATE0F1M0Q0V1X1S0=1\r\n"));
     EXPECT_EQ(t.port().escapes, at_once ? 1 : 0);
     EXPECT_NEAR(t.clock().Monotonic() - start, at_once ? 0 : 9, 0.2) << at_once;
   }

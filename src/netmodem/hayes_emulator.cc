@@ -30,12 +30,18 @@ int ReadNumber(const std::string& line, std::size_t& at) {
 
 const char* ResultWord(int code) {
   switch (code) {
-    case 0: return "OK";
-    case 1: return "CONNECT";
-    case 2: return "RING";
-    case 3: return "NO CARRIER";
-    case 6: return "NO DIALTONE";
-    default: return "ERROR";
+    case 0:
+      return "OK";
+    case 1:
+      return "CONNECT";
+    case 2:
+      return "RING";
+    case 3:
+      return "NO CARRIER";
+    case 6:
+      return "NO DIALTONE";
+    default:
+      return "ERROR";
   }
 }
 
@@ -76,7 +82,9 @@ void HayesEmulator::Emit(Result result) {
   ToBoard("\r\n" + word + "\r\n");
 }
 
-void HayesEmulator::EmitText(std::string_view text) { ToBoard("\r\n" + std::string(text) + "\r\n"); }
+void HayesEmulator::EmitText(std::string_view text) {
+  ToBoard("\r\n" + std::string(text) + "\r\n");
+}
 
 // ---- the line ------------------------------------------------------------
 
@@ -138,8 +146,8 @@ void HayesEmulator::RemoteHangup() {
 }
 
 void HayesEmulator::AnswerWhenDue(double now) {
-  if (call_ == Call::kRinging && s_[0] > 0 && rings_ >= s_[0] && ring_read_ && drained_after_ring_ &&
-      !ring_unread_ && now >= ring_read_at_ + options_.answer_delay) {
+  if (call_ == Call::kRinging && s_[0] > 0 && rings_ >= s_[0] && ring_read_ &&
+      drained_after_ring_ && !ring_unread_ && now >= ring_read_at_ + options_.answer_delay) {
     Answer(now);
   }
 }
@@ -202,7 +210,8 @@ double HayesEmulator::SecondsToTimer(double now) const {
     if (ring_spoiled_ && options_.ring_again_after_setup >= 0) {
       at(last_command_at_ + options_.ring_again_after_setup);
     }
-    if (ring_read_ && drained_after_ring_ && !ring_unread_) at(ring_read_at_ + options_.answer_delay);
+    if (ring_read_ && drained_after_ring_ && !ring_unread_)
+      at(ring_read_at_ + options_.answer_delay);
   }
   return due;
 }
@@ -252,7 +261,8 @@ void HayesEmulator::FromBoard(std::string_view bytes, double now) {
   // Data without the escape character, with none held: it all goes to the
   // caller as it is.
   if (OnLine() && escapes_held_ == 0 &&
-      (EscapeCode() > 127 || bytes.find(static_cast<char>(EscapeCode())) == std::string_view::npos)) {
+      (EscapeCode() > 127 ||
+       bytes.find(static_cast<char>(EscapeCode())) == std::string_view::npos)) {
     to_caller_.append(bytes);
     if (!bytes.empty()) last_board_byte_at_ = now;
     return;
@@ -392,13 +402,19 @@ bool HayesEmulator::ExecuteCommand(const std::string& line, std::size_t& at, boo
       if (!number_upto(4, value)) return false;
       extended_ = value;
       return true;
-    case 'M': case 'L':  // speaker: there is none
+    case 'M':
+    case 'L':  // speaker: there is none
       return number_upto(3, value);
     case 'F':
       return number_upto(1, value);
-    case 'B': case 'C': case 'N': case 'W': case 'Y':
+    case 'B':
+    case 'C':
+    case 'N':
+    case 'W':
+    case 'Y':
       return number_upto(9, value);
-    case 'P': case 'T':
+    case 'P':
+    case 'T':
       return true;
     case 'I':
       if (!number_upto(9, value)) return false;
@@ -462,7 +478,9 @@ bool HayesEmulator::ExecuteCommand(const std::string& line, std::size_t& at, boo
       }
       return true;
     }
-    case '&': case '\\': case '%': {
+    case '&':
+    case '\\':
+    case '%': {
       if (at >= line.size() || !std::isalpha(static_cast<unsigned char>(line[at]))) return false;
       const char extended = static_cast<char>(std::toupper(static_cast<unsigned char>(line[at++])));
       ReadNumber(line, at);

@@ -79,7 +79,14 @@ class HayesEmulator {
 
  private:
   enum class Call { kNone, kRinging, kConnected };
-  enum class Result { kOk = 0, kConnect = 1, kRing = 2, kNoCarrier = 3, kError = 4, kNoDialtone = 6 };
+  enum class Result {
+    kOk = 0,
+    kConnect = 1,
+    kRing = 2,
+    kNoCarrier = 3,
+    kError = 4,
+    kNoDialtone = 6
+  };
 
   void ResetProfile();
   void CommandByte(char c, double now);
@@ -129,12 +136,12 @@ class HayesEmulator {
   // Ringing.
   int rings_ = 0;
   double last_ring_at_ = 0;
-  bool ring_unread_ = false;     // RING text still waiting for the board
+  bool ring_unread_ = false;  // RING text still waiting for the board
   std::size_t ring_text_begin_ = 0, ring_text_end_ = 0;
-  bool ring_read_ = false;       // the board has read a RING of this call
+  bool ring_read_ = false;  // the board has read a RING of this call
   double ring_read_at_ = 0;
   bool drained_after_ring_ = false;
-  bool ring_spoiled_ = false;    // the board sent commands after this RING: wait for the next
+  bool ring_spoiled_ = false;  // the board sent commands after this RING: wait for the next
   double last_command_at_ = 0;
   // The board read a RING and goes on to wait for the carrier: a call
   // that rings while it waits is answered without another read of a RING,

@@ -8,7 +8,9 @@
 #include "netmodem/hayes_emulator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  netmodem::HayesEmulator modem({.connect_speed = "38400", .answer_delay = 0.5, .ring_interval = 2,
+  netmodem::HayesEmulator modem({.connect_speed = "38400",
+                                 .answer_delay = 0.5,
+                                 .ring_interval = 2,
                                  .rings_before_giving_up = 3});
   double now = 0;
   std::size_t at = 0;
@@ -18,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::size_t length = std::min<std::size_t>(op & 0x0f, size - at);
     const std::string chunk(reinterpret_cast<const char*>(data + at), length);
     switch (op & 0x07) {
-      case 0: case 1:
+      case 0:
+      case 1:
         modem.FromBoard(chunk, now);
         at += length;
         break;

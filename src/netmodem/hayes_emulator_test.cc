@@ -149,7 +149,7 @@ TEST(HayesEmulator, CallAfterADroppedRingIsAnswered) {
   modem.TakeForBoard(0);
   modem.IncomingCall(1);
   EXPECT_EQ(modem.TakeForBoard(1), "\r\nRING\r\n");
-  modem.RemoteHangup();               // gone before the board flushed
+  modem.RemoteHangup();                  // gone before the board flushed
   EXPECT_EQ(modem.TakeForBoard(1), "");  // the flush
   EXPECT_FALSE(modem.Carrier(1.1));
   ASSERT_TRUE(modem.IncomingCall(3));
@@ -241,7 +241,7 @@ TEST(HayesEmulator, BusyWhileRingingOnLineOrOffHook) {
   modem.FromBoard("ATE0\r", 0);
   ASSERT_TRUE(modem.IncomingCall(0));
   EXPECT_FALSE(modem.IncomingCall(0.1));  // ringing
-  modem.FromBoard("ATH1M0\r", 0.2);        // the SysOp takes the line: the ringing caller is turned away
+  modem.FromBoard("ATH1M0\r", 0.2);  // the SysOp takes the line: the ringing caller is turned away
   EXPECT_EQ(modem.TakeRelease(), Release::kBusy);
   EXPECT_FALSE(modem.IncomingCall(0.3));  // off hook
   modem.FromBoard("ATH0\r", 0.4);
@@ -395,7 +395,7 @@ TEST(HayesEmulator, RemoteHangupDropsTheCarrier) {
   EXPECT_FALSE(modem.Carrier(11));
   EXPECT_EQ(modem.TakeForBoard(11), "bye\r\nNO CARRIER\r\n");
   EXPECT_EQ(modem.TakeRelease(), Release::kNone);  // nothing left to close
-  modem.FromBoard("AT\r", 12);                      // back in command mode
+  modem.FromBoard("AT\r", 12);                     // back in command mode
   EXPECT_EQ(modem.TakeForBoard(12), "\r\nOK\r\n");
 }
 

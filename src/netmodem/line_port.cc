@@ -39,10 +39,12 @@ bool AllDigits(std::string_view text) {
 }  // namespace
 
 std::unique_ptr<Port> OpenLinePort(const LineChoice& choice) {
-  if (!IsListenerList(choice.device)) return std::make_unique<platform::SerialPort>(choice.device, choice.carrier_file);
+  if (!IsListenerList(choice.device))
+    return std::make_unique<platform::SerialPort>(choice.device, choice.carrier_file);
   std::string error;
   std::optional<std::vector<Listener>> listeners = ParseListenerList(choice.device, error);
-  if (!listeners || listeners->size() > NetworkModem::kMostListeners) return std::make_unique<UnusableLine>();
+  if (!listeners || listeners->size() > NetworkModem::kMostListeners)
+    return std::make_unique<UnusableLine>();
   // Nothing on this line needs the time a modem on a wire takes: the answer
   // comes as soon as the board has flushed after the RING. (A call never
   // rings while the board sets the modem up: see Port::AwaitCall.)

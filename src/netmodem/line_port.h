@@ -20,7 +20,8 @@ namespace netmodem {
 // stand-in where the device has no modem lines (see serial_port.h).
 std::unique_ptr<platform::Port> OpenLinePort(const platform::LineChoice& choice);
 // The same for CP437 callers (the character set setting left out).
-std::unique_ptr<platform::Port> OpenLinePort(const std::string& device, const std::string& telnet_speed,
-                                   const std::string& carrier_file);
+std::unique_ptr<platform::Port> OpenLinePort(const std::string& device,
+                                             const std::string& telnet_speed,
+                                             const std::string& carrier_file);
 
 }  // namespace netmodem

@@ -10,8 +10,9 @@ struct KindPrefix {
   std::string_view prefix;
   Listener::Kind kind;
 };
-constexpr KindPrefix kKinds[] = {{"telnet:", Listener::Kind::kTelnet}, {"ssh:", Listener::Kind::kSsh},
-                                  {"web:", Listener::Kind::kWeb}};
+constexpr KindPrefix kKinds[] = {{"telnet:", Listener::Kind::kTelnet},
+                                 {"ssh:", Listener::Kind::kSsh},
+                                 {"web:", Listener::Kind::kWeb}};
 
 bool StartsWithNoCase(std::string_view text, std::string_view start) {
   if (text.size() < start.size()) return false;
@@ -47,7 +48,8 @@ std::optional<Listener> ParseEntry(std::string_view entry) {
     if (const std::size_t colon = rest.rfind(':'); colon != std::string_view::npos) {
       std::string_view host = rest.substr(0, colon);
       rest = rest.substr(colon + 1);
-      if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+      if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
       if (host.empty()) return std::nullopt;
       listener.host = std::string(host);
     }
@@ -80,7 +82,8 @@ bool IsListenerList(std::string_view device) {
   return false;
 }
 
-std::optional<std::vector<Listener>> ParseListenerList(std::string_view device, std::string& error) {
+std::optional<std::vector<Listener>> ParseListenerList(std::string_view device,
+                                                       std::string& error) {
   std::vector<Listener> listeners;
   while (true) {
     const std::size_t comma = device.find(',');

@@ -30,7 +30,8 @@ TEST(ListenerListTest, OneOrSeveralListeners) {
       {"SSH:0.0.0.0:22 , Telnet:bbs.example.org:23", "ssh@0.0.0.0:22 telnet@bbs.example.org:23"},
       {"ssh:[::1]:2222,telnet:[::]:0", "ssh@::1:2222 telnet@:::0"},
       {"telnet:0,ssh:0", "telnet@127.0.0.1:0 ssh@127.0.0.1:0"},  // two free ports
-      {"telnet:2323,ssh:2222,WEB:8023", "telnet@127.0.0.1:2323 ssh@127.0.0.1:2222 web@127.0.0.1:8023"},
+      {"telnet:2323,ssh:2222,WEB:8023",
+       "telnet@127.0.0.1:2323 ssh@127.0.0.1:2222 web@127.0.0.1:8023"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -42,7 +43,8 @@ TEST(ListenerListTest, OneOrSeveralListeners) {
 }
 
 TEST(ListenerListTest, TextsThatAreNoListenerList) {
-  for (const char* device : {"/dev/ttyS0", "COM1", "", "telnetx:23"}) EXPECT_FALSE(IsListenerList(device)) << device;
+  for (const char* device : {"/dev/ttyS0", "COM1", "", "telnetx:23"})
+    EXPECT_FALSE(IsListenerList(device)) << device;
   struct Case {
     const char* device;
     const char* error;

@@ -1,12 +1,10 @@
 #include "netmodem/network_modem.h"
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -19,9 +17,9 @@
 namespace netmodem {
 namespace {
 
+using platform::Charset;
 using platform::LineSettings;
 using platform::Port;
-using platform::Charset;
 
 double Seconds() {
   using namespace std::chrono;
@@ -56,10 +54,12 @@ class NetworkModemTest : public ::testing::Test {
 
   std::string ReadFor(std::string_view text, double seconds) {
     std::string seen;
-    PollUntil([&] {
-      seen += port_.ReadAvailable();
-      return seen.find(text) != std::string::npos;
-    }, seconds);
+    PollUntil(
+        [&] {
+          seen += port_.ReadAvailable();
+          return seen.find(text) != std::string::npos;
+        },
+        seconds);
     return seen;
   }
   bool Command(std::string_view text) {
@@ -81,10 +81,12 @@ class NetworkModemTest : public ::testing::Test {
   // is busy once he has waited for a free line, while the board looks.
   bool HearsBusy(Client& caller) {
     const std::string_view busy = "\r\nThe line is busy. Please call again later.\r\n";
-    return PollUntil([&] {
-      port_.Carrier();
-      return caller.ReadUntil(busy, 0.005);
-    }, NetworkModem::kPatienceSeconds + 5);
+    return PollUntil(
+        [&] {
+          port_.Carrier();
+          return caller.ReadUntil(busy, 0.005);
+        },
+        NetworkModem::kPatienceSeconds + 5);
   }
   void Escape() {
     Nap(150);
@@ -147,9 +149,7 @@ TEST_F(NetworkModemTest, CallerHangsUpMidCall) {
 }
 
 TEST_F(NetworkModemTest, CallerWhoConnectsAndDropsAtOnce) {
-  {
-    Client caller(tcp_port_);
-  }
+  { Client caller(tcp_port_); }
   // Whether or not the board saw the RING, no carrier ever comes.
   const double until = Seconds() + 0.5;
   while (Seconds() < until) {
@@ -223,11 +223,13 @@ TEST_F(NetworkModemTest, SlowReaderIsWaitedForAndOneWhoReadsNothingIsDropped) {
     return std::count(caller.received().begin(), caller.received().end(), 'x');
   };
   const long all = static_cast<long>(written / line.size() * 78);
-  PollUntil([&] {
-    port_.ReadAvailable();
-    caller.ReadUntil("\x01never\x02", 0.002);
-    return shown() == all;
-  }, 5);
+  PollUntil(
+      [&] {
+        port_.ReadAvailable();
+        caller.ReadUntil("\x01never\x02", 0.002);
+        return shown() == all;
+      },
+      5);
   EXPECT_EQ(shown(), all);
   EXPECT_TRUE(port_.Carrier());
 
@@ -295,10 +297,12 @@ TEST(LinePort, SpeedReportedAndAPortInUse) {
   ASSERT_TRUE(fast.Open(LineSettings{}));
   Client caller(fast.BoundPort());
   std::string seen;
-  PollUntil([&] {
-    seen += fast.ReadAvailable();
-    return fast.Carrier();
-  }, 3);
+  PollUntil(
+      [&] {
+        seen += fast.ReadAvailable();
+        return fast.Carrier();
+      },
+      3);
   seen += fast.ReadAvailable();
   EXPECT_NE(seen.find("CONNECT 115200"), std::string::npos) << seen;
 }

@@ -109,7 +109,8 @@ struct SshListener::Handshakes {
 SshListener::SshListener(int listening_fd, const Options& options)
     : listening_fd_(listening_fd), options_(options), handshakes_(std::make_shared<Handshakes>()) {}
 
-std::unique_ptr<SshListener> SshListener::Create(int listening_fd, const Options& options, std::string& error) {
+std::unique_ptr<SshListener> SshListener::Create(int listening_fd, const Options& options,
+                                                 std::string& error) {
   ssh_init();  // once per process; later calls only count
   SshKey key = LoadOrMakeHostKey(options.host_key_path, error);
   if (!key) return nullptr;
@@ -135,8 +136,8 @@ std::unique_ptr<SshSession> SshListener::Accept(std::string* turned_away) {
   std::string peer;
   const int fd = AcceptConnection(listening_fd_, peer, /*non_blocking=*/false);
   if (fd < 0) return nullptr;
-  const std::string host = peer.front() == '[' ? peer.substr(1, peer.rfind(']') - 1)
-                                               : peer.substr(0, peer.rfind(':'));
+  const std::string host =
+      peer.front() == '[' ? peer.substr(1, peer.rfind(']') - 1) : peer.substr(0, peer.rfind(':'));
   // Keys and echoes go at once, not held back to fill a segment.
   const int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

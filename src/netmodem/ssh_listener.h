@@ -30,7 +30,8 @@ class SshListener {
   // Over `listening_fd` (made non-blocking, not closed by the listener: the
   // loader may hold it). Null with the reason in `error` when the host key
   // cannot be read or made.
-  static std::unique_ptr<SshListener> Create(int listening_fd, const Options& options, std::string& error);
+  static std::unique_ptr<SshListener> Create(int listening_fd, const Options& options,
+                                             std::string& error);
   ~SshListener();
   SshListener(const SshListener&) = delete;
   SshListener& operator=(const SshListener&) = delete;

@@ -6,6 +6,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <libssh/libssh.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -16,15 +19,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,8 +32,6 @@
 #include "netmodem/listen_socket.h"
 #include "netmodem/ssh_host_key.h"
 #include "testing/stalled_ssh.h"
-
-#include <libssh/libssh.h>
 
 namespace netmodem {
 namespace {
@@ -52,8 +50,8 @@ std::string ReadFile(const std::string& path) {
 // A program on a pseudo-terminal of its own, which can be resized.
 class Terminal {
  public:
-  Terminal(const std::vector<std::string>& command, int rows, int columns, const char* term = "xterm-256color",
-           const char* display = nullptr) {
+  Terminal(const std::vector<std::string>& command, int rows, int columns,
+           const char* term = "xterm-256color", const char* display = nullptr) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
@@ -83,7 +81,9 @@ class Terminal {
     while (output_.find(text) == std::string::npos && Clock::now() < until) Pump(50);
     return output_.find(text) != std::string::npos;
   }
-  void Type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
   void Resize(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -97,7 +97,8 @@ class Terminal {
     while (!exit_status_ && Clock::now() < until) {
       Pump(50);
       int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_)
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     }
     return exit_status_;
   }
@@ -143,8 +144,8 @@ class SshListenerTest : public ::testing::Test {
   void Start(int handshake_seconds = 30, int most_handshakes = 32, int most_per_address = 4) {
     listener_.reset();
     std::string error;
-    listener_ = SshListener::Create(listen_fd_, {key_path_, handshake_seconds, most_handshakes, most_per_address},
-                                    error);
+    listener_ = SshListener::Create(
+        listen_fd_, {key_path_, handshake_seconds, most_handshakes, most_per_address}, error);
     ASSERT_NE(listener_, nullptr) << error;
   }
 
@@ -164,12 +165,14 @@ class SshListenerTest : public ::testing::Test {
 
   static bool WaitFor(const SshSession& session, SshSession::State state, double seconds = kWait) {
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-    while (session.state() != state && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (session.state() != state && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return session.state() == state;
   }
 
   // What the caller sent, until `text` came or the wait ended.
-  static std::string ReadUntil(SshSession& session, const std::string& text, double seconds = kWait) {
+  static std::string ReadUntil(SshSession& session, const std::string& text,
+                               double seconds = kWait) {
     std::string got;
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     char buffer[1024];
@@ -189,20 +192,28 @@ class SshListenerTest : public ::testing::Test {
   // The OpenSSH client as a caller runs it, with its own known_hosts file:
   // `options`, the host, then `command` (none: the interactive shell).
   std::vector<std::string> Client(const char* program, std::vector<std::string> options,
-                                  std::vector<std::string> command = {}, const char* host_check = "accept-new") const {
+                                  std::vector<std::string> command = {},
+                                  const char* host_check = "accept-new") const {
     std::vector<std::string> words = {program,
-                                      "-F", "/dev/null",
-                                      program == std::string("sftp") ? "-P" : "-p", std::to_string(port_),
-                                      "-o", "UserKnownHostsFile=" + dir_ + "/known_hosts",
-                                      "-o", std::string("StrictHostKeyChecking=") + host_check,
-                                      "-o", "BatchMode=yes",
-                                      "-o", "LogLevel=ERROR"};
+                                      "-F",
+                                      "/dev/null",
+                                      program == std::string("sftp") ? "-P" : "-p",
+                                      std::to_string(port_),
+                                      "-o",
+                                      "UserKnownHostsFile=" + dir_ + "/known_hosts",
+                                      "-o",
+                                      std::string("StrictHostKeyChecking=") + host_check,
+                                      "-o",
+                                      "BatchMode=yes",
+                                      "-o",
+                                      "LogLevel=ERROR"};
     words.insert(words.end(), options.begin(), options.end());
     words.push_back("bbs@127.0.0.1");
     words.insert(words.end(), command.begin(), command.end());
     return words;
   }
-  std::vector<std::string> Ssh(std::vector<std::string> options, std::vector<std::string> command = {}) const {
+  std::vector<std::string> Ssh(std::vector<std::string> options,
+                               std::vector<std::string> command = {}) const {
     return Client("ssh", std::move(options), std::move(command));
   }
 
@@ -242,8 +253,12 @@ TEST_F(SshListenerTest, ACallerGetsBytesBothWaysWithHisTerminalAndWindow) {
 
   // A megabyte to a caller goes through the bounded buffers whole.
   std::string screenful;
-  for (int i = 0; i < 16 * 1024; ++i) screenful += "line " + std::to_string(i) + " ........................................\r\n";
-  std::thread writer([&] { session->Write(screenful); session->Write("THE END\r\n"); });
+  for (int i = 0; i < 16 * 1024; ++i)
+    screenful += "line " + std::to_string(i) + " ........................................\r\n";
+  std::thread writer([&] {
+    session->Write(screenful);
+    session->Write("THE END\r\n");
+  });
   EXPECT_TRUE(caller.Expect("THE END", 60));
   writer.join();
   EXPECT_THAT(caller.output(), HasSubstr("line 16383 ...."));
@@ -270,7 +285,8 @@ TEST_F(SshListenerTest, ACallerWhoLeavesIsADroppedCarrierAtOnce) {
   }  // the client is killed
   char byte;
   const auto until = Clock::now() + std::chrono::seconds(10);
-  while (session->Read(&byte, 1) >= 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (session->Read(&byte, 1) >= 0 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(session->Closed());
   EXPECT_FALSE(session->Write("anyone there?"));
   EXPECT_EQ(session->Send("anyone there?"), -1);
@@ -295,7 +311,9 @@ TEST_F(SshListenerTest, ACallerWhoReadsNothingHoldsBackTheBoardWithinABound) {
   }
   RecordProperty("bytes_taken", std::to_string(taken));
   EXPECT_EQ(full_in_a_row, 20) << taken << " bytes taken";
-  EXPECT_LT(taken, 16u << 20);  // his window, the client's and the kernel's buffers, ours: a few MiB at most
+  EXPECT_LT(
+      taken,
+      16u << 20);  // his window, the client's and the kernel's buffers, ours: a few MiB at most
   EXPECT_EQ(session->state(), SshSession::State::kOpen);  // slow is not gone
 }
 
@@ -338,7 +356,8 @@ TEST_F(SshListenerTest, AKeyFileThatCannotBeReadIsAnErrorNeverANewKey) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(key_path_);
     c.make(key_path_);
-    const std::string before = std::filesystem::is_regular_file(key_path_) ? ReadFile(key_path_) : "";
+    const std::string before =
+        std::filesystem::is_regular_file(key_path_) ? ReadFile(key_path_) : "";
     std::string error;
     EXPECT_EQ(SshListener::Create(listen_fd_, {key_path_}, error), nullptr) << c.what;
     EXPECT_THAT(error, HasSubstr("SSH host key " + key_path_ + " cannot be read")) << c.what;
@@ -371,7 +390,8 @@ TEST_F(SshListenerTest, EverythingButAnInteractiveShellIsRefused) {
       {"sftp", Client("sftp", {}), "subsystem sftp refused"},
       {"a command", Ssh({}, {"ls"}), "exec refused"},
       {"a command on a pty", Ssh({"-tt"}, {"ls"}), "exec refused"},
-      {"a remote forward", Ssh({"-N", "-o", "ExitOnForwardFailure=yes", "-R", "0:127.0.0.1:9"}), "forwarding refused"},
+      {"a remote forward", Ssh({"-N", "-o", "ExitOnForwardFailure=yes", "-R", "0:127.0.0.1:9"}),
+       "forwarding refused"},
       {"no pty", Ssh({"-T"}), "shell without a pty refused"},
   };
   for (const Case& c : cases) {
@@ -478,13 +498,15 @@ int LogInAndOpenShell(int port, const std::string& way) {
       result = ssh_userauth_publickey(client, nullptr, key);
       ssh_key_free(key);
       // Told which ways there are, the client takes one of them.
-      if (result == SSH_AUTH_DENIED && (ssh_userauth_list(client, nullptr) & SSH_AUTH_METHOD_PASSWORD)) {
+      if (result == SSH_AUTH_DENIED &&
+          (ssh_userauth_list(client, nullptr) & SSH_AUTH_METHOD_PASSWORD)) {
         result = ssh_userauth_password(client, nullptr, "");
       }
     }
     if (result == SSH_AUTH_SUCCESS) {
       ssh_channel channel = ssh_channel_new(client);
-      if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_pty_size(channel, "vt100", 80, 25) != SSH_OK ||
+      if (ssh_channel_open_session(channel) != SSH_OK ||
+          ssh_channel_request_pty_size(channel, "vt100", 80, 25) != SSH_OK ||
           ssh_channel_request_shell(channel) != SSH_OK) {
         result = SSH_AUTH_ERROR;
       } else {
@@ -597,7 +619,8 @@ TEST_F(SshListenerTest, AFloodFromOnePlaceKeepsNoCallerFromElsewhereOut) {
   // address that holds the most.
   EXPECT_FALSE(turned_away("127.0.0.5"));
   ASSERT_TRUE(WaitFor(*sessions_[0], SshSession::State::kClosed));
-  EXPECT_THAT(sessions_[0]->notes(), HasSubstr("room made for a newer caller (4 handshakes at once)"));
+  EXPECT_THAT(sessions_[0]->notes(),
+              HasSubstr("room made for a newer caller (4 handshakes at once)"));
   EXPECT_EQ(sessions_[1]->state(), SshSession::State::kHandshake);
   EXPECT_EQ(sessions_.back()->state(), SshSession::State::kHandshake);
   EXPECT_FALSE(turned_away("127.0.0.1"));  // .1 holds one now: it may have another

@@ -38,7 +38,8 @@ void SetWindow(platform::WindowSize& window, int columns, int rows) {
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point when) {
   const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(when - std::chrono::steady_clock::now()).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(when - std::chrono::steady_clock::now())
+          .count();
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -46,9 +47,12 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point when) {
 // output to go), the wake-up of the board, or `extra` (-1: none) with
 // `extra_events`, then lets libssh read and write what it can without waiting.
 // False when libssh fails.
-bool Turn(ssh_event event, ssh_session session, int wake_fd, int extra, short extra_events, int milliseconds) {
-  const short ssh_events = static_cast<short>(POLLIN | ((ssh_get_poll_flags(session) & SSH_WRITE_PENDING) ? POLLOUT : 0));
-  pollfd fds[3] = {{ssh_get_fd(session), ssh_events, 0}, {wake_fd, POLLIN, 0}, {extra, extra_events, 0}};
+bool Turn(ssh_event event, ssh_session session, int wake_fd, int extra, short extra_events,
+          int milliseconds) {
+  const short ssh_events = static_cast<short>(
+      POLLIN | ((ssh_get_poll_flags(session) & SSH_WRITE_PENDING) ? POLLOUT : 0));
+  pollfd fds[3] = {
+      {ssh_get_fd(session), ssh_events, 0}, {wake_fd, POLLIN, 0}, {extra, extra_events, 0}};
   ::poll(fds, extra >= 0 && extra_events != 0 ? 3 : 2, milliseconds);
   return ssh_event_dopoll(event, 0) != SSH_ERROR;
 }
@@ -82,15 +86,16 @@ struct SshSession::Pump {
           return 0;
         }
         // A key or anything else: the client is told which ways in there are.
-        ssh_message_auth_set_methods(message,
-                                     SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
+        ssh_message_auth_set_methods(
+            message, SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
         return 1;
       case SSH_REQUEST_CHANNEL_OPEN:
         if (subtype == SSH_CHANNEL_SESSION && logged_in && channel == nullptr) {
           channel = ssh_message_channel_request_open_reply_accept(message);
           return channel != nullptr ? 0 : 1;
         }
-        owner->Note(subtype == SSH_CHANNEL_SESSION ? "another channel refused" : "forwarding refused");
+        owner->Note(subtype == SSH_CHANNEL_SESSION ? "another channel refused"
+                                                   : "forwarding refused");
         return 1;
       case SSH_REQUEST_CHANNEL:
         return ChannelRequest(message, subtype);
@@ -164,8 +169,9 @@ struct SshSession::Pump {
   }
 };
 
-SshSession::SshSession(ssh_session_struct* session, int socket_fd, std::string peer, int handshake_seconds,
-                       std::function<void()> handshake_over, std::function<void()> state_changed)
+SshSession::SshSession(ssh_session_struct* session, int socket_fd, std::string peer,
+                       int handshake_seconds, std::function<void()> handshake_over,
+                       std::function<void()> state_changed)
     : session_(session),
       socket_fd_(socket_fd),
       peer_(std::move(peer)),
@@ -275,7 +281,8 @@ bool SshSession::KeyExchange(Pump& pump) {
   // The key exchange is one call, bounded by the session's timeout.
   long seconds = handshake_seconds_;
   ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &seconds);
-  ssh_set_auth_methods(session_, SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
+  ssh_set_auth_methods(
+      session_, SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE);
   ssh_set_message_callback(session_, &Pump::OnMessage, &pump);
   if (ssh_handle_key_exchange(session_) != SSH_OK) {
     if (!stop_) Note(std::string("handshake failed: ") + ssh_get_error(session_));
@@ -293,7 +300,8 @@ bool SshSession::OpenShell(Pump& pump, ssh_event event, Clock::time_point deadli
       Note("no shell within " + std::to_string(handshake_seconds_) + " seconds");
       return false;
     }
-    if (!Turn(event, session_, wake_fd_, -1, 0, std::min(kPollMilliseconds, MillisecondsUntil(deadline))) ||
+    if (!Turn(event, session_, wake_fd_, -1, 0,
+              std::min(kPollMilliseconds, MillisecondsUntil(deadline))) ||
         (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0 ||
         (pump.channel != nullptr && ssh_channel_is_closed(pump.channel))) {
       Note("closed by the caller before a shell");
@@ -311,8 +319,8 @@ void SshSession::Relay(Pump& pump, ssh_event event) {
   auto drain_until = Clock::time_point::max();
   while (!stop_) {
     while (to_board.size() < kBufferBytes) {
-      const int n = ssh_channel_read_nonblocking(pump.channel, buffer,
-                                                 static_cast<uint32_t>(kBufferBytes - to_board.size()), 0);
+      const int n = ssh_channel_read_nonblocking(
+          pump.channel, buffer, static_cast<uint32_t>(kBufferBytes - to_board.size()), 0);
       if (n <= 0) break;
       to_board.append(buffer, static_cast<std::size_t>(n));
     }
@@ -341,9 +349,11 @@ void SshSession::Relay(Pump& pump, ssh_event event) {
     }
     if (!to_caller.empty()) {
       // No more than the caller's window takes: the rest waits here.
-      const std::size_t size = std::min<std::size_t>(to_caller.size(), ssh_channel_window_size(pump.channel));
+      const std::size_t size =
+          std::min<std::size_t>(to_caller.size(), ssh_channel_window_size(pump.channel));
       if (size > 0) {
-        const int n = ssh_channel_write(pump.channel, to_caller.data(), static_cast<uint32_t>(size));
+        const int n =
+            ssh_channel_write(pump.channel, to_caller.data(), static_cast<uint32_t>(size));
         if (n == SSH_ERROR) return;
         to_caller.erase(0, static_cast<std::size_t>(n));
       }
@@ -351,7 +361,8 @@ void SshSession::Relay(Pump& pump, ssh_event event) {
     if (ssh_channel_is_closed(pump.channel) || ssh_channel_is_eof(pump.channel) ||
         (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0) {
       // The caller is gone. What he sent last still reaches the board, as far as it takes it.
-      if (!to_board.empty()) ::send(pump_fd_, to_board.data(), to_board.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (!to_board.empty())
+        ::send(pump_fd_, to_board.data(), to_board.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       return;
     }
     if (board_done && (to_caller.empty() || Clock::now() >= drain_until)) {
@@ -359,8 +370,9 @@ void SshSession::Relay(Pump& pump, ssh_event event) {
       return;
     }
     // Wait for the caller, the board, or room on the board's side.
-    const short wanted = static_cast<short>((board_done || to_caller.size() >= kBufferBytes ? 0 : POLLIN) |
-                                            (to_board.empty() ? 0 : POLLOUT));
+    const short wanted =
+        static_cast<short>((board_done || to_caller.size() >= kBufferBytes ? 0 : POLLIN) |
+                           (to_board.empty() ? 0 : POLLOUT));
     if (!Turn(event, session_, wake_fd_, pump_fd_, wanted, kPollMilliseconds)) return;
   }
 }

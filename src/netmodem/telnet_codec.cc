@@ -94,7 +94,8 @@ void TelnetCodec::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
 void TelnetCodec::Handle(const telnet_event_t& event) {
   switch (event.type) {
     case TELNET_EV_DATA:
-      if (!skipping_subnegotiation_ && !compressed_) CallerBytes(event.data.buffer, event.data.size);
+      if (!skipping_subnegotiation_ && !compressed_)
+        CallerBytes(event.data.buffer, event.data.size);
       break;
     case TELNET_EV_SEND:
       network_.append(event.data.buffer, event.data.size);
@@ -117,7 +118,8 @@ void TelnetCodec::Handle(const telnet_event_t& event) {
       }
       break;
     case TELNET_EV_WILL:
-      if (event.neg.telopt == TELNET_TELOPT_TTYPE && !terminal_type_settled_) telnet_ttype_send(telnet_);
+      if (event.neg.telopt == TELNET_TELOPT_TTYPE && !terminal_type_settled_)
+        telnet_ttype_send(telnet_);
       break;
     case TELNET_EV_TTYPE:
       if (event.ttype.cmd == TELNET_TTYPE_IS && !terminal_type_settled_) {

@@ -86,9 +86,9 @@ class TelnetCodec {
   telnet_t* telnet_ = nullptr;
   std::string data_;
   std::string network_;
-  bool after_cr_ = false;            // the last key was a CR: a following LF or NUL is its pair
+  bool after_cr_ = false;  // the last key was a CR: a following LF or NUL is its pair
   bool skipping_subnegotiation_ = false;
-  bool compressed_ = false;          // the client started a compressed stream
+  bool compressed_ = false;  // the client started a compressed stream
   bool echo_by_board_ = false;
   bool binary_ = false;
   bool terminal_type_settled_ = true;

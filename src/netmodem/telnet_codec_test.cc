@@ -27,7 +27,8 @@ std::string Feed(TelnetCodec& codec, const std::vector<std::string>& reads) {
 TEST(TelnetCodec, OffersEchoAndSuppressGoAhead) {
   TelnetCodec codec;
   codec.Start();
-  EXPECT_EQ(codec.TakeNetwork(), IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + NAWS);
+  EXPECT_EQ(codec.TakeNetwork(),
+            IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + NAWS);
   EXPECT_FALSE(codec.EchoByBoard());
   EXPECT_TRUE(codec.TerminalTypeSettled());  // not asked
   codec.FromNetwork(IAC + DO + ECHO + IAC + DO + SGA + IAC + WILL + SGA);
@@ -45,12 +46,12 @@ TEST(TelnetCodec, OneEnterPerKeyPressAcrossReads) {
       {{"ab\r", "\n"}, "ab\r"},
       {{"ab\r\0c"s}, "ab\rc"},
       {{"ab\r", "\0"s, "c"}, "ab\rc"},
-      {{"ab\r", "c"}, "ab\rc"},          // a lone CR
-      {{"ab\n"}, "ab\r"},                // a raw client's LF
-      {{"\r\r"}, "\r\r"},                // two presses
-      {{"\r\n\r\n", "\n"}, "\r\r\r"},    // an LF that pairs with nothing is a press
+      {{"ab\r", "c"}, "ab\rc"},        // a lone CR
+      {{"ab\n"}, "ab\r"},              // a raw client's LF
+      {{"\r\r"}, "\r\r"},              // two presses
+      {{"\r\n\r\n", "\n"}, "\r\r\r"},  // an LF that pairs with nothing is a press
       {{"a\0b"s}, "ab"},
-      {{"\r", IAC + "\xf1", "\n"}, "\r"},  // a NOP between CR and LF
+      {{"\r", IAC + "\xf1", "\n"}, "\r"},                // a NOP between CR and LF
       {{"x" + IAC + "\xf4" + IAC + "\xf7"}, "x\x03\b"},  // IP, EC
       {{"\xc4\xb3\x80"}, "\xc4\xb3\x80"},                // 8-bit bytes pass
   };
@@ -62,9 +63,15 @@ TEST(TelnetCodec, OneEnterPerKeyPressAcrossReads) {
 
 TEST(TelnetCodec, IacIsDoubledOutAndUndoubledIn) {
   TelnetCodec codec;
-  codec.FromBoard("a\xff" "b\xff\xff");
-  EXPECT_EQ(codec.TakeNetwork(), "a\xff\xff" "b\xff\xff\xff\xff");
-  EXPECT_EQ(Feed(codec, {IAC, IAC + "z" + IAC, IAC}), "\xff" "z\xff");
+  codec.FromBoard(
+      "a\xff"
+      "b\xff\xff");
+  EXPECT_EQ(codec.TakeNetwork(),
+            "a\xff\xff"
+            "b\xff\xff\xff\xff");
+  EXPECT_EQ(Feed(codec, {IAC, IAC + "z" + IAC, IAC}),
+            "\xff"
+            "z\xff");
 
   std::string run;
   for (int i = 0; i < 100000; ++i) run += IAC + IAC;
@@ -129,15 +136,16 @@ TEST(TelnetCodec, AsksTheTerminalTypeAndKeepsTheWindowSize) {
   };
   const std::vector<Case> cases = {
       {IAC + WILL + TTYPE, false, ""},  // agreed: asked for the name
-      {IAC + WILL + TTYPE + IAC + SB + TTYPE + "\x00"s + "XTERM-256COLOR" + IAC + SE, true, "XTERM-256COLOR"},
+      {IAC + WILL + TTYPE + IAC + SB + TTYPE + "\x00"s + "XTERM-256COLOR" + IAC + SE, true,
+       "XTERM-256COLOR"},
       {IAC + WONT + TTYPE, true, ""},  // refused
       {IAC + WILL + TTYPE + IAC + SB + TTYPE + "\x00"s + "a b\x01" + IAC + SE, true, "a?b?"},
   };
   for (const Case& c : cases) {
     TelnetCodec codec;
     codec.Start(true);
-    EXPECT_EQ(codec.TakeNetwork(), IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + DO + NAWS +
-                                       IAC + DO + TTYPE);
+    EXPECT_EQ(codec.TakeNetwork(), IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC +
+                                       DO + NAWS + IAC + DO + TTYPE);
     EXPECT_FALSE(codec.TerminalTypeSettled());
     codec.FromNetwork(c.answer);
     EXPECT_EQ(codec.TerminalTypeSettled(), c.settled) << testing::PrintToString(c.answer);

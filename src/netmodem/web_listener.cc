@@ -146,7 +146,8 @@ struct WebListener::Server {
     link->state = std::make_shared<WebCallState>();
     lws_sock_file_fd_type stream_fd;
     stream_fd.filefd = pair[1];
-    link->stream = lws_adopt_descriptor_vhost(vhost, LWS_ADOPT_RAW_FILE_DESC, stream_fd, kStreamProtocol, nullptr);
+    link->stream = lws_adopt_descriptor_vhost(vhost, LWS_ADOPT_RAW_FILE_DESC, stream_fd,
+                                              kStreamProtocol, nullptr);
     if (link->stream == nullptr) {
       ::close(pair[0]);
       return -1;
@@ -166,7 +167,8 @@ struct WebListener::Server {
   // The browser's keys to the board, as far as its stream takes them.
   static void ToBoard(Link& link) {
     while (!link.to_board.empty()) {
-      const ssize_t n = ::send(link.stream_fd, link.to_board.data(), link.to_board.size(), MSG_NOSIGNAL);
+      const ssize_t n =
+          ::send(link.stream_fd, link.to_board.data(), link.to_board.size(), MSG_NOSIGNAL);
       if (n <= 0) break;
       link.to_board.erase(0, static_cast<std::size_t>(n));
     }
@@ -191,8 +193,8 @@ struct WebListener::Server {
     if (!lws_is_final_fragment(wsi)) return 0;
     int columns = 0, rows = 0;
     char rest = 0;
-    if (std::sscanf(link.text.c_str(), "size %d %d%c", &columns, &rows, &rest) == 2 && columns >= 1 &&
-        columns <= 999 && rows >= 1 && rows <= 999) {
+    if (std::sscanf(link.text.c_str(), "size %d %d%c", &columns, &rows, &rest) == 2 &&
+        columns >= 1 && columns <= 999 && rows >= 1 && rows <= 999) {
       std::lock_guard<std::mutex> lock(link.state->mutex);
       link.state->window = {columns, rows};
       ++link.state->window_changes;
@@ -206,7 +208,8 @@ struct WebListener::Server {
     while (link.ToBrowserSize() < kHeldBytes) {
       const std::size_t held = link.to_browser.size();
       link.to_browser.resize(LWS_PRE + kHeldBytes);
-      const ssize_t n = ::recv(link.stream_fd, link.to_browser.data() + held, link.to_browser.size() - held, 0);
+      const ssize_t n =
+          ::recv(link.stream_fd, link.to_browser.data() + held, link.to_browser.size() - held, 0);
       link.to_browser.resize(held + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
       if (n > 0) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
@@ -227,7 +230,8 @@ struct WebListener::Server {
         return -1;
       }
       link.to_browser.erase(LWS_PRE, size);
-      if (link.stream != nullptr && link.ToBrowserSize() < kHeldBytes) lws_rx_flow_control(link.stream, 1);
+      if (link.stream != nullptr && link.ToBrowserSize() < kHeldBytes)
+        lws_rx_flow_control(link.stream, 1);
       if (link.ToBrowserSize() > 0 || link.board_done) lws_callback_on_writable(wsi);
       return 0;
     }
@@ -235,7 +239,8 @@ struct WebListener::Server {
     // The page tells "busy" from "ended" by the reason.
     static char busy[] = "busy", ended[] = "ended";
     char* why = link.state->turned_away ? busy : ended;
-    lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, reinterpret_cast<unsigned char*>(why), std::strlen(why));
+    lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, reinterpret_cast<unsigned char*>(why),
+                     std::strlen(why));
     return -1;
   }
 
@@ -267,7 +272,8 @@ struct WebListener::Server {
     unsigned char* end = headers + sizeof headers - 1;
     if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, type, body->size(), &p, end) ||
         lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char*>("cache-control:"),
-                                    reinterpret_cast<const unsigned char*>("no-store"), 8, &p, end) ||
+                                    reinterpret_cast<const unsigned char*>("no-store"), 8, &p,
+                                    end) ||
         lws_finalize_write_http_header(wsi, start, &p, end)) {
       return -1;
     }
@@ -304,7 +310,8 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
   if (server == nullptr) return 0;
   switch (reason) {
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED:  // SetAccepting, once for each protocol
-      if (server->listener != nullptr) lws_rx_flow_control(server->listener, server->accepting ? 1 : 0);
+      if (server->listener != nullptr)
+        lws_rx_flow_control(server->listener, server->accepting ? 1 : 0);
       return 0;
     case LWS_CALLBACK_WSI_DESTROY:
       server->waiting.remove(wsi);
@@ -312,14 +319,17 @@ int Callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
     case LWS_CALLBACK_HTTP:
       return server->Serve(wsi, static_cast<const char*>(in), *static_cast<HttpReply*>(user));
     case LWS_CALLBACK_HTTP_WRITEABLE:
-      return user != nullptr ? WebListener::Server::WriteBody(wsi, *static_cast<HttpReply*>(user)) : 0;
+      return user != nullptr ? WebListener::Server::WriteBody(wsi, *static_cast<HttpReply*>(user))
+                             : 0;
     case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
       return WebListener::Server::FromOwnPage(wsi) ? 0 : 1;
     case LWS_CALLBACK_ESTABLISHED:
       return server->Opened(wsi, *static_cast<SocketData*>(user));
     case LWS_CALLBACK_RECEIVE: {
       Link* link = static_cast<SocketData*>(user)->link;
-      return link != nullptr ? WebListener::Server::Received(wsi, *link, static_cast<const char*>(in), len) : -1;
+      return link != nullptr
+                 ? WebListener::Server::Received(wsi, *link, static_cast<const char*>(in), len)
+                 : -1;
     }
     case LWS_CALLBACK_SERVER_WRITEABLE: {
       Link* link = static_cast<SocketData*>(user)->link;
@@ -392,7 +402,8 @@ void WebCall::Hangup() {
   if (board_fd_ >= 0) ::shutdown(board_fd_, SHUT_WR);
 }
 
-std::unique_ptr<WebListener> WebListener::Create(int listening_fd, const Options& options, std::string& error) {
+std::unique_ptr<WebListener> WebListener::Create(int listening_fd, const Options& options,
+                                                 std::string& error) {
   lws_set_log_level(0, nullptr);
   std::unique_ptr<WebListener> listener(new WebListener());
   auto server = std::make_unique<Server>();
@@ -426,8 +437,8 @@ std::unique_ptr<WebListener> WebListener::Create(int listening_fd, const Options
   lws_sock_file_fd_type watched;
   watched.filefd = ::fcntl(listening_fd, F_DUPFD_CLOEXEC, 0);
   server->listener = server->vhost != nullptr && watched.filefd >= 0
-                         ? lws_adopt_descriptor_vhost(server->vhost, LWS_ADOPT_RAW_FILE_DESC, watched,
-                                                      kStreamProtocol, nullptr)
+                         ? lws_adopt_descriptor_vhost(server->vhost, LWS_ADOPT_RAW_FILE_DESC,
+                                                      watched, kStreamProtocol, nullptr)
                          : nullptr;
   if (server->listener == nullptr) {
     lws_context_destroy(server->context);

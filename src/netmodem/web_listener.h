@@ -81,7 +81,8 @@ class WebListener {
 
   // Over `listening_fd` (made non-blocking; not closed: the loader may hold
   // it). Null with the reason in `error` when libwebsockets cannot start.
-  static std::unique_ptr<WebListener> Create(int listening_fd, const Options& options, std::string& error);
+  static std::unique_ptr<WebListener> Create(int listening_fd, const Options& options,
+                                             std::string& error);
   ~WebListener();
   WebListener(const WebListener&) = delete;
   WebListener& operator=(const WebListener&) = delete;

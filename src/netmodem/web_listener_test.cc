@@ -5,12 +5,11 @@
 #include "netmodem/web_listener.h"
 
 #include <errno.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,8 +29,8 @@
 namespace netmodem {
 namespace {
 
-using platform::LineSettings;
 using platform::Charset;
+using platform::LineSettings;
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -87,7 +86,8 @@ std::string StatusOf(int port, const std::string& request) {
 }
 
 std::unique_ptr<PtyProcess> Browser(int port, const std::string& origin = "") {
-  std::vector<std::string> arguments = {VEKO_SOURCE_DIR "/tests/e2e/web_client.py", std::to_string(port)};
+  std::vector<std::string> arguments = {VEKO_SOURCE_DIR "/tests/e2e/web_client.py",
+                                        std::to_string(port)};
   if (!origin.empty()) arguments.push_back(origin);
   return std::make_unique<PtyProcess>("/usr/bin/python3", arguments, "/tmp");
 }
@@ -99,8 +99,9 @@ class WebLineTest : public ::testing::Test {
     if (!HaveBrowserClient()) GTEST_SKIP() << "python3-websockets is not installed";
     NetworkOptions options;
     options.web_dir = folder_.dir();
-    port_ = std::make_unique<NetworkModem>(std::vector<Listener>{{Listener::Kind::kWeb, "127.0.0.1", 0}},
-                                              HayesOptions{.answer_delay = 0}, options);
+    port_ = std::make_unique<NetworkModem>(
+        std::vector<Listener>{{Listener::Kind::kWeb, "127.0.0.1", 0}},
+        HayesOptions{.answer_delay = 0}, options);
     ASSERT_TRUE(port_->Open(LineSettings{})) << port_->OpenError();
     tcp_port_ = port_->BoundPort();
     ASSERT_GT(tcp_port_, 0);
@@ -110,10 +111,12 @@ class WebLineTest : public ::testing::Test {
 
   std::string ReadFor(std::string_view text, double seconds) {
     std::string seen;
-    PollUntil([&] {
-      seen += port_->ReadAvailable();
-      return seen.find(text) != std::string::npos;
-    }, seconds);
+    PollUntil(
+        [&] {
+          seen += port_->ReadAvailable();
+          return seen.find(text) != std::string::npos;
+        },
+        seconds);
     return seen;
   }
   bool Command(std::string_view text) {
@@ -126,16 +129,20 @@ class WebLineTest : public ::testing::Test {
   }
   // Waits for the browser to show `text`, the board looking at its line meanwhile.
   bool Shows(PtyProcess& browser, std::string_view text) {
-    return PollUntil([&] {
-      port_->ReadAvailable();
-      return browser.WaitForOutput(text, 0.01);
-    }, kWait);
+    return PollUntil(
+        [&] {
+          port_->ReadAvailable();
+          return browser.WaitForOutput(text, 0.01);
+        },
+        kWait);
   }
   bool CarrierDrops() {
-    return PollUntil([&] {
-      port_->ReadAvailable();
-      return !port_->Carrier();
-    }, kWait);
+    return PollUntil(
+        [&] {
+          port_->ReadAvailable();
+          return !port_->Carrier();
+        },
+        kWait);
   }
 
   WebFolder folder_;
@@ -158,14 +165,16 @@ TEST_F(WebLineTest, OnlyTheFixedPathsAreServed) {
       {"GET /node_modules/@xterm/xterm/lib/xterm.js HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 404"},
       {"POST / HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", "HTTP/1.1 405"},
   };
-  for (const Case& c : cases) EXPECT_THAT(StatusOf(tcp_port_, c.request), StartsWith(c.status)) << c.request;
+  for (const Case& c : cases)
+    EXPECT_THAT(StatusOf(tcp_port_, c.request), StartsWith(c.status)) << c.request;
 
   TcpCaller page(tcp_port_);
   page.Send("GET / HTTP/1.1\r\n" + host + "\r\n");
   EXPECT_TRUE(page.ReadUntil("the board's page", kWait)) << page.received();
 
   // A header past the bound gets no page.
-  EXPECT_THAT(StatusOf(tcp_port_, "GET / HTTP/1.1\r\n" + host + "X-Long: " + std::string(8000, 'a') + "\r\n\r\n"),
+  EXPECT_THAT(StatusOf(tcp_port_, "GET / HTTP/1.1\r\n" + host +
+                                      "X-Long: " + std::string(8000, 'a') + "\r\n\r\n"),
               ::testing::Not(StartsWith("HTTP/1.1 200")));
 }
 
@@ -222,7 +231,8 @@ TEST(WebListenerTest, SilentAndIdleConnectionsNeverKeepACallerOut) {
   if (!HaveBrowserClient()) GTEST_SKIP() << "python3-websockets is not installed";
   WebFolder folder;
   const auto open_descriptors = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
   };
   const auto descriptors_before = open_descriptors();
   std::string error;
@@ -255,10 +265,12 @@ TEST(WebListenerTest, SilentAndIdleConnectionsNeverKeepACallerOut) {
   auto browser = Browser(port);
   EXPECT_TRUE(browser->WaitForOutput("[open]", kWait)) << browser->Transcript();
   std::vector<std::unique_ptr<WebCall>> calls;
-  EXPECT_TRUE(PollUntil([&] {
-    for (auto& call : listener->TakeCalls()) calls.push_back(std::move(call));
-    return !calls.empty();
-  }, kWait));
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        for (auto& call : listener->TakeCalls()) calls.push_back(std::move(call));
+        return !calls.empty();
+      },
+      kWait));
   browser.reset();
   crowd.clear();
   calls.clear();

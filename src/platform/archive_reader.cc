@@ -202,9 +202,8 @@ BundleRead ReadEvery(Source& source, const BundleLimits& limits,
       each(name, BundleEntry::kDamaged, {});
       continue;
     }
-    const std::size_t room = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(limits.total_bytes - taken, 0,
-                                 static_cast<std::int64_t>(limits.entry_bytes)));
+    const std::size_t room = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        limits.total_bytes - taken, 0, static_cast<std::int64_t>(limits.entry_bytes)));
     std::string data;
     const BundleEntry what = TakeWhole(a, entry, room, data);
     taken += static_cast<std::int64_t>(data.size());

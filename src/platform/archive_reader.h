@@ -15,9 +15,9 @@
 namespace platform {
 
 struct ArchiveLimits {
-  std::size_t entry_bytes = 4096;          // what is taken of the entry, whatever it declares
-  int entries = 1000;                      // entry headers looked at before giving up
-  std::int64_t archive_bytes = 4 << 20;    // bytes libarchive may read of the archive in all
+  std::size_t entry_bytes = 4096;        // what is taken of the entry, whatever it declares
+  int entries = 1000;                    // entry headers looked at before giving up
+  std::int64_t archive_bytes = 4 << 20;  // bytes libarchive may read of the archive in all
 };
 
 // The first `limits.entry_bytes` bytes of the regular file named `name`
@@ -37,10 +37,10 @@ std::optional<std::string> ReadTopLevelEntryFromBytes(std::string_view archive,
 // A mail bundle: every regular file at the archive's top level, in the
 // order of its central directory, each taken whole into memory.
 struct BundleLimits {
-  std::size_t entry_bytes = 32 << 20;          // an entry larger than this is not taken
-  int entries = 1000;                          // entry headers looked at in all
-  std::int64_t archive_bytes = 512ll << 20;    // bytes libarchive may read of the archive
-  std::int64_t total_bytes = 256ll << 20;      // bytes all the entries taken may hold
+  std::size_t entry_bytes = 32 << 20;        // an entry larger than this is not taken
+  int entries = 1000;                        // entry headers looked at in all
+  std::int64_t archive_bytes = 512ll << 20;  // bytes libarchive may read of the archive
+  std::int64_t total_bytes = 256ll << 20;    // bytes all the entries taken may hold
 };
 
 enum class BundleEntry {
@@ -50,18 +50,18 @@ enum class BundleEntry {
 };
 
 enum class BundleRead {
-  kRead,      // every entry was handed on
-  kNotRead,   // not a zip archive, or its directory is damaged: no entry handed on
-  kCut,       // a limit or damage ended the walk after the entries handed on
+  kRead,     // every entry was handed on
+  kNotRead,  // not a zip archive, or its directory is damaged: no entry handed on
+  kCut,      // a limit or damage ended the walk after the entries handed on
 };
 
 // Hands each entry's name (as the archive spells it: a name from outside)
 // and what was taken of it to `each`.
-BundleRead ReadBundle(const std::filesystem::path& archive, const BundleLimits& limits,
-                      const std::function<void(std::string_view name, BundleEntry what,
-                                               std::string bytes)>& each);
-BundleRead ReadBundleFromBytes(std::string_view archive, const BundleLimits& limits,
-                               const std::function<void(std::string_view name, BundleEntry what,
-                                                        std::string bytes)>& each);
+BundleRead ReadBundle(
+    const std::filesystem::path& archive, const BundleLimits& limits,
+    const std::function<void(std::string_view name, BundleEntry what, std::string bytes)>& each);
+BundleRead ReadBundleFromBytes(
+    std::string_view archive, const BundleLimits& limits,
+    const std::function<void(std::string_view name, BundleEntry what, std::string bytes)>& each);
 
 }  // namespace platform

@@ -155,13 +155,13 @@ TEST(BundleReader, EveryEntryWholeOrSaidWhyNot) {
                                             "BOMB.PKT too big ", "0000BBBB.PKT whole second"}));
   // The entries taken hold no more than the total, however many there are.
   seen.clear();
-  ReadBundleFromBytes(ZipArchive({Stored("A.PKT", std::string(600, 'a')),
-                                  Stored("B.PKT", std::string(600, 'b'))}),
-                      BundleLimits{1000, 100, 1 << 20, 1000},
-                      [&](std::string_view name, BundleEntry what, std::string bytes) {
-                        const bool whole = what == BundleEntry::kWhole;
-                        seen.push_back(std::string(name) + (whole ? " whole" : " not"));
-                      });
+  ReadBundleFromBytes(
+      ZipArchive({Stored("A.PKT", std::string(600, 'a')), Stored("B.PKT", std::string(600, 'b'))}),
+      BundleLimits{1000, 100, 1 << 20, 1000},
+      [&](std::string_view name, BundleEntry what, std::string bytes) {
+        const bool whole = what == BundleEntry::kWhole;
+        seen.push_back(std::string(name) + (whole ? " whole" : " not"));
+      });
   EXPECT_EQ(seen, (std::vector<std::string>{"A.PKT whole", "B.PKT not"}));
   EXPECT_EQ(ReadBundleFromBytes("PK not a zip", {}, [](auto, auto, auto) { FAIL(); }),
             BundleRead::kNotRead);

@@ -26,7 +26,9 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -35,7 +37,8 @@ bool EndsWith(std::string_view text, std::string_view end) {
 // vt100 to vt299 with any suffix: vt100, vt102, vt220-8bit.
 bool IsVt100To299(std::string_view type) {
   return type.size() >= 5 && type.substr(0, 2) == "vt" && (type[2] == '1' || type[2] == '2') &&
-         std::isdigit(static_cast<unsigned char>(type[3])) && std::isdigit(static_cast<unsigned char>(type[4])) &&
+         std::isdigit(static_cast<unsigned char>(type[3])) &&
+         std::isdigit(static_cast<unsigned char>(type[4])) &&
          (type.size() == 5 || !std::isdigit(static_cast<unsigned char>(type[5])));
 }
 
@@ -54,14 +57,16 @@ std::optional<unsigned char> BoardByte(char32_t code_point) {
   static const std::array<Entry, 256> kByCodePoint = [] {
     std::array<Entry, 256> table{};
     for (int code = 0; code < 256; ++code) {
-      table[code] = {CodePointOf(Cp437Glyph(static_cast<unsigned char>(code))), static_cast<unsigned char>(code)};
+      table[code] = {CodePointOf(Cp437Glyph(static_cast<unsigned char>(code))),
+                     static_cast<unsigned char>(code)};
     }
     std::sort(table.begin(), table.end());
     return table;
   }();
   if (code_point < 0x80) return static_cast<unsigned char>(code_point);
   // Above ASCII every glyph belongs to one code only.
-  const auto found = std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(), Entry{code_point, 0});
+  const auto found =
+      std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(), Entry{code_point, 0});
   if (found != kByCodePoint.end() && found->first == code_point) return found->second;
   return Utf8ToCp437(code_point);
 }
@@ -115,7 +120,9 @@ void CharsetEncoder::Encode(std::string_view board_bytes, std::string& out) {
   out.reserve(out.size() + board_bytes.size() * 2);
   // Printable ASCII and the controls that act as controls are themselves in
   // UTF-8: in text they go in runs, not byte by byte.
-  const auto plain = [](unsigned char c) { return (c >= 0x20 && c <= 0x7E) || c == 7 || c == 8 || c == 10 || c == 13; };
+  const auto plain = [](unsigned char c) {
+    return (c >= 0x20 && c <= 0x7E) || c == 7 || c == 8 || c == 10 || c == 13;
+  };
   for (std::size_t at = 0; at < board_bytes.size(); ++at) {
     if (state_ == State::kText) {
       std::size_t end = at;

@@ -89,8 +89,8 @@ class CharsetDecoder {
   Charset charset_;
   int replacement_ = -1;  // -1: drop instead
   std::size_t replaced_ = 0;
-  char32_t code_point_ = 0;  // the character being read
-  int left_ = 0;             // continuation bytes still to come
+  char32_t code_point_ = 0;                 // the character being read
+  int left_ = 0;                            // continuation bytes still to come
   unsigned char low_ = 0x80, high_ = 0xBF;  // the range the next continuation byte may take
 };
 

@@ -38,8 +38,12 @@ TEST(CharsetTest, Utf8CallersSeeTheGlyphsTheConsoleDraws) {
 }
 
 TEST(CharsetTest, AnsiSequencesPassUnchangedEvenWhenSplit) {
-  const std::string display = "\x1b[1;33;44m\xc4\xc4\x1b[0m \x1b[2J\x1b[10;5H\xb3\x1b" "7\x1b[K";
-  const std::string expected = "\x1b[1;33;44m──\x1b[0m \x1b[2J\x1b[10;5H│\x1b" "7\x1b[K";
+  const std::string display =
+      "\x1b[1;33;44m\xc4\xc4\x1b[0m \x1b[2J\x1b[10;5H\xb3\x1b"
+      "7\x1b[K";
+  const std::string expected =
+      "\x1b[1;33;44m──\x1b[0m \x1b[2J\x1b[10;5H│\x1b"
+      "7\x1b[K";
   EXPECT_EQ(CharsetEncoder(Charset::kUtf8).Encode(display), expected);
   for (std::size_t cut = 0; cut <= display.size(); ++cut) {
     CharsetEncoder out(Charset::kUtf8);
@@ -61,10 +65,11 @@ TEST(CharsetTest, TypedUtf8BecomesTheCp437Byte) {
       {"Jörg Müller", "J\x94rg M\x81ller"},
       {"é£ß½", "\x82\x9c\xe1\xab"},
       {"plain ASCII\r\x1b[A", "plain ASCII\r\x1b[A"},
-      {"€uro ø 😀!", "uro  !"},          // no CP437 form: dropped
-      {"\xc2\x85|\xc2\xa0", "|\xff"},     // a C1 control has none; no-break space is 255
+      {"€uro ø 😀!", "uro  !"},         // no CP437 form: dropped
+      {"\xc2\x85|\xc2\xa0", "|\xff"},  // a C1 control has none; no-break space is 255
   };
-  for (const Case& c : cases) EXPECT_EQ(CharsetDecoder(Charset::kUtf8).Decode(c.typed), c.board) << c.typed;
+  for (const Case& c : cases)
+    EXPECT_EQ(CharsetDecoder(Charset::kUtf8).Decode(c.typed), c.board) << c.typed;
 }
 
 TEST(CharsetTest, InvalidUtf8IsDroppedByteByByte) {
@@ -72,16 +77,30 @@ TEST(CharsetTest, InvalidUtf8IsDroppedByteByByte) {
     const char* typed;
     const char* board;
   } cases[] = {
-      {"a\x80" "b\xbf" "c", "abc"},                // stray continuation bytes
-      {"\xc3" "a", "a"},                           // lead cut short by ASCII: the ASCII stays
-      {"\xc3\xc3\xa4", "\x84"},                    // lead cut short by a new lead
-      {"\xc0\xaf\xc1\x81", ""},                    // overlong two-byte forms
-      {"\xe0\x80\xaf" "x", "x"},                   // overlong three-byte form
-      {"\xed\xa0\x80" "y", "y"},                   // a surrogate
-      {"\xf4\x90\x80\x80\xf5\xff" "z", "z"},       // beyond U+10FFFF, bytes never used
-      {"\xe2\x95" "\xe2\x95\x94", "\xc9"},         // a cut box corner, then a whole one
+      {"a\x80"
+       "b\xbf"
+       "c",
+       "abc"},  // stray continuation bytes
+      {"\xc3"
+       "a",
+       "a"},                     // lead cut short by ASCII: the ASCII stays
+      {"\xc3\xc3\xa4", "\x84"},  // lead cut short by a new lead
+      {"\xc0\xaf\xc1\x81", ""},  // overlong two-byte forms
+      {"\xe0\x80\xaf"
+       "x",
+       "x"},  // overlong three-byte form
+      {"\xed\xa0\x80"
+       "y",
+       "y"},  // a surrogate
+      {"\xf4\x90\x80\x80\xf5\xff"
+       "z",
+       "z"},  // beyond U+10FFFF, bytes never used
+      {"\xe2\x95"
+       "\xe2\x95\x94",
+       "\xc9"},  // a cut box corner, then a whole one
   };
-  for (const Case& c : cases) EXPECT_EQ(CharsetDecoder(Charset::kUtf8).Decode(c.typed), c.board) << c.typed;
+  for (const Case& c : cases)
+    EXPECT_EQ(CharsetDecoder(Charset::kUtf8).Decode(c.typed), c.board) << c.typed;
 }
 
 TEST(CharsetTest, StoredTextMarksWhatTypingWouldDrop) {
@@ -90,11 +109,15 @@ TEST(CharsetTest, StoredTextMarksWhatTypingWouldDrop) {
     const char* board;
     std::size_t replaced;
   } cases[] = {
-      {"caf\xc3\xa9", "caf\x82", 0},              // a character CP437 has
-      {"5 \xe2\x82\xac", "5 ?", 1},               // the euro sign it has not
-      {"a\x80" "b", "a?b", 1},                    // a stray continuation byte
-      {"\xc3" "a", "?a", 1},                      // a lead cut short by ASCII
-      {"x\xe2\x95", "x?", 1},                    // a character cut off at the end
+      {"caf\xc3\xa9", "caf\x82", 0},  // a character CP437 has
+      {"5 \xe2\x82\xac", "5 ?", 1},   // the euro sign it has not
+      {"a\x80"
+       "b",
+       "a?b", 1},  // a stray continuation byte
+      {"\xc3"
+       "a",
+       "?a", 1},               // a lead cut short by ASCII
+      {"x\xe2\x95", "x?", 1},  // a character cut off at the end
   };
   for (const Case& c : cases) {
     CharsetDecoder in(Charset::kUtf8, '?');
@@ -122,7 +145,10 @@ TEST(CharsetTest, ACharacterSplitBetweenReadsIsPutTogether) {
   CharsetDecoder in(Charset::kUtf8);
   std::string board;
   for (char c : std::string("Ünïcödé")) in.Decode(std::string(1, c), board);  // one byte a read
-  EXPECT_EQ(board, "\x9an\x8b" "c\x94" "d\x82");
+  EXPECT_EQ(board,
+            "\x9an\x8b"
+            "c\x94"
+            "d\x82");
 }
 
 TEST(CharsetTest, EveryBoardCharacterSurvivesTheRoundTrip) {
@@ -131,7 +157,9 @@ TEST(CharsetTest, EveryBoardCharacterSurvivesTheRoundTrip) {
   for (int c = 1; c < 256; ++c) {
     if (c == 7 || c == 8 || c == 10 || c == 13 || c == 27 || c == 255) continue;
     const std::string byte(1, static_cast<char>(c));
-    EXPECT_EQ(CharsetDecoder(Charset::kUtf8).Decode(CharsetEncoder(Charset::kUtf8).Encode(byte)), byte) << c;
+    EXPECT_EQ(CharsetDecoder(Charset::kUtf8).Decode(CharsetEncoder(Charset::kUtf8).Encode(byte)),
+              byte)
+        << c;
   }
 }
 
@@ -140,18 +168,30 @@ TEST(CharsetTest, TerminalTypes) {
     const char* type;
     Charset charset;
   } cases[] = {
-      {"ansi", Charset::kCp437},          {"ANSI", Charset::kCp437},
-      {"ansi-bbs", Charset::kCp437},      {"pcansi", Charset::kCp437},
-      {"scoansi", Charset::kCp437},       {"SyncTERM", Charset::kCp437},
-      {"", Charset::kCp437},              {"dumb", Charset::kCp437},
-      {"vt52", Charset::kCp437},          {"unknown", Charset::kCp437},
-      {"vt1000", Charset::kCp437},        {"xterm", Charset::kUtf8},
-      {"XTERM-256COLOR", Charset::kUtf8}, {"xterm-kitty", Charset::kUtf8},
-      {"linux", Charset::kUtf8},          {"screen.xterm-256color", Charset::kUtf8},
-      {"screen", Charset::kUtf8},         {"tmux-256color", Charset::kUtf8},
-      {"rxvt-unicode", Charset::kUtf8},   {"vt100", Charset::kUtf8},
-      {"VT102", Charset::kUtf8},          {"vt220", Charset::kUtf8},
-      {"vt220-8bit", Charset::kUtf8},     {"alacritty-256color", Charset::kUtf8},
+      {"ansi", Charset::kCp437},
+      {"ANSI", Charset::kCp437},
+      {"ansi-bbs", Charset::kCp437},
+      {"pcansi", Charset::kCp437},
+      {"scoansi", Charset::kCp437},
+      {"SyncTERM", Charset::kCp437},
+      {"", Charset::kCp437},
+      {"dumb", Charset::kCp437},
+      {"vt52", Charset::kCp437},
+      {"unknown", Charset::kCp437},
+      {"vt1000", Charset::kCp437},
+      {"xterm", Charset::kUtf8},
+      {"XTERM-256COLOR", Charset::kUtf8},
+      {"xterm-kitty", Charset::kUtf8},
+      {"linux", Charset::kUtf8},
+      {"screen.xterm-256color", Charset::kUtf8},
+      {"screen", Charset::kUtf8},
+      {"tmux-256color", Charset::kUtf8},
+      {"rxvt-unicode", Charset::kUtf8},
+      {"vt100", Charset::kUtf8},
+      {"VT102", Charset::kUtf8},
+      {"vt220", Charset::kUtf8},
+      {"vt220-8bit", Charset::kUtf8},
+      {"alacritty-256color", Charset::kUtf8},
   };
   for (const Case& c : cases) EXPECT_EQ(CharsetOfTerminal(c.type), c.charset) << c.type;
   EXPECT_EQ(ChooseCharset(CharsetSetting::kAuto, "xterm"), Charset::kUtf8);

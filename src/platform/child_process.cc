@@ -70,7 +70,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // The child's side of the fork: async-signal-safe calls only.
 [[noreturn]] void BecomeProgram(const ChildStart& start, const char* path, char* const* argv,
                                 char* const* envp, const sigset_t& no_signals, int report) {
-  if (start.session != ChildSession::kBoards && setsid() < 0) FailInChild(report, StartFailure::kLine);
+  if (start.session != ChildSession::kBoards && setsid() < 0)
+    FailInChild(report, StartFailure::kLine);
   // Copied above 2 first, so that an end that happens to be 0, 1 or 2 is not
   // overwritten before it has been placed.
   const int input = start.input >= 0 ? fcntl(start.input, F_DUPFD_CLOEXEC, 3) : -1;
@@ -90,7 +91,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
-  for (const int signal_number : start.default_signals) sigaction(signal_number, &default_action, nullptr);
+  for (const int signal_number : start.default_signals)
+    sigaction(signal_number, &default_action, nullptr);
   sigprocmask(SIG_SETMASK, &no_signals, nullptr);
   if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) {
     FailInChild(report, StartFailure::kDirectory);
@@ -146,9 +148,15 @@ int StartChild(const ChildStart& start, std::string* error) {
   }
   if (error) {
     switch (failure.step) {
-      case StartFailure::kLine: *error = "cannot give the program its line: "; break;
-      case StartFailure::kDirectory: *error = "cannot enter " + start.directory + ": "; break;
-      case StartFailure::kExec: *error = "cannot run " + path + ": "; break;
+      case StartFailure::kLine:
+        *error = "cannot give the program its line: ";
+        break;
+      case StartFailure::kDirectory:
+        *error = "cannot enter " + start.directory + ": ";
+        break;
+      case StartFailure::kExec:
+        *error = "cannot run " + path + ": ";
+        break;
     }
     *error += std::strerror(failure.error);
   }
@@ -183,8 +191,8 @@ bool SetChildLineModes(int fd, bool binary) {
   termios t{};
   if (tcgetattr(fd, &t) != 0) return false;
   if (binary) {
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY |
-                   IMAXBEL | IUCLC);
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                   IXANY | IMAXBEL | IUCLC);
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   } else {

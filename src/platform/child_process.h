@@ -10,9 +10,9 @@
 namespace platform {
 
 enum class ChildSession {
-  kBoards,            // stays in the board's process group and on its terminal
-  kOwn,               // leads a session and process group of its own, no terminal
-  kOwnWithTerminal,   // the same, with its standard output as controlling terminal
+  kBoards,           // stays in the board's process group and on its terminal
+  kOwn,              // leads a session and process group of its own, no terminal
+  kOwnWithTerminal,  // the same, with its standard output as controlling terminal
 };
 
 struct ChildStart {

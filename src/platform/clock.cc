@@ -48,10 +48,12 @@ void SystemClock::Sleep(int milliseconds) {
 void SystemClock::Wait(const WaitSet& set) {
   pollfd fds[WaitSet::kMostDescriptors];
   for (int i = 0; i < set.size(); ++i) {
-    fds[i] = {set[i].fd, static_cast<short>((set[i].read ? POLLIN : 0) | (set[i].write ? POLLOUT : 0)), 0};
+    fds[i] = {set[i].fd,
+              static_cast<short>((set[i].read ? POLLIN : 0) | (set[i].write ? POLLOUT : 0)), 0};
   }
   const double seconds = set.seconds();
-  timespec timeout{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+  timespec timeout{static_cast<time_t>(seconds),
+                   static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
   ::ppoll(fds, static_cast<nfds_t>(set.size()), &timeout, nullptr);
 }
 

@@ -10,10 +10,9 @@ TEST(Cp437Test, GlyphsOfTheCodesTheBoardDraws) {
     unsigned char code;
     const char* glyph;
   } cases[] = {
-      {0, " "},        {1, "☺"},   {7, "•"},   {22, "▬"},  {27, "←"},  {31, "▼"},
-      {'A', "A"},      {'~', "~"}, {127, "⌂"}, {128, "Ç"}, {176, "░"}, {179, "│"},
-      {196, "─"},      {201, "╔"}, {205, "═"}, {219, "█"}, {225, "ß"}, {254, "■"},
-      {255, "\u00a0"},
+      {0, " "},   {1, "☺"},   {7, "•"},   {22, "▬"},  {27, "←"},       {31, "▼"},  {'A', "A"},
+      {'~', "~"}, {127, "⌂"}, {128, "Ç"}, {176, "░"}, {179, "│"},      {196, "─"}, {201, "╔"},
+      {205, "═"}, {219, "█"}, {225, "ß"}, {254, "■"}, {255, "\u00a0"},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437Glyph(c.code), c.glyph) << int(c.code);
   EXPECT_EQ(Cp437ToUtf8("\xc9\xcd\xbb ok\x16"), "╔═╗ ok▬");
@@ -26,9 +25,12 @@ TEST(Cp437Test, EveryCodeHasAGlyphThatTranslatesBack) {
     if (code == 0 || code == 255) continue;  // blank-looking glyphs; see below
     char32_t cp = 0;
     auto b = [&](std::size_t i) { return static_cast<unsigned char>(glyph[i]); };
-    if (glyph.size() == 1) cp = b(0);
-    else if (glyph.size() == 2) cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    else cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    if (glyph.size() == 1)
+      cp = b(0);
+    else if (glyph.size() == 2)
+      cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    else
+      cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
     EXPECT_EQ(Utf8ToCp437(cp), code) << code;
   }
 }

@@ -14,26 +14,40 @@ namespace platform {
 
 int BoardErrorFromErrno(int error_number) {
   switch (error_number) {
-    case 0: return 0;
-    case ENOENT: return 53;          // File not found
-    case ENOTDIR: return 76;         // Path not found
-    case EISDIR: return 75;          // Path/File access error
+    case 0:
+      return 0;
+    case ENOENT:
+      return 53;  // File not found
+    case ENOTDIR:
+      return 76;  // Path not found
+    case EISDIR:
+      return 75;  // Path/File access error
     case EACCES:
     case EPERM:
-    case EROFS: return 75;
-    case EWOULDBLOCK: return 70;     // Permission denied (a lock is held)
+    case EROFS:
+      return 75;
+    case EWOULDBLOCK:
+      return 70;  // Permission denied (a lock is held)
     case ENOSPC:
-    case EDQUOT: return 61;          // Disk full
-    case EEXIST: return 58;          // File already exists
+    case EDQUOT:
+      return 61;  // Disk full
+    case EEXIST:
+      return 58;  // File already exists
     case ENAMETOOLONG:
-    case EINVAL: return 64;          // Bad file name
+    case EINVAL:
+      return 64;  // Bad file name
     case EMFILE:
-    case ENFILE: return 67;          // Too many files
-    case EXDEV: return 74;           // Rename across disks
+    case ENFILE:
+      return 67;  // Too many files
+    case EXDEV:
+      return 74;  // Rename across disks
     case ENXIO:
-    case ENODEV: return 68;          // Device unavailable
-    case ETIMEDOUT: return 24;       // Device timeout
-    default: return 57;              // Device I/O error
+    case ENODEV:
+      return 68;  // Device unavailable
+    case ETIMEDOUT:
+      return 24;  // Device timeout
+    default:
+      return 57;  // Device I/O error
   }
 }
 
@@ -170,9 +184,15 @@ int TextFile::Open(const std::filesystem::path& path, Mode mode, bool exclusive)
   Close();
   int flags = O_CLOEXEC;
   switch (mode) {
-    case Mode::kInput: flags |= O_RDONLY; break;
-    case Mode::kOutput: flags |= O_WRONLY | O_CREAT; break;
-    case Mode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case Mode::kInput:
+      flags |= O_RDONLY;
+      break;
+    case Mode::kOutput:
+      flags |= O_WRONLY | O_CREAT;
+      break;
+    case Mode::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
   }
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return BoardErrorFromErrno(errno);
@@ -354,7 +374,8 @@ int RecordFile::TryLockAppend(FileLock& lock, std::int64_t* length) const {
 }
 
 bool RecordFile::StillNamed(const std::filesystem::path& path) const {
-  struct stat open_file {}, named {};
+  struct stat open_file {
+  }, named{};
   if (fd_ < 0 || ::fstat(fd_, &open_file) != 0 || ::stat(path.c_str(), &named) != 0) return false;
   return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
 }

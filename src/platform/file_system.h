@@ -22,8 +22,7 @@ int BoardErrorFromErrno(int error_number);
 
 class FileSystem {
  public:
-  explicit FileSystem(std::filesystem::path board_dir,
-                      std::filesystem::path drive_root = "/");
+  explicit FileSystem(std::filesystem::path board_dir, std::filesystem::path drive_root = "/");
 
   const std::filesystem::path& board_dir() const { return board_dir_; }
 

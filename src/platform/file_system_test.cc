@@ -24,7 +24,8 @@ TEST(FileSystem, ResolvesBoardNamesCaseBlind) {
       {"hello.blt", t.dir() / "Hello.BLT"},
       {"HELLO.blt", t.dir() / "Hello.BLT"},
       {"waiting\\ab12cd34.wtg", t.dir() / "Waiting" / "AB12CD34.WTG"},
-      {"waiting/new.wtg", t.dir() / "Waiting" / "new.wtg"},  // a new file keeps the board's spelling
+      {"waiting/new.wtg",
+       t.dir() / "Waiting" / "new.wtg"},  // a new file keeps the board's spelling
       {"news.blt", t.dir() / "news.blt"},
       {"C:\\FILES\\a.zip", t.dir() / "drive" / "FILES" / "a.zip"},
       {"\\TOP.TXT", t.dir() / "drive" / "TOP.TXT"},

@@ -15,17 +15,28 @@ constexpr std::size_t kLongestSequence = 32;  // a longer one is junk: dropped
 // vt220 mode; the Linux console starts at 17 for F6). 16 and 22 are gaps.
 int FunctionFromTilde(int n) {
   switch (n) {
-    case 11: return 1;
-    case 12: return 2;
-    case 13: return 3;
-    case 14: return 4;
-    case 15: return 5;
-    case 17: return 6;
-    case 18: return 7;
-    case 19: return 8;
-    case 20: return 9;
-    case 21: return 10;
-    default: return 0;
+    case 11:
+      return 1;
+    case 12:
+      return 2;
+    case 13:
+      return 3;
+    case 14:
+      return 4;
+    case 15:
+      return 5;
+    case 17:
+      return 6;
+    case 18:
+      return 7;
+    case 19:
+      return 8;
+    case 20:
+      return 9;
+    case 21:
+      return 10;
+    default:
+      return 0;
   }
 }
 
@@ -125,7 +136,8 @@ void KeyDecoder::Byte(unsigned char c) {
       return;
 
     case State::kCsi:
-      if (c == '$' && !params_.empty() && params_.find_first_not_of("0123456789;") == std::string::npos) {
+      if (c == '$' && !params_.empty() &&
+          params_.find_first_not_of("0123456789;") == std::string::npos) {
         FinishCsi(c);  // rxvt's Shift+F-key: "$" ends it, though ECMA-48 calls "$" intermediate
         state_ = State::kGround;
       } else if (c == '[' && params_.empty()) {

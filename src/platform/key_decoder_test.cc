@@ -12,10 +12,14 @@ std::string Describe(KeyDecoder& decoder) {
   std::string out;
   while (auto key = decoder.Next()) {
     if (!out.empty()) out += ' ';
-    if (key->kind == Key::Kind::kFunction) out += "F" + std::to_string(key->function);
-    else if (key->ch == 27) out += "ESC";
-    else if (key->ch >= 32 && key->ch < 127) out += static_cast<char>(key->ch);
-    else out += "#" + std::to_string(key->ch);
+    if (key->kind == Key::Kind::kFunction)
+      out += "F" + std::to_string(key->function);
+    else if (key->ch == 27)
+      out += "ESC";
+    else if (key->ch >= 32 && key->ch < 127)
+      out += static_cast<char>(key->ch);
+    else
+      out += "#" + std::to_string(key->ch);
   }
   return out;
 }
@@ -91,13 +95,17 @@ TEST(KeyDecoderTest, UnfinishedSequenceIsDroppedAfterASecond) {
 }
 
 TEST(KeyDecoderTest, Utf8InputBecomesCp437) {
-  EXPECT_EQ(Decode("\xc3\xa4\xc3\xa9"), "#132 #130");       // ä é
-  EXPECT_EQ(Decode("\xe2\x96\x91"), "#176");                  // ░
-  EXPECT_EQ(Decode("\xe2\x82\xac!"), "!");                    // € has no CP437 code
-  EXPECT_EQ(Decode("\xf0\x9f\x98\x80z"), "z");                // emoji dropped
-  EXPECT_EQ(Decode("\xe2\x86\x91"), "");                      // "↑" glyph is not Ctrl-X
-  EXPECT_EQ(Decode("\xc3" "a"), "a");                         // cut short: partial dropped
-  EXPECT_EQ(Decode("\x80\xbf" "b"), "b");                     // stray continuation bytes
+  EXPECT_EQ(Decode("\xc3\xa4\xc3\xa9"), "#132 #130");  // ä é
+  EXPECT_EQ(Decode("\xe2\x96\x91"), "#176");           // ░
+  EXPECT_EQ(Decode("\xe2\x82\xac!"), "!");             // € has no CP437 code
+  EXPECT_EQ(Decode("\xf0\x9f\x98\x80z"), "z");         // emoji dropped
+  EXPECT_EQ(Decode("\xe2\x86\x91"), "");               // "↑" glyph is not Ctrl-X
+  EXPECT_EQ(Decode("\xc3"
+                   "a"),
+            "a");  // cut short: partial dropped
+  EXPECT_EQ(Decode("\x80\xbf"
+                   "b"),
+            "b");                                              // stray continuation bytes
   EXPECT_EQ(Decode("\x84\x82", /*utf8=*/false), "#132 #130");  // 8-bit terminal: bytes pass
 }
 

@@ -32,7 +32,9 @@ class LineSelector : public Port {
     if (backend_) backend_->Close();
   }
   bool Write(std::string_view bytes) override { return backend_ && backend_->Write(bytes); }
-  std::string ReadAvailable() override { return backend_ ? backend_->ReadAvailable() : std::string(); }
+  std::string ReadAvailable() override {
+    return backend_ ? backend_->ReadAvailable() : std::string();
+  }
   void PrepareWait(WaitSet& set) override {
     if (backend_) backend_->PrepareWait(set);
   }
@@ -53,12 +55,18 @@ class LineSelector : public Port {
   std::unique_ptr<LineLoan> LendToChild(bool binary) override {
     return backend_ ? backend_->LendToChild(binary) : nullptr;
   }
-  std::string CallOrigin() const override { return backend_ ? backend_->CallOrigin() : std::string(); }
-  WindowSize CallerWindow() const override { return backend_ ? backend_->CallerWindow() : WindowSize(); }
+  std::string CallOrigin() const override {
+    return backend_ ? backend_->CallOrigin() : std::string();
+  }
+  WindowSize CallerWindow() const override {
+    return backend_ ? backend_->CallerWindow() : WindowSize();
+  }
   std::vector<std::string> TakeLineNotes() override {
     return backend_ ? backend_->TakeLineNotes() : std::vector<std::string>();
   }
-  std::string OpenError() const override { return backend_ ? backend_->OpenError() : std::string(); }
+  std::string OpenError() const override {
+    return backend_ ? backend_->OpenError() : std::string();
+  }
 
  private:
   Factory factory_;

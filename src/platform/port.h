@@ -62,7 +62,7 @@ struct LineChoice {
   std::string telnet_speed;  // the connect speed the telnet modem reports
   std::string carrier_file;  // COM_CARRIER_FILE=
   CharsetSetting caller_charset = CharsetSetting::kAuto;  // CALLER_CHARSET=
-  std::string ssh_host_key = "ssh_host_ed25519_key";     // SSH_HOST_KEY=
+  std::string ssh_host_key = "ssh_host_ed25519_key";      // SSH_HOST_KEY=
 };
 
 class Port {

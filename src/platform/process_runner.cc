@@ -189,11 +189,13 @@ bool PosixProcessRunner::Run(const ChildLaunch& launch, Port* line, ChildOutcome
   return RunOnLine(launch, *loan, outcome, error);
 }
 
-bool PosixProcessRunner::RunLocal(const ChildLaunch& launch, ChildOutcome* outcome, std::string* error) {
+bool PosixProcessRunner::RunLocal(const ChildLaunch& launch, ChildOutcome* outcome,
+                                  std::string* error) {
   ChildStart start = StartOf(launch);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction interrupt {}, quit {};
+  struct sigaction interrupt {
+  }, quit{};
   sigaction(SIGINT, &ignore, &interrupt);
   sigaction(SIGQUIT, &ignore, &quit);
   // The child gets them as the board had them before.

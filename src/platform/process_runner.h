@@ -41,7 +41,8 @@ class ProcessRunner {
   // standard input, output and error (the SysOp's terminal). False, with the
   // reason in `error`, when the child could not be started. A line whose
   // carrier is already gone starts nothing: true with carrier_lost.
-  virtual bool Run(const ChildLaunch& launch, Port* line, ChildOutcome* outcome, std::string* error) = 0;
+  virtual bool Run(const ChildLaunch& launch, Port* line, ChildOutcome* outcome,
+                   std::string* error) = 0;
 };
 
 // The child leads a session (and process group) of its own when it is on the
@@ -72,11 +73,13 @@ class PosixProcessRunner : public ProcessRunner {
   PosixProcessRunner() = default;
   explicit PosixProcessRunner(Timings timings) : timings_(timings) {}
 
-  bool Run(const ChildLaunch& launch, Port* line, ChildOutcome* outcome, std::string* error) override;
+  bool Run(const ChildLaunch& launch, Port* line, ChildOutcome* outcome,
+           std::string* error) override;
 
  private:
   bool RunLocal(const ChildLaunch& launch, ChildOutcome* outcome, std::string* error);
-  bool RunOnLine(const ChildLaunch& launch, LineLoan& loan, ChildOutcome* outcome, std::string* error);
+  bool RunOnLine(const ChildLaunch& launch, LineLoan& loan, ChildOutcome* outcome,
+                 std::string* error);
 
   Timings timings_;
 };

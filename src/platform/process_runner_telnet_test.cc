@@ -1,9 +1,8 @@
 // The process runner on the telnet modem: a child relayed through its own
 // pseudo-terminal and the telnet codec, with a caller on a plain TCP socket
 // or the system's telnet client.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -43,7 +42,8 @@ using testing_support::ProcessGone;
 using testing_support::ScriptDir;
 using testing_support::TcpCaller;
 
-const std::string IAC = "\xff", WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe", BINARY = "\x00"s;
+const std::string IAC = "\xff", WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe",
+                  BINARY = "\x00"s;
 const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfd\x1f";
 
 bool PollUntil(const std::function<bool()>& done, double seconds) {
@@ -60,8 +60,8 @@ bool PollUntil(const std::function<bool()>& done, double seconds) {
 class Board {
  public:
   explicit Board(CharsetSetting charset = CharsetSetting::kCp437)
-      : port({Listener{Listener::Kind::kTelnet, "127.0.0.1", 0}}, HayesOptions{.answer_delay = 0.05},
-             Network(charset)) {
+      : port({Listener{Listener::Kind::kTelnet, "127.0.0.1", 0}},
+             HayesOptions{.answer_delay = 0.05}, Network(charset)) {
     EXPECT_TRUE(port.Open(LineSettings{}));
     EXPECT_TRUE(Command("ATZ\r\n"));
     EXPECT_TRUE(Command("ATE0F1M0Q0V1X1S0=1S12=5\r\n"));
@@ -70,10 +70,12 @@ class Board {
 
   std::string ReadFor(std::string_view text, double seconds) {
     std::string seen;
-    PollUntil([&] {
-      seen += port.ReadAvailable();
-      return seen.find(text) != std::string::npos;
-    }, seconds);
+    PollUntil(
+        [&] {
+          seen += port.ReadAvailable();
+          return seen.find(text) != std::string::npos;
+        },
+        seconds);
     return seen;
   }
   bool Command(std::string_view text) {
@@ -96,8 +98,8 @@ TEST(TelnetRun, TheCallersLineReachesTheChildAndIacComesBackIntact) {
   if (::access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet client";
   Board board;
   ScriptDir dir;
-  testing_support::PtyProcess telnet("/usr/bin/telnet", {"127.0.0.1", std::to_string(board.tcp_port())},
-                                     dir.path().string());
+  testing_support::PtyProcess telnet(
+      "/usr/bin/telnet", {"127.0.0.1", std::to_string(board.tcp_port())}, dir.path().string());
   ASSERT_TRUE(telnet.started()) << telnet.start_error();
   board.Answer();
   board.port.Write("Welcome\r\n");
@@ -127,8 +129,8 @@ TEST(TelnetRun, TheChildGetsTheCallersWindowAndUntranslatedBytes) {
   Board board(CharsetSetting::kAuto);
   TcpCaller caller(board.tcp_port());
   const std::string SB = "\xfa", SE = "\xf0";
-  caller.Send(IAC + WILL + "\x1f" + IAC + SB + "\x1f\x00\x64\x00\x1e"s + IAC + SE + IAC + WILL + "\x18" + IAC +
-              SB + "\x18\x00"s + "XTERM" + IAC + SE);
+  caller.Send(IAC + WILL + "\x1f" + IAC + SB + "\x1f\x00\x64\x00\x1e"s + IAC + SE + IAC + WILL +
+              "\x18" + IAC + SB + "\x18\x00"s + "XTERM" + IAC + SE);
   board.Answer();
   ASSERT_TRUE(caller.ReadUntil(kOffers + IAC + DO + "\x18", 5));
   EXPECT_EQ(board.port.CallCharset(), Charset::kUtf8);
@@ -144,7 +146,8 @@ TEST(TelnetRun, TheChildGetsTheCallersWindowAndUntranslatedBytes) {
   std::string error;
   ASSERT_TRUE(runner.Run(dir.Launch("DOOR.BAT", {}), &board.port, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_TRUE(caller.ReadUntil("size:30 100\xc9\r\n", 5)) << testing::PrintToString(caller.received());
+  EXPECT_TRUE(caller.ReadUntil("size:30 100\xc9\r\n", 5))
+      << testing::PrintToString(caller.received());
 }
 
 // Over SSH a transfer gets the caller's bytes unchanged both ways (no telnet
@@ -152,20 +155,25 @@ TEST(TelnetRun, TheChildGetsTheCallersWindowAndUntranslatedBytes) {
 TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   if (::access("/usr/bin/ssh", X_OK) != 0) GTEST_SKIP() << "no ssh client";
   ScriptDir dir;
-  NetworkModem port({Listener{Listener::Kind::kSsh, "127.0.0.1", 0}}, HayesOptions{.answer_delay = 0.05},
-                       Network(CharsetSetting::kCp437, (dir.path() / "host_key").string()));
+  NetworkModem port({Listener{Listener::Kind::kSsh, "127.0.0.1", 0}},
+                    HayesOptions{.answer_delay = 0.05},
+                    Network(CharsetSetting::kCp437, (dir.path() / "host_key").string()));
   ASSERT_TRUE(port.Open(LineSettings{}));
   testing_support::PtyProcess ssh(
       "/usr/bin/ssh",
-      {"-tt", "-F", "/dev/null", "-p", std::to_string(port.BoundPort()), "-o", "UserKnownHostsFile=/dev/null",
-       "-o", "StrictHostKeyChecking=no", "-o", "LogLevel=ERROR", "bbs@127.0.0.1"},
+      {"-tt", "-F", "/dev/null", "-p", std::to_string(port.BoundPort()), "-o",
+       "UserKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=no", "-o", "LogLevel=ERROR",
+       "bbs@127.0.0.1"},
       dir.path().string());
   ASSERT_TRUE(ssh.started()) << ssh.start_error();
   std::string seen;
-  ASSERT_TRUE(PollUntil([&] {
-    seen += port.ReadAvailable();
-    return seen.find("RING") != std::string::npos;
-  }, 15)) << seen;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        seen += port.ReadAvailable();
+        return seen.find("RING") != std::string::npos;
+      },
+      15))
+      << seen;
   while (!port.ReadAvailable().empty()) {
   }
   ASSERT_TRUE(PollUntil([&] { return port.Carrier(); }, 5));
@@ -183,7 +191,11 @@ TEST(TelnetRun, OverSshTheChildGetsTheCallersBytesUnchanged) {
   ASSERT_TRUE(runner.Run(launch, &port, &outcome, &error)) << error;
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(dir.Read("got.bin"), "\xff\x01z\xfe");
-  EXPECT_TRUE(ssh.WaitForOutput("A\xff" "B\x01 no terminal", 10)) << testing::PrintToString(ssh.Transcript());
+  EXPECT_TRUE(
+      ssh.WaitForOutput("A\xff"
+                        "B\x01 no terminal",
+                        10))
+      << testing::PrintToString(ssh.Transcript());
   ssh.Signal(SIGTERM);
 }
 
@@ -215,7 +227,9 @@ TEST(TelnetRun, ATransferIsEightBitCleanBothWaysAndHasNoEscape) {
   const std::string binary_off = IAC + WONT + BINARY + IAC + DONT + BINARY;
   ASSERT_TRUE(caller.ReadUntil(binary_off, 5)) << testing::PrintToString(caller.received());
   EXPECT_EQ(caller.received(), kOffers + IAC + WILL + BINARY + IAC + DO + BINARY +
-                                   "A\xff\xff" "B\0\r\n+++end"s + binary_off);
+                                   "A\xff\xff"
+                                   "B\0\r\n+++end"s +
+                                   binary_off);
 
   // Still on line, and the caller's line ends are folded again.
   EXPECT_EQ(board.port.ReadAvailable(), "");
@@ -392,7 +406,8 @@ TEST(TelnetRun, WhatLeftTheChildsSessionIsEndedAndReapedToo) {
 
 TEST(TelnetRun, NoCallNoChild) {
   // Through the selector, as the board holds its line.
-  LineSelector line([](const LineChoice&) { return std::make_unique<NetworkModem>("127.0.0.1", 0); });
+  LineSelector line(
+      [](const LineChoice&) { return std::make_unique<NetworkModem>("127.0.0.1", 0); });
   ASSERT_TRUE(line.Open(LineSettings{}));
   ScriptDir dir;
   dir.Write("DOOR.BAT", "echo ran > ran.txt\n");

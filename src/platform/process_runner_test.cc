@@ -1,11 +1,10 @@
 #include "platform/process_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -34,7 +33,8 @@ TEST(ProcessRunner, LocalChildGetsEachItemAsOneLiteralArgument) {
             "printf '%s|%s' \"$VEKO_NODE\" \"$(pwd)\" > where.txt\n"
             "exit 7\n");
   const std::vector<std::string> items = {
-      "two words", "it's \"quoted\"", "a;touch semi", "$(touch dollar)", "`touch tick`", "*", "", "line\nbreak",
+      "two words", "it's \"quoted\"", "a;touch semi", "$(touch dollar)", "`touch tick`", "*",
+      "",          "line\nbreak",
   };
   ChildLaunch launch = dir.Launch("ARGS.BAT", items);
   launch.environment = {{"VEKO_NODE", "1"}};
@@ -48,7 +48,8 @@ TEST(ProcessRunner, LocalChildGetsEachItemAsOneLiteralArgument) {
   for (const std::string& item : items) expected += "[" + item + "]\n";
   EXPECT_EQ(dir.Read("items.txt"), expected);
   EXPECT_EQ(dir.Read("where.txt"), "1|" + dir.path().string());
-  for (const char* planted : {"semi", "dollar", "tick"}) EXPECT_FALSE(dir.Exists(planted)) << planted;
+  for (const char* planted : {"semi", "dollar", "tick"})
+    EXPECT_FALSE(dir.Exists(planted)) << planted;
 }
 
 TEST(ProcessRunner, ExitStatusesAndStartFailures) {

@@ -12,8 +12,8 @@ struct ListedProcess {
   int pid = 0;
   int parent = 0;
   int group = 0;
-  char state = 0;                   // 'Z' for a zombie
-  unsigned long long started = 0;   // clock ticks after boot: with the pid, who it is
+  char state = 0;                  // 'Z' for a zombie
+  unsigned long long started = 0;  // clock ticks after boot: with the pid, who it is
   bool living() const { return state != 'Z' && state != 'X'; }
 };
 

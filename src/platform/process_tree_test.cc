@@ -1,11 +1,10 @@
 #include "platform/process_tree.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -44,7 +43,8 @@ TEST(ProcessTree, ASignalReachesOnlyTheProcessAsListed) {
   }
   ASSERT_GT(child, 0);
   const std::vector<ListedProcess> all = ListProcesses();
-  const auto listed = std::find_if(all.begin(), all.end(), [&](const ListedProcess& p) { return p.pid == child; });
+  const auto listed =
+      std::find_if(all.begin(), all.end(), [&](const ListedProcess& p) { return p.pid == child; });
   ASSERT_NE(listed, all.end());
   EXPECT_EQ(listed->parent, getpid());
   EXPECT_TRUE(listed->living());

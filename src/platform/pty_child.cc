@@ -96,7 +96,9 @@ bool PtyChild::LineModeWithEcho() const {
   return (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO) && (mode.c_lflag & ISIG);
 }
 
-bool PtyChild::Signal(int signal_number) { return pid_ > 0 && !status_ && kill(pid_, signal_number) == 0; }
+bool PtyChild::Signal(int signal_number) {
+  return pid_ > 0 && !status_ && kill(pid_, signal_number) == 0;
+}
 
 std::optional<int> PtyChild::Poll() {
   if (status_ || pid_ <= 0) return status_;

@@ -83,7 +83,8 @@ void OnFatalSignal(int signal_number, siginfo_t* info, void*) {
   const int saved_errno = errno;
   RestoreTerminal();
   for (std::size_t i = 0; i < std::size(kRestoredSignals); ++i) {
-    if (kRestoredSignals[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
+    if (kRestoredSignals[i] == signal_number)
+      sigaction(signal_number, &previous_actions[i], nullptr);
   }
   // A fault raised by the processor comes again when the handler returns, now
   // to the previous handler (the default, or a sanitizer that reports it). A
@@ -320,8 +321,8 @@ class TerminalConsole : public Console {
   TerminalOutput output_;
   KeyDecoder keys_;
   int fd_;
-  std::string owed_;          // drawn, not yet taken by the terminal
-  std::size_t written_ = 0;   // of owed_
+  std::string owed_;                 // drawn, not yet taken by the terminal
+  std::size_t written_ = 0;          // of owed_
   std::size_t write_at_ = kWriteAt;  // the size of owed_ at which to write again
   bool drawn_since_key_look_ = false;
   double last_key_poll_ = 0;

@@ -46,7 +46,8 @@ void TerminalOutput::StartUp() {
 }
 
 void TerminalOutput::Cup() {
-  out_ += "\x1b[" + std::to_string(row_) + ";" + std::to_string(std::min(column_, kScreenColumns)) + "H";
+  out_ += "\x1b[" + std::to_string(row_) + ";" + std::to_string(std::min(column_, kScreenColumns)) +
+          "H";
 }
 
 void TerminalOutput::LineFeed() {
@@ -106,7 +107,8 @@ void TerminalOutput::Write(std::string_view text) {
   while (at < text.size()) {
     // Printable ASCII is the same byte in CP437, UTF-8 and on an 8-bit
     // terminal: a run of it goes straight in, as far as the line has room.
-    const std::size_t room = column_ <= kScreenColumns ? static_cast<std::size_t>(kScreenColumns - column_ + 1) : 0;
+    const std::size_t room =
+        column_ <= kScreenColumns ? static_cast<std::size_t>(kScreenColumns - column_ + 1) : 0;
     std::size_t run = 0;
     while (run < room && at + run < text.size()) {
       const unsigned char c = static_cast<unsigned char>(text[at + run]);
@@ -142,8 +144,10 @@ void TerminalOutput::SetColour(int foreground, int background) {
   } else {
     // A monochrome screen knows normal, bright, reverse (dark on light) and
     // invisible (dark on dark).
-    if (fg == 0 && bg == 0 && !bright) sgr += ";8";
-    else if (fg == 0 && bg != 0) sgr += ";7";
+    if (fg == 0 && bg == 0 && !bright)
+      sgr += ";8";
+    else if (fg == 0 && bg != 0)
+      sgr += ";7";
     if (bright) sgr += ";1";
   }
   if (blink) sgr += ";5";

@@ -53,7 +53,10 @@ class TerminalOutput {
   // shown, the whole screen scrolling again (the cursor stays where it is),
   // and a line end so the shell prompt starts on a fresh line; what is below
   // it (the old status line) is erased so the shell does not write over it.
-  static constexpr std::string_view kRestore = "\x1b[0m\x1b[?25h\x1b" "7\x1b[r\x1b" "8\r\n\x1b[J";
+  static constexpr std::string_view kRestore =
+      "\x1b[0m\x1b[?25h\x1b"
+      "7\x1b[r\x1b"
+      "8\r\n\x1b[J";
 
  private:
   void Put(unsigned char c);

@@ -126,11 +126,8 @@ TEST(TerminalOutputTest, ColoursInAnsiOrder) {
       {4, 6, true, "\x1b[0;31;43m"},       // red on brown
       {3, 5, true, "\x1b[0;36;45m"},       // cyan on magenta
       {14, 2, true, "\x1b[0;33;42;1m"},    // yellow is bright brown
-      {7, 0, false, "\x1b[0m"},
-      {15, 0, false, "\x1b[0;1m"},
-      {23, 0, false, "\x1b[0;5m"},
-      {0, 7, false, "\x1b[0;7m"},
-      {0, 0, false, "\x1b[0;8m"},
+      {7, 0, false, "\x1b[0m"},           {15, 0, false, "\x1b[0;1m"}, {23, 0, false, "\x1b[0;5m"},
+      {0, 7, false, "\x1b[0;7m"},         {0, 0, false, "\x1b[0;8m"},
   };
   for (const Case& c : cases) {
     TerminalOutput out(true, c.colour);
@@ -144,9 +141,12 @@ TEST(TerminalOutputTest, AnsiLinesRenderAndKeepTheLayout) {
   t.out.MoveCursor(25, 1);
   t.out.Write("status");
   t.out.MoveCursor(10, 1);
-  t.out.WriteAnsi("\x1b[2J\x1b[1;33mHello \xb0\x1b[0m");  // ESC[2J homes, as the PC's ANSI driver does
+  t.out.WriteAnsi(
+      "\x1b[2J\x1b[1;33mHello \xb0\x1b[0m");  // ESC[2J homes, as the PC's ANSI driver does
   t.out.WriteAnsi("\x1b[5;10HX\x1b[s\x1b[20;1Hfar\x1b[uY\x1b[2CZ\x1b[3AU\x1b[99BD");
-  t.out.WriteAnsi("\x1b[1;25r\x1b[?1049h\x1b[K\x1b" "c!");  // region and modes dropped
+  t.out.WriteAnsi(
+      "\x1b[1;25r\x1b[?1049h\x1b[K\x1b"
+      "c!");  // region and modes dropped
   t.Sync();
   EXPECT_EQ(t.screen.Row(1), "Hello ░");
   EXPECT_TRUE(t.screen.AttributesAt(1, 1).bold);

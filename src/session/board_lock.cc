@@ -63,7 +63,8 @@ bool WaitFor(core::Board& board, const std::function<bool()>& take, double secon
 // made) from an idle board, else shared.
 void Hold(core::Board& board) {
   platform::BoardLock& lock = OpenedLock(board);
-  WaitFor(board, [&] { return TryAlone(board) || Checked(lock.TryShared()) == 0; }, -1);
+  WaitFor(
+      board, [&] { return TryAlone(board) || Checked(lock.TryShared()) == 0; }, -1);
 }
 
 }  // namespace
@@ -85,7 +86,9 @@ void EnterBoard(core::Board& board) {
     io::Out(board, "");
     io::Out(board, "Daily maintenance due: waiting for the other lines to end their calls~n");
   }
-  if (WaitFor(board, [&] { return TryAlone(board); }, command ? 0 : kWaitForIdleBoard)) return;
+  if (WaitFor(
+          board, [&] { return TryAlone(board); }, command ? 0 : kWaitForIdleBoard))
+    return;
   io::Out(board, "");
   io::Out(board, "Daily maintenance postponed: other lines still in a call~n");
   board.sharing.maintenance_postponed = true;

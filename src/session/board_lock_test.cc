@@ -27,7 +27,8 @@ using ::testing::Contains;
 using ::testing::Not;
 using testing_support::TestBoard;
 
-constexpr const char* kWaiting = "Daily maintenance due: waiting for the other lines to end their calls";
+constexpr const char* kWaiting =
+    "Daily maintenance due: waiting for the other lines to end their calls";
 constexpr const char* kPostponed = "Daily maintenance postponed: other lines still in a call";
 
 // A second line on the TestBoard's directory, sharing its console and clock.
@@ -67,7 +68,8 @@ struct Board2 {
     const double at = t.clock().Monotonic() + after;
     t.clock().on_idle = [this, at, after] {
       if (after >= 0 && t.clock().Monotonic() >= at) other.Leaves();
-      if (t.clock().Monotonic() > at + 2 * kWaitForIdleBoard + 3600) throw std::runtime_error("hung");
+      if (t.clock().Monotonic() > at + 2 * kWaitForIdleBoard + 3600)
+        throw std::runtime_error("hung");
     };
   }
   double Waited(const std::function<void()>& step) {
@@ -186,7 +188,8 @@ TEST(BoardLockTest, ALineInACallLeavesTheFilesOfAMaintenanceAtWorkAlone) {
   EXPECT_EQ(b.t.RunStep([&] {
     users::OpenUserLog(line);
     messages::OpenGroup(line, "main");
-  }), -1);
+  }),
+            -1);
   EXPECT_TRUE(b.t.Exists("user.tmp"));
   EXPECT_TRUE(b.t.Exists("main.hdn"));
 }

@@ -68,7 +68,12 @@ TEST(Chat, ForcedWithF6TwiceBothWays) {
 TEST(Chat, CallerEscapeDoesNotEndTheChat) {
   TestBoard t;
   CallerOnLine(t);
-  t.dialogue().Expect("SysOp:  Press ESC to end CHAT").Call("\x1b").Call("still here\r").Wait(1).Type("\x1b");
+  t.dialogue()
+      .Expect("SysOp:  Press ESC to end CHAT")
+      .Call("\x1b")
+      .Call("still here\r")
+      .Wait(1)
+      .Type("\x1b");
   t.RunStep([&] { Chat(t.board(), true); });
   EXPECT_THAT(Between(t.NodeLog(), "CHAT STARTED", "CHAT COMPLETED"), Contains("still here"));
 }
@@ -99,7 +104,12 @@ TEST(Chat, CallerEscapeStopsThePageUnanswered) {
 TEST(Chat, SysopAnswersThePage) {
   TestBoard t;
   CallerOnLine(t);
-  t.dialogue().Expect("Paging SysOp...").Wait(2).Type("\x1b").Expect("Press ESC to end CHAT").Type("\x1b");
+  t.dialogue()
+      .Expect("Paging SysOp...")
+      .Wait(2)
+      .Type("\x1b")
+      .Expect("Press ESC to end CHAT")
+      .Type("\x1b");
   t.dialogue().Expect("Press any key").Type("x");
   t.RunStep([&] { Chat(t.board(), false); });
   EXPECT_THAT(t.port().sent(), HasSubstr("Hello.  This is the SysOp.  How can I help you?"));
@@ -112,7 +122,8 @@ TEST(Chat, SysopAnswersThePage) {
 TEST(Chat, TheInterruptedPromptComesBackAfterAForcedChat) {
   TestBoard t;
   CallerOnLine(t);
-  const std::string prompt = "Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)";
+  const std::string prompt =
+      "Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)";
   t.dialogue()
       .ExpectCaller(prompt + "\r\n: ")
       .Call("x")
@@ -212,12 +223,12 @@ TEST(Chat, TheSysopsLateEscapeIsNotTheCallersAnswer) {
       .Expect("Log off (y/N)?")
       .Type("n\r");
   EXPECT_EQ(t.RunStep([&] {
-              MainMenu(t.board());
-              MainMenu(t.board());
-              EXPECT_EQ(t.board().input.last.answer, "x");
-              EXPECT_THAT(t.console().transcript(), ::testing::Not(HasSubstr("Log off")));
-              MainMenu(t.board());
-            }),
+    MainMenu(t.board());
+    MainMenu(t.board());
+    EXPECT_EQ(t.board().input.last.answer, "x");
+    EXPECT_THAT(t.console().transcript(), ::testing::Not(HasSubstr("Log off")));
+    MainMenu(t.board());
+  }),
             -1);
 }
 

@@ -40,8 +40,8 @@ std::string CallerLine(Board& board, int position) {
     case 1:
       return "Caller number: " + BlankNum(call.call_number) + "  Baud rate:  " + call.line_speed;
     case 2:
-      return "Access level: " + BlankNum(user.access_level) + " minute(s)  Security level: " +
-             BlankNum(user.security_level);
+      return "Access level: " + BlankNum(user.access_level) +
+             " minute(s)  Security level: " + BlankNum(user.security_level);
     case 3:
       return "DLs: " + BlankNum(user.downloads) + "  ULs: " + BlankNum(user.uploads);
     case 4:
@@ -52,8 +52,8 @@ std::string CallerLine(Board& board, int position) {
     case 6:
       return "Times on: " + BlankNum(user.times_on);
     case 7:
-      return "Time in:  " + text::ShortTime(user.last_on_time) + "  Time used: " +
-             BlankNum(rights::SessionMinutes(board)) + " minute(s)";
+      return "Time in:  " + text::ShortTime(user.last_on_time) +
+             "  Time used: " + BlankNum(rights::SessionMinutes(board)) + " minute(s)";
     default:
       return "Time remaining: " + BlankNum(rights::MinutesLeft(board)) + " minute(s)";
   }
@@ -73,10 +73,12 @@ void HandleFunctionKey(Board& board, int key) {
   switch (key) {
     case 1:
       events.f1_position = events.f1_position % 10 + 1;
-      io::ShowStatus(board, std::string(kHelpLines[events.f1_position - 1]) + "  (Press F1 for MORE)");
+      io::ShowStatus(board,
+                     std::string(kHelpLines[events.f1_position - 1]) + "  (Press F1 for MORE)");
       break;
     case 2:
-      io::ShowStatus(board, on_line ? call.first_name + " " + call.last_name + " - " + call.calling_from
+      io::ShowStatus(board, on_line
+                                ? call.first_name + " " + call.last_name + " - " + call.calling_from
                                 : "Nobody's on line");
       break;
     case 3:
@@ -116,7 +118,8 @@ void HandleFunctionKey(Board& board, int key) {
         io::ShowStatus(board, "Can't RESERVE system - Nobody's on line!");
       } else {
         events.reservation = true;
-        io::ShowStatus(board, "Next call RESERVED for local SysOp - Press F10 to CANCEL reservation");
+        io::ShowStatus(board,
+                       "Next call RESERVED for local SysOp - Press F10 to CANCEL reservation");
       }
       break;
     case 8:
@@ -141,7 +144,8 @@ void HandleFunctionKey(Board& board, int key) {
         events.disconnect_count = 0;
         events.chat_armed = false;
         events.reservation = false;
-        io::ShowStatus(board, "All pending F key actions CANCELLED - Press F10 again to clear this line");
+        io::ShowStatus(board,
+                       "All pending F key actions CANCELLED - Press F10 again to clear this line");
       } else {
         io::ClearStatus(board);
       }

@@ -16,8 +16,8 @@ using core::Board;
 
 // Counts the report, shows "ERROR:  " + the message and the detail line, and
 // either returns (the run goes on at the MAIN menu) or ends the run.
-void ReportError(Board& board, int number, int line, int device_code,
-                 std::string_view device, std::string_view unit);
+void ReportError(Board& board, int number, int line, int device_code, std::string_view device,
+                 std::string_view unit);
 void ReportError(Board& board, const core::BoardError& error, std::string_view unit);
 // "(Error 53 at line number 812 in SUB3 module)", with the device under /DE.
 std::string ErrorDetail(Board& board, int number, int line, int device_code,

@@ -34,8 +34,9 @@ TEST(Errors, ReportAfterLogOnGoesOn) {
   EXPECT_THAT(t.console().transcript(), HasSubstr("\nERROR:  Disk full\n"));
   EXPECT_EQ(t.console().bells, 1);
   EXPECT_THAT(t.NodeLog(), Contains("ERROR:  Disk full"));
-  EXPECT_THAT(t.NodeLog(), Contains(::testing::MatchesRegex(
-                               R"(\(Error 61 at line number [0-9]+ in SUB1 module\))")));
+  EXPECT_THAT(
+      t.NodeLog(),
+      Contains(::testing::MatchesRegex(R"(\(Error 61 at line number [0-9]+ in SUB1 module\))")));
   EXPECT_THAT(t.console().transcript(), Not(HasSubstr("(Error 61")));  // only with /DE
   EXPECT_FALSE(t.board().input.echo_mask);
   EXPECT_EQ(t.board().errors.counter, 2);  // its own report and the unit's 200
@@ -65,14 +66,17 @@ TEST(Errors, TenthErrorOfTheMainLineEndsTheRun) {
   };
   for (int i = 0; i < 9; ++i) ASSERT_EQ(main_error(), -1) << i;
   EXPECT_EQ(main_error(), 0);
-  EXPECT_THAT(t.NodeLog(), Contains(::testing::MatchesRegex(R"(\(Error 5 at line number [0-9]+ in MAIN module\))")));
+  EXPECT_THAT(
+      t.NodeLog(),
+      Contains(::testing::MatchesRegex(R"(\(Error 5 at line number [0-9]+ in MAIN module\))")));
 }
 
 TEST(Errors, DetailLineWithDebugAndPrinter) {
   TestBoard t("/RU /DE /ER");
   t.LogOnForTest();
   t.RunStep([&] { ReportError(t.board(), 57, 812, 3, "com1", "sub3"); });
-  const std::string detail = "(Error 57 at line number 812 in SUB3 module - Device code 3 via COM1)";
+  const std::string detail =
+      "(Error 57 at line number 812 in SUB3 module - Device code 3 via COM1)";
   EXPECT_THAT(t.console().transcript(), HasSubstr(detail));
   EXPECT_THAT(t.NodeLog(), Contains(detail));
   ASSERT_EQ(t.printer().lines.size(), 4u);

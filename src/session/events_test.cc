@@ -23,10 +23,14 @@ TEST(SessionTimer, WarnsAfterTheMinutesAndCutsOffOneMinuteLater) {
   TestBoard t;
   t.LogOnForTest();
   const double start = t.clock().Monotonic();
-  auto warned = [&] { return t.console().transcript().find("ONE MINUTE LEFT") != std::string::npos; };
+  auto warned = [&] {
+    return t.console().transcript().find("ONE MINUTE LEFT") != std::string::npos;
+  };
   // The caller answers a prompt every 100 seconds, so only the session timer can end the call.
   for (int i = 0; i < 5; ++i) t.dialogue().Wait(100).Type("x\r");
-  t.dialogue().Wait(99).Do([&] { EXPECT_FALSE(warned()); }).Wait(2).Do([&] { EXPECT_TRUE(warned()); });
+  t.dialogue().Wait(99).Do([&] { EXPECT_FALSE(warned()); }).Wait(2).Do([&] {
+    EXPECT_TRUE(warned());
+  });
   t.dialogue().Wait(50).Type("x\r").Wait(100).Type("x\r");
   core::StartSessionTimer(t.board(), 10, true);
   int code = t.RunStep([&] {
@@ -46,7 +50,8 @@ TEST(SessionTimer, ZeroFiresAfterFiveSecondsAndNobodyOnLineIsNoCarrier) {
   core::StartSessionTimer(t.board(), 0, true);
   EXPECT_EQ(t.RunStep([&] {
     for (;;) core::IdleWait(t.board());
-  }), 0);
+  }),
+            0);
   EXPECT_NEAR(t.clock().Monotonic() - start, 5, 0.1);
   EXPECT_THAT(t.NodeLog(), Contains("NO CARRIER"));
 }
@@ -72,15 +77,19 @@ std::string StatusAfter(TestBoard& t, std::initializer_list<int> keys) {
   for (int key : keys) t.console().PressFunctionKey(key);
   t.RunStep([&] { ServiceEvents(t.board()); });
   std::string row = t.console().ScreenRow(25);
-  return row.substr(row.find_first_not_of(' ') == std::string::npos ? 0 : row.find_first_not_of(' '));
+  return row.substr(row.find_first_not_of(' ') == std::string::npos ? 0
+                                                                    : row.find_first_not_of(' '));
 }
 
 TEST(FunctionKeys, HelpLinesCycle) {
   TestBoard t;
   t.board().events.keys_enabled = true;
-  EXPECT_EQ(StatusAfter(t, {1}), "F1:  Cycles through list of F key assignments  (Press F1 for MORE)");
-  EXPECT_EQ(StatusAfter(t, {1, 1, 1, 1, 1, 1, 1, 1, 1}), "F10:  Clears this message line  (Press F1 for MORE)");
-  EXPECT_EQ(StatusAfter(t, {1}), "F1:  Cycles through list of F key assignments  (Press F1 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {1}),
+            "F1:  Cycles through list of F key assignments  (Press F1 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {1, 1, 1, 1, 1, 1, 1, 1, 1}),
+            "F10:  Clears this message line  (Press F1 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {1}),
+            "F1:  Cycles through list of F key assignments  (Press F1 for MORE)");
   // Centred: starting column (78 - length) div 2 + 1, in reverse video with a blank each side.
   const std::string text = "F1:  Cycles through list of F key assignments  (Press F1 for MORE)";
   EXPECT_EQ(t.console().ScreenRow(25), std::string((78 - text.size()) / 2, ' ') + " " + text);
@@ -111,7 +120,8 @@ TEST(FunctionKeys, DisconnectNeedsTwoPressesAndTenCancels) {
   t.board().events.keys_enabled = true;
   t.LogOnForTest(false);
   EXPECT_EQ(StatusAfter(t, {8}), "Press F8 again to DISCONNECT caller or F10 to CANCEL");
-  EXPECT_EQ(StatusAfter(t, {10}), "All pending F key actions CANCELLED - Press F10 again to clear this line");
+  EXPECT_EQ(StatusAfter(t, {10}),
+            "All pending F key actions CANCELLED - Press F10 again to clear this line");
   EXPECT_EQ(StatusAfter(t, {8}), "Press F8 again to DISCONNECT caller or F10 to CANCEL");
   t.console().PressFunctionKey(8);
   EXPECT_EQ(t.RunStep([&] { ServiceEvents(t.board()); }), 0);
@@ -143,7 +153,8 @@ TEST(FunctionKeys, ReservationOnlyForARemoteCaller) {
   t.LogOnForTest(true);
   EXPECT_EQ(StatusAfter(t, {7}), "Can't RESERVE system - Nobody's on line!");
   t.board().call.remote = true;
-  EXPECT_EQ(StatusAfter(t, {7}), "Next call RESERVED for local SysOp - Press F10 to CANCEL reservation");
+  EXPECT_EQ(StatusAfter(t, {7}),
+            "Next call RESERVED for local SysOp - Press F10 to CANCEL reservation");
   EXPECT_TRUE(t.board().events.reservation);
 }
 
@@ -170,9 +181,11 @@ TEST(FunctionKeys, CallerLines) {
   t.board().call.user.last_on_time = "09:30:00";
   EXPECT_EQ(StatusAfter(t, {2}), "Test Caller - Testville, TS");
   EXPECT_EQ(StatusAfter(t, {4}), "Caller number:  42  Baud rate:  38400  (Press F4 for MORE)");
-  EXPECT_EQ(StatusAfter(t, {4}), "Access level:  60 minute(s)  Security level:  10  (Press F4 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {4}),
+            "Access level:  60 minute(s)  Security level:  10  (Press F4 for MORE)");
   StatusAfter(t, {4, 4, 4, 4});
-  EXPECT_EQ(StatusAfter(t, {4}), "Time in:  9:30 a.m.  Time used:  0 minute(s)  (Press F4 for MORE)");
+  EXPECT_EQ(StatusAfter(t, {4}),
+            "Time in:  9:30 a.m.  Time used:  0 minute(s)  (Press F4 for MORE)");
   EXPECT_EQ(StatusAfter(t, {4}), "Time remaining:  60 minute(s)  (Press F4 for MORE)");
   EXPECT_EQ(StatusAfter(t, {4}), "Caller number:  42  Baud rate:  38400  (Press F4 for MORE)");
 }

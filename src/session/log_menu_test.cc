@@ -1,5 +1,7 @@
 // The SysOp's LOG menu in-process: listing NODE.LOG both ways with the More
 // prompt, an absent log, and deleting it.
+#include "session/log_menu.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "logs/node_log.h"
-#include "session/log_menu.h"
 #include "testing/test_board.h"
 
 namespace session {
@@ -80,7 +81,10 @@ TEST(LogMenu, CallersControlCodesAreShownAsText) {
   TestBoard t;
   t.LogOnForTest(false);
   t.port().carrier = true;
-  std::string record = "Caller: Eve\x0e\x05 \x9b" "2J\x9d" "0;x\x07\x1b[31m from \x81rich";
+  std::string record =
+      "Caller: Eve\x0e\x05 \x9b"
+      "2J\x9d"
+      "0;x\x07\x1b[31m from \x81rich";
   record.resize(logs::kNodeLogRecordSize, ' ');
   t.WriteFile("NODE.LOG", record);
   t.dialogue().Expect(kLogPrompt).Type("\r").Expect(kLogPrompt).Type("\x1b");
@@ -148,7 +152,10 @@ TEST(LogMenu, DeleteTable) {
     std::vector<std::string> log_after;
   };
   const std::vector<Case> cases = {
-      {998, true, "", "Only the SysOp can delete the NODE.LOG",
+      {998,
+       true,
+       "",
+       "Only the SysOp can delete the NODE.LOG",
        {"record 1", "Only the SysOp can delete the NODE.LOG"}},
       {999, true, "n\r", "Delete NODE.LOG (y/N)?  ", {"record 1"}},
       {999, true, "y\r", "NODE.LOG deleted", {"NODE.LOG deleted"}},

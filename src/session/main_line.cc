@@ -105,7 +105,7 @@ void StartUp(Board& board) {
   logs::DebugTrace(board, board.switches.tail());
   const platform::MemoryFigures memory = platform::ReadMemoryFigures();
   logs::DebugTrace(board,
-                 text::NumStr(memory.string_space) + " bytes temporary string space available");
+                   text::NumStr(memory.string_space) + " bytes temporary string space available");
   logs::DebugTrace(board, text::NumStr(memory.far_memory) + " bytes far memory available");
   logs::DebugTrace(board, text::NumStr(memory.stack_space) + " bytes stack space available");
   logs::DebugTrace(board, text::NumStr(memory.far_heap) + " bytes far heap space available");
@@ -134,12 +134,12 @@ void TakeLine(Board& board) {
   board.line.several = board.settings.lines > 1 || board.line.number > 1;
   const int error = store::OpenWhoIsOn(board);
   if (error == store::kLineTaken) {
-    io::ShowErrorLine(board,
-                      "Line" + text::BlankNum(board.line.number) + " is served by another run",
-                      true);
+    io::ShowErrorLine(
+        board, "Line" + text::BlankNum(board.line.number) + " is served by another run", true);
     ProgramEnd(board, false, 1);
   }
-  if (error != 0) io::ShowErrorLine(board, "ONLINE.LOG not opened - " + core::ErrorText(error), true);
+  if (error != 0)
+    io::ShowErrorLine(board, "ONLINE.LOG not opened - " + core::ErrorText(error), true);
 }
 
 }  // namespace
@@ -249,10 +249,12 @@ void MainMenu(Board& board) {
   const io::Menu menu{
       "MAIN",
       {
-          {"Messages", [&](auto&) { RunUnit(board, "sub1", [&] { messages::MessagesMenu(board); }); },
+          {"Messages",
+           [&](auto&) { RunUnit(board, "sub1", [&] { messages::MessagesMenu(board); }); },
            Role::kDefault},
           {"Files", [&](auto&) { RunUnit(board, "sub2", [&] { files::FilesMenu(board); }); }},
-          {"Bulletins", [&](auto&) { RunUnit(board, "sub3", [&] { extras::BulletinsMenu(board); }); }},
+          {"Bulletins",
+           [&](auto&) { RunUnit(board, "sub3", [&] { extras::BulletinsMenu(board); }); }},
           {"Polls", [&](auto&) { RunUnit(board, "sub3", [&] { extras::PollsMenu(board); }); }},
           {"Doors", [&](auto&) { RunUnit(board, "sub4", [&] { extras::DoorsMenu(board); }); }},
           {"Chat", [&](auto&) { Chat(board, false); }},

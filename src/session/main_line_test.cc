@@ -44,7 +44,12 @@ TEST(MainLine, ReadyShowsTheNextCallNumber) {
 TEST(MainLine, ReadyRedrawsOnOtherKeys) {
   TestBoard t;
   t.WriteFile("VEKO.INI", kLocalIni);
-  t.dialogue().Expect("Local (CR), Quit (ESC)").Type("x\r").Expect("READY").Expect("Local (CR)").Type("q\r");
+  t.dialogue()
+      .Expect("Local (CR), Quit (ESC)")
+      .Type("x\r")
+      .Expect("READY")
+      .Expect("Local (CR)")
+      .Type("q\r");
   EXPECT_EQ(t.Run(), 1);
 }
 
@@ -55,7 +60,8 @@ TEST(MainLine, LocalSessionReachesMainAndLogsOff) {
     t.dialogue()
         .Expect("Local (CR), Quit (ESC)")
         .Type(key)
-        .Expect("Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)\n: ")
+        .Expect(
+            "Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)\n: ")
         .Type("q\r")
         .Expect("Log off (y/N)?  ")
         .Type("y\r");
@@ -96,7 +102,8 @@ TEST(MainLine, SyntaxScreenForEmptyTailAndHelpSwitches) {
   for (const char* tail : {"", "/?", "/ru /HELP", "/HE"}) {
     TestBoard t(tail);
     t.WriteFile("VEKO.INI", kLocalIni);
-    for (int page = 0; page < 5; ++page) t.dialogue().Expect("Press any key to continue ").Type(" ");
+    for (int page = 0; page < 5; ++page)
+      t.dialogue().Expect("Press any key to continue ").Type(" ");
     EXPECT_EQ(t.Run(), 0) << "tail " << tail;
     EXPECT_THAT(t.console().transcript(), HasSubstr("Syntax is [d:][path]VEKO [/options]"));
     EXPECT_THAT(t.NodeLog(), Contains("Displayed VEKO INVOCATION SYNTAX & SYSTEM HELP"));
@@ -178,18 +185,22 @@ TEST(MainLine, ScreenOffIsKeptAndColoursFollowTheSwitches) {
     TestBoard t(c.tail);
     t.console().colour_adapter = c.colour_adapter;
     t.WriteFile("VEKO.INI", kLocalIni);
-    t.dialogue().Expect("Local (CR)").Do([&] {
-      EXPECT_EQ(t.board().screen.colours.background, c.background) << c.tail;
-    }).Type("q\r");
+    t.dialogue()
+        .Expect("Local (CR)")
+        .Do([&] { EXPECT_EQ(t.board().screen.colours.background, c.background) << c.tail; })
+        .Type("q\r");
     t.Run();
   }
   TestBoard off;
   off.WriteFile("VEKO.INI", kLocalIni);
   off.WriteFile("SCREEN.LOG", "0\r\n");
-  off.dialogue().Expect("Local (CR)").Do([&] {
-    EXPECT_FALSE(off.board().screen.screen_on);
-    EXPECT_EQ(off.board().screen.colours.normal, 0);
-  }).Type("q\r");
+  off.dialogue()
+      .Expect("Local (CR)")
+      .Do([&] {
+        EXPECT_FALSE(off.board().screen.screen_on);
+        EXPECT_EQ(off.board().screen.colours.normal, 0);
+      })
+      .Type("q\r");
   off.Run();
   EXPECT_EQ(off.ReadFile("SCREEN.LOG"), "0\r\n");
 }

@@ -8,7 +8,9 @@
 // into place, so it is always either the old date or the new one.
 #pragma once
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace session {
 

@@ -25,7 +25,8 @@ using users::fixture::User;
 
 // The position of each line in `lines`, each searched after the one before;
 // -1 for a line that does not follow.
-std::vector<int> Positions(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+std::vector<int> Positions(const std::vector<std::string>& lines,
+                           const std::vector<std::string>& wanted) {
   std::vector<int> at;
   std::size_t from = 0;
   for (const std::string& line : wanted) {
@@ -48,15 +49,18 @@ TEST(MaintenanceTest, TheFirstStartUpOfTheNextDayRunsTheWholeMaintenanceInOrder)
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\nMESSAGE_SCROLL_RATE=100\r\n");
   t.WriteFile("OPTIMIZE.LOG", "12-22-2026\r\n");
   t.WriteFile("DAILY.BAT", "echo daily\n");
-  t.WriteFile("USER.LOG", users::fixture::Bytes({User("Zed", "Last"), User("mary", "Smith"),
-                                                 User("Gone", "Away", "pw", -1), User("Al", "Brown"),
-                                                 User("Mary", "Adams"), User("bob", "Jones")}));
-  t.WriteFile("group.ini", "GROUP_NAME=Sales\r\nGROUP_FILENAME=sales\r\n"
-                           "GROUP_NAME=Small\r\nGROUP_FILENAME=small\r\nEND_OF_GROUPS=\r\n");
+  t.WriteFile("USER.LOG",
+              users::fixture::Bytes({User("Zed", "Last"), User("mary", "Smith"),
+                                     User("Gone", "Away", "pw", -1), User("Al", "Brown"),
+                                     User("Mary", "Adams"), User("bob", "Jones")}));
+  t.WriteFile("group.ini",
+              "GROUP_NAME=Sales\r\nGROUP_FILENAME=sales\r\n"
+              "GROUP_NAME=Small\r\nGROUP_FILENAME=small\r\nEND_OF_GROUPS=\r\n");
   const auto main_group = messages::fixture::Group(100, 3, 1, {{"AAAA0001", 10}, {"BBBB0002", 99}});
   const auto sales = messages::fixture::Group(150, 2, 501);
   const auto small = messages::fixture::Group(99, 1, 1);
-  for (const auto& [name, g] : {std::pair{"main", &main_group}, {"sales", &sales}, {"small", &small}}) {
+  for (const auto& [name, g] :
+       {std::pair{"main", &main_group}, {"sales", &sales}, {"small", &small}}) {
     t.WriteFile(std::string(name) + ".hdr", g->hdr);
     t.WriteFile(std::string(name) + ".msg", g->msg);
     if (!g->ptr.empty()) t.WriteFile(std::string(name) + ".ptr", g->ptr);
@@ -66,10 +70,11 @@ TEST(MaintenanceTest, TheFirstStartUpOfTheNextDayRunsTheWholeMaintenanceInOrder)
 
   const std::vector<std::string> log = t.NodeLog();
   const std::vector<int> at =
-      Positions(log, {"Run started", "OFF LINE:  Optimizing system", "Ran DAILY.BAT", "Updated INDEX.LOG",
-                      "Sorted USER.LOG", "5 user(s) indexed and sorted", "Checking GROUP sizes:",
-                      "Scrolled MAIN", "Scrolled SALES", "SMALL checks OK", "2 group(s) scrolled",
-                      "ON LINE:  Optimization complete", "Elapsed time: ", "Waiting for call # 1"});
+      Positions(log, {"Run started", "OFF LINE:  Optimizing system", "Ran DAILY.BAT",
+                      "Updated INDEX.LOG", "Sorted USER.LOG", "5 user(s) indexed and sorted",
+                      "Checking GROUP sizes:", "Scrolled MAIN", "Scrolled SALES", "SMALL checks OK",
+                      "2 group(s) scrolled", "ON LINE:  Optimization complete",
+                      "Elapsed time: ", "Waiting for call # 1"});
   EXPECT_THAT(at, Not(Contains(-1))) << Joined(log);
   EXPECT_EQ(at[12] + 1, at[13]) << "nothing between the elapsed time and READY";
   EXPECT_THAT(log, Not(Contains("Today's start-up switches are:")));  // a tail of /RU is not logged
@@ -104,25 +109,26 @@ struct DateCase {
   const char* tail;
   std::optional<std::string> optimize_log;  // nullopt: no file
   bool runs;
-  std::vector<std::string> switch_lines;   // logged after "OFF LINE"
+  std::vector<std::string> switch_lines;  // logged after "OFF LINE"
 };
 
 TEST(MaintenanceTest, TheDateCheckRunsOncePerDayOrWithOp) {
   const std::string today = "12-23-2026\r\n";
   const DateCase cases[] = {
-      {"/RU", std::nullopt, false, {}},              // a new installation only records the date
-      {"/RU", today, false, {}},                     // the second start-up of the day
+      {"/RU", std::nullopt, false, {}},  // a new installation only records the date
+      {"/RU", today, false, {}},         // the second start-up of the day
       {"/RU", "12-22-2026\r\n", true, {}},
       {"/RU", "  12-23-2026,later\r\n", false, {}},  // the first item of the file
       {"/RU", "not a date\r\n", true, {}},
-      {"/RU", "", true, {}},                         // an empty file holds no date
+      {"/RU", "", true, {}},  // an empty file holds no date
       {"/OP", std::nullopt, true, {"Today's start-up switches are:", "/OP"}},
       {"/OP", today, true, {"Today's start-up switches are:", "/OP"}},
       {"/RU /OP", today, true, {}},
       {"/op /ru", today, true, {"Today's start-up switches are:", "/OP /RU"}},
   };
   for (const DateCase& c : cases) {
-    SCOPED_TRACE(std::string(c.tail) + " with " + (c.optimize_log ? "\"" + *c.optimize_log + "\"" : "no file"));
+    SCOPED_TRACE(std::string(c.tail) + " with " +
+                 (c.optimize_log ? "\"" + *c.optimize_log + "\"" : "no file"));
     TestBoard t(c.tail);
     t.ChangeSettings([](core::Settings& s) { s.com_port = 0; });
     t.WriteFile("DAILY.BAT", "echo daily\n");
@@ -137,8 +143,9 @@ TEST(MaintenanceTest, TheDateCheckRunsOncePerDayOrWithOp) {
     }
     std::vector<std::string> wanted = {"OFF LINE:  Optimizing system"};
     wanted.insert(wanted.end(), c.switch_lines.begin(), c.switch_lines.end());
-    for (const char* line : {"Ran DAILY.BAT", "Checking GROUP sizes:", "MAIN checks OK", "0 group(s) scrolled",
-                             "ON LINE:  Optimization complete", "Elapsed time:  0 second(s)"}) {
+    for (const char* line :
+         {"Ran DAILY.BAT", "Checking GROUP sizes:", "MAIN checks OK", "0 group(s) scrolled",
+          "ON LINE:  Optimization complete", "Elapsed time:  0 second(s)"}) {
       wanted.push_back(line);
     }
     EXPECT_EQ(log, wanted);  // no USER.LOG: the user steps log nothing

@@ -27,8 +27,8 @@ void EndStep(Board& board, Step&& step) {
   } catch (const core::BoardError& error) {
     if (++board.errors.counter > 10) throw core::RunEnded{0};
     io::ShowErrorLine(board, core::ErrorText(error.number()), true);
-    logs::WriteNodeLog(board, ErrorDetail(board, error.number(), error.line(),
-                                          error.device_code(), error.device(), "main"));
+    logs::WriteNodeLog(board, ErrorDetail(board, error.number(), error.line(), error.device_code(),
+                                          error.device(), "main"));
   }
 }
 

@@ -2,10 +2,10 @@
 // "Press any key to continue", and one NODE.LOG line at the end.
 #include "session/syntax_screen.h"
 
-#include <algorithm>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "testing/test_board.h"
 
@@ -43,7 +43,8 @@ TEST(SyntaxScreen, FivePagesThenTheLogLine) {
                     "Syntax is [d:][path]VEKO [/options]");
         })
         .Type("x");
-    for (int page = 2; page <= 5; ++page) t.dialogue().Expect("Press any key to continue").Type("x");
+    for (int page = 2; page <= 5; ++page)
+      t.dialogue().Expect("Press any key to continue").Type("x");
 
     EXPECT_EQ(t.RunStep([&] { ShowSyntaxScreen(t.board()); }), -1);
     EXPECT_TRUE(t.dialogue().done());

@@ -1,7 +1,9 @@
 // The SysOp's SYSTEM menu, reached from the MAIN menu's Quit at level 998 and up.
 #pragma once
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace session {
 

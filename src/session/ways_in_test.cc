@@ -17,7 +17,8 @@ using Lines = std::vector<std::string>;
 
 int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -45,13 +46,20 @@ TEST(CallersLines, EachListenerAsACallerTypesIt) {
 
 TEST(CallersLines, TheReadyScreenShowsThemToTheSysopOnly) {
   testing_support::TestBoard t;
-  t.WriteFile("VEKO.INI", "COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:2323,ssh:127.0.0.1:2222,web:127.0.0.1:8023\r\n");
+  t.WriteFile(
+      "VEKO.INI",
+      "COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:2323,ssh:127.0.0.1:2222,web:127.0.0.1:8023\r\n");
   t.port().modem = [](const std::string&) { return std::string("OK\r\n"); };
-  t.dialogue().Expect("Local (CR), Quit (ESC)").Type("x\r").Expect("Local (CR), Quit (ESC)").Type("q\r");
+  t.dialogue()
+      .Expect("Local (CR), Quit (ESC)")
+      .Type("x\r")
+      .Expect("Local (CR), Quit (ESC)")
+      .Type("q\r");
   EXPECT_EQ(t.Run(), 1);
   const std::string banner = "Written and kept by the VEKO developers\n";
   const std::string ways =
-      "Callers: telnet 127.0.0.1 2323, ssh -p 2222 bbs@127.0.0.1,\n         http://127.0.0.1:8023/\n";
+      "Callers: telnet 127.0.0.1 2323, ssh -p 2222 bbs@127.0.0.1,\n         "
+      "http://127.0.0.1:8023/\n";
   const std::string& console = t.console().transcript();
   EXPECT_EQ(CountOf(console, banner + ways + "\nREADY\n"), 2) << console;  // each time it is drawn
   EXPECT_THAT(t.port().sent(), Not(HasSubstr("Callers")));

@@ -12,7 +12,9 @@ std::string LineFolder(int line) {
   return line <= 1 ? std::string() : "line" + text::NumStr(line) + "\\";
 }
 
-std::string LineFile(int line, std::string_view name) { return LineFolder(line) + std::string(name); }
+std::string LineFile(int line, std::string_view name) {
+  return LineFolder(line) + std::string(name);
+}
 
 int PrepareLineFiles(core::Board& board) {
   const int line = board.line.number;

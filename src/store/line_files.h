@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace store {
 

@@ -134,9 +134,8 @@ class RecordLog {
   // the lock is held.
   platform::FileLock LockAppend(platform::Clock& clock, int& count) {
     std::int64_t length = 0;
-    platform::FileLock held = HoldLock(clock, [&](platform::FileLock& lock) {
-      return file_.TryLockAppend(lock, &length);
-    });
+    platform::FileLock held = HoldLock(
+        clock, [&](platform::FileLock& lock) { return file_.TryLockAppend(lock, &length); });
     count = CountOf(length);
     return held;
   }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "store/record_fields.h"
 #include "testing/test_board.h"
 
@@ -42,7 +41,11 @@ TEST(RecordLog, RecordsByNumberAsTheirBytes) {
     log.Truncate(2);
     EXPECT_EQ(log.count(), 2);
   }
-  EXPECT_EQ(t.ReadFile("pairs.dat"), std::string("\x01\x00" "ab  " "\xfe\xff" "cdef", 12));
+  EXPECT_EQ(t.ReadFile("pairs.dat"), std::string("\x01\x00"
+                                                 "ab  "
+                                                 "\xfe\xff"
+                                                 "cdef",
+                                                 12));
   EXPECT_EQ(RecordLog<PairCodec>::Open(path, false).count(), 2);
   EXPECT_THROW(RecordLog<PairCodec>::Open(t.dir() / "missing.dat", false), core::BoardError);
 }

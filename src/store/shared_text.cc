@@ -25,8 +25,7 @@ int AppendShared(const TextFiles& files, std::string_view name, std::string_view
     std::int64_t length = 0;
     platform::FileLock lock;
     if (files.shared) {
-      if (int error =
-              RetryAsking(files, name, [&] { return file.TryLockAppend(lock, &length); });
+      if (int error = RetryAsking(files, name, [&] { return file.TryLockAppend(lock, &length); });
           error != 0) {
         return error;
       }

@@ -20,8 +20,8 @@ using platform::kLockRefused;  // "Permission denied": another program holds the
 constexpr std::uint64_t kMaxFreeSpace = 2147483647;
 
 // Opens the file under /SH, its lock retried as RetryAsking retries it.
-int OpenShared(const TextFiles& files, platform::TextFile& file,
-               const std::filesystem::path& path, OpenMode mode, std::string_view name) {
+int OpenShared(const TextFiles& files, platform::TextFile& file, const std::filesystem::path& path,
+               OpenMode mode, std::string_view name) {
   return RetryAsking(files, name, [&] { return file.Open(path, mode, true); });
 }
 
@@ -58,7 +58,11 @@ OpenedText OpenText(const TextFiles& files, std::string_view name, OpenMode mode
 }
 
 TextFiles TextFilesOf(Board& board) {
-  TextFiles files{board.os.files, board.os.clock, board.Has("/SH"), platform::LockRetry{}, {},
+  TextFiles files{board.os.files,
+                  board.os.clock,
+                  board.Has("/SH"),
+                  platform::LockRetry{},
+                  {},
                   [&board](std::string_view line) { logs::WriteNodeLog(board, line); }};
   // Somebody can answer once a caller (or the SysOp at the console) is
   // admitted; never while a call is being answered, nor at start-up or at
@@ -94,12 +98,15 @@ bool ProbeDirectory(const platform::FileSystem& files, std::string_view path) {
   const int result = probe.Open(*host, OpenMode::kOutput, false);
   probe.Close();
   switch (result) {
-    case 0: return true;
+    case 0:
+      return true;
     case 53:  // a missing directory on the way
     case 64:
     case 75:
-    case 76: return false;
-    default: throw core::BoardError(result);
+    case 76:
+      return false;
+    default:
+      throw core::BoardError(result);
   }
 }
 

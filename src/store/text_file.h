@@ -10,7 +10,9 @@
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace store {
 
@@ -53,8 +55,7 @@ OpenedText OpenText(const TextFiles& files, std::string_view name, OpenMode mode
 // for a round of the retry while it is refused, then the question, and
 // another round for each "y". Returns the last result of `attempt`, or
 // kLockRefused when the retry was given up ("n", or nobody to ask).
-int RetryAsking(const TextFiles& files, std::string_view name,
-                const std::function<int()>& attempt);
+int RetryAsking(const TextFiles& files, std::string_view name, const std::function<int()>& attempt);
 
 // The board's context for the opener: its files and clock, /SH, NODE.LOG
 // for the answers, and the question through the session once a caller or
@@ -77,8 +78,7 @@ void FailedOpen(core::Board& board, int error);
 // missing or not writable. The caller deletes the probe file after success.
 bool ProbeDirectory(const platform::FileSystem& files, std::string_view path);
 // Deletes base.bak, then renames base.ext to base.bak; a missing source is fine.
-void RenameToBackup(const platform::FileSystem& files, std::string_view base,
-                    std::string_view ext);
+void RenameToBackup(const platform::FileSystem& files, std::string_view base, std::string_view ext);
 
 // The file opens for input. A bad name or path is simply no file; any other
 // failure of the host is a board error.

@@ -5,10 +5,9 @@
 #include "store/text_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -137,8 +136,7 @@ TEST(LockRetry, AFullRoundThenTheQuestionThenAnotherRound) {
       })
       .Type("y\r");
   platform::TextFile file;
-  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "notes.txt", OpenMode::kAppend); }),
-            -1);
+  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "notes.txt", OpenMode::kAppend); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_TRUE(t.board().errors.file_ok);
   EXPECT_TRUE(file.is_open());
@@ -158,8 +156,7 @@ TEST(LockRetry, ALockLetGoWithinTheRoundAsksNothing) {
   t.dialogue().Wait(kRound / 10).Do([&] { other.Release(); });
   const double start = t.clock().Monotonic();
   platform::TextFile file;
-  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "notes.txt", OpenMode::kOutput); }),
-            -1);
+  EXPECT_EQ(t.RunStep([&] { file = OpenTextFile(t.board(), "notes.txt", OpenMode::kOutput); }), -1);
   EXPECT_TRUE(t.board().errors.file_ok);
   EXPECT_LT(t.clock().Monotonic() - start, kRound);
   EXPECT_EQ(t.console().transcript(), "");
@@ -230,8 +227,8 @@ TEST(FileServices, ProbeDirectory) {
   EXPECT_FALSE(ProbeDirectory(t.board().os.files, "missing\\"));
   EXPECT_FALSE(ProbeDirectory(t.board().os.files, "afile\\"));
   EXPECT_FALSE(ProbeDirectory(t.board().os.files, "..\\"));
-  std::filesystem::permissions(t.dir() / "UP", std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      t.dir() / "UP", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   std::filesystem::remove(t.dir() / "UP" / "VEKO.TMP");
   if (::geteuid() != 0) {  // root writes anyway
     EXPECT_FALSE(ProbeDirectory(t.board().os.files, "UP\\"));

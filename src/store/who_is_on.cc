@@ -52,10 +52,10 @@ LineRecord ReadRecord(const core::Board& board, int line) {
     record = DecodeLineRecord(bytes);
   }
   record.line = line;
-  record.running =
-      line == board.line.number
-          ? board.line.alive.held()
-          : platform::WouldConflict(roster.descriptor(), platform::LockKind::kShared, RecordOf(line));
+  record.running = line == board.line.number
+                       ? board.line.alive.held()
+                       : platform::WouldConflict(roster.descriptor(), platform::LockKind::kShared,
+                                                 RecordOf(line));
   if (!record.running) {
     record = LineRecord();
     record.line = line;

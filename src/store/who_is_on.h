@@ -26,7 +26,9 @@
 #include <string_view>
 #include <vector>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace store {
 

@@ -53,8 +53,8 @@ class SeveralLines : public ::testing::Test {
   SeveralLines() : files_(t_.dir(), t_.dir()) { Take(t_.board(), 1); }
 
   core::Board& Line(int number) {
-    auto board = std::make_unique<core::Board>(core::Platform{
-        t_.console(), t_.clock(), t_.port(), t_.printer(), files_, t_.runner()});
+    auto board = std::make_unique<core::Board>(
+        core::Platform{t_.console(), t_.clock(), t_.port(), t_.printer(), files_, t_.runner()});
     Take(*board, number);
     others_.push_back(std::move(board));
     return *others_.back();

@@ -18,11 +18,12 @@ class FakeProcessRunner : public platform::ProcessRunner {
     bool had_line = false;  // a caller's line was given (not the SysOp's terminal)
   };
 
-  bool Run(const platform::ChildLaunch& launch, platform::Port* line, platform::ChildOutcome* outcome,
-           std::string* error) override;
+  bool Run(const platform::ChildLaunch& launch, platform::Port* line,
+           platform::ChildOutcome* outcome, std::string* error) override;
 
   // Plays the child; unset, every child exits with 0.
-  std::function<platform::ChildOutcome(const platform::ChildLaunch& launch, platform::Port* line)> child;
+  std::function<platform::ChildOutcome(const platform::ChildLaunch& launch, platform::Port* line)>
+      child;
   // Not empty: no child starts, and Run fails with this text.
   std::string start_error;
   std::vector<Call> calls;

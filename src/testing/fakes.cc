@@ -67,7 +67,8 @@ void FakeClock::Sleep(int milliseconds) {
 
 // ---- FakeConsole ----------------------------------------------------------
 
-FakeConsole::FakeConsole() : screen_(platform::kScreenRows, std::string(platform::kScreenColumns, ' ')) {}
+FakeConsole::FakeConsole()
+    : screen_(platform::kScreenRows, std::string(platform::kScreenColumns, ' ')) {}
 
 void FakeConsole::LineFeed() {
   if (row_ == 24) {
@@ -80,11 +81,23 @@ void FakeConsole::LineFeed() {
 
 void FakeConsole::Put(unsigned char c) {
   switch (c) {
-    case 7: ++bells; return;
-    case 8: if (column_ > 1) --column_; transcript_ += '\b'; return;
-    case 10: LineFeed(); transcript_ += '\n'; return;
-    case 13: column_ = 1; transcript_ += '\r'; return;
-    default: break;
+    case 7:
+      ++bells;
+      return;
+    case 8:
+      if (column_ > 1) --column_;
+      transcript_ += '\b';
+      return;
+    case 10:
+      LineFeed();
+      transcript_ += '\n';
+      return;
+    case 13:
+      column_ = 1;
+      transcript_ += '\r';
+      return;
+    default:
+      break;
   }
   if (column_ > platform::kScreenColumns) {
     column_ = 1;
@@ -123,7 +136,8 @@ void FakeConsole::Clear() {
 }
 
 void FakeConsole::MoveCursor(int row, int column) {
-  const std::size_t back = row == row_ && column < column_ ? static_cast<std::size_t>(column_ - column) : 0;
+  const std::size_t back =
+      row == row_ && column < column_ ? static_cast<std::size_t>(column_ - column) : 0;
   if (back > 0 && back == last_write_ && back <= 2 && transcript_.size() >= back) {
     transcript_.resize(transcript_.size() - back);
   }

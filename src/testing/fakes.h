@@ -51,7 +51,10 @@ class FakeConsole : public platform::Console {
   bool HasColourAdapter() const override { return colour_adapter; }
   std::optional<platform::Key> ReadKey() override;
   void Tone(int frequency, double ticks) override { tones.push_back(frequency); }
-  void Suspend() override { ++suspended; lent = true; }
+  void Suspend() override {
+    ++suspended;
+    lent = true;
+  }
   void Resume() override { lent = false; }
 
   // Keys the SysOp types; "\x1b" is ESC.

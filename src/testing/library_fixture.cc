@@ -11,34 +11,18 @@ std::string Ini(std::initializer_list<std::string> lines) {
 }
 
 void WriteLibrary(TestBoard& t) {
-  t.WriteFile("FILES.INI", Ini({"~ The areas",
-                                "FILES_SECURITY=0",
-                                "FILES_PASSWORD=",
-                                "FILES_TEXT=Open to all",
-                                "FILES_AREA=General",
-                                "FILES_PATH=files\\general",
-                                "FILES_AREA=Games",
-                                "FILES_PATH=FILES\\GAMES\\",
-                                "FILES_PASSWORD=open",
-                                "FILES_AREA=Secret",
-                                "FILES_PATH=files\\secret",
-                                "FILES_PASSWORD=",
-                                "FILES_SECURITY=500",
-                                "FILES_TEXT=Staff only",
-                                "FILES_AREA=Staff",
-                                "FILES_PATH=files\\staff",
-                                "END_OF_FILES=",
-                                "FILES_AREA=Never",
-                                "FILES_PATH=files\\never"}));
-  t.WriteFile("PROTOCOL.INI", Ini({"PROTOCOL_TEXT=Pick one",
-                                   "PROTOCOL_NAME=Xmodem",
-                                   "PROTOCOL_CODE=X",
-                                   "PROTOCOL_NAME=Zmodem",
-                                   "PROTOCOL_CODE=Z",
-                                   "END_OF_PROTOCOLS="}));
+  t.WriteFile("FILES.INI",
+              Ini({"~ The areas", "FILES_SECURITY=0", "FILES_PASSWORD=", "FILES_TEXT=Open to all",
+                   "FILES_AREA=General", "FILES_PATH=files\\general", "FILES_AREA=Games",
+                   "FILES_PATH=FILES\\GAMES\\", "FILES_PASSWORD=open", "FILES_AREA=Secret",
+                   "FILES_PATH=files\\secret", "FILES_PASSWORD=", "FILES_SECURITY=500",
+                   "FILES_TEXT=Staff only", "FILES_AREA=Staff", "FILES_PATH=files\\staff",
+                   "END_OF_FILES=", "FILES_AREA=Never", "FILES_PATH=files\\never"}));
+  t.WriteFile("PROTOCOL.INI",
+              Ini({"PROTOCOL_TEXT=Pick one", "PROTOCOL_NAME=Xmodem", "PROTOCOL_CODE=X",
+                   "PROTOCOL_NAME=Zmodem", "PROTOCOL_CODE=Z", "END_OF_PROTOCOLS="}));
   t.WriteFile("files/general/files.lst",
-              Ini({"", "Filename.Ext      Size     Date  Description",
-                   "~ Test Caller",
+              Ini({"", "Filename.Ext      Size     Date  Description", "~ Test Caller",
                    "README.TXT        1234 12-01-26  How to use the board",
                    "OLDIE.ZIP        12345 03-15-94  An old game, size matters"}));
   t.WriteFile("files/general/README.TXT", std::string(1234, 'r'));

@@ -29,12 +29,15 @@ ScriptDir::~ScriptDir() {
 }
 
 void ScriptDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream(path_ / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path_ / name, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ScriptDir::Read(const std::string& name) const { return Slurp(path_ / name); }
 
-bool ScriptDir::Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+bool ScriptDir::Exists(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
 
 bool ScriptDir::WaitFor(const std::string& name, double seconds) const {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -45,7 +48,8 @@ bool ScriptDir::WaitFor(const std::string& name, double seconds) const {
   return true;
 }
 
-platform::ChildLaunch ScriptDir::Launch(const std::string& name, const std::vector<std::string>& items) const {
+platform::ChildLaunch ScriptDir::Launch(const std::string& name,
+                                        const std::vector<std::string>& items) const {
   platform::ChildLaunch launch;
   launch.program = "/bin/sh";
   launch.args = {(path_ / name).string()};

@@ -25,7 +25,8 @@ class ScriptDir {
   // Waits up to `seconds` for the file to appear.
   bool WaitFor(const std::string& name, double seconds) const;
   // `/bin/sh DIR/name items...` in this directory.
-  platform::ChildLaunch Launch(const std::string& name, const std::vector<std::string>& items) const;
+  platform::ChildLaunch Launch(const std::string& name,
+                               const std::vector<std::string>& items) const;
 
  private:
   std::filesystem::path path_;

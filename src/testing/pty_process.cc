@@ -11,14 +11,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point After(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
 
 PtyProcess::PtyProcess(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& working_directory, const PtyOptions& options)
-    : screen_(25, 80, options.cp437_screen), answers_cursor_reports_(options.answers_cursor_reports) {
+    : screen_(25, 80, options.cp437_screen),
+      answers_cursor_reports_(options.answers_cursor_reports) {
   platform::PtyChildOptions child;
   child.program = program;
   child.arguments = arguments;
@@ -33,7 +35,8 @@ std::size_t PtyProcess::Pump(int timeout_ms) {
   const std::string bytes = child_.Read(timeout_ms);
   transcript_ += bytes;
   screen_.Feed(bytes);
-  if (const std::string answers = screen_.TakeAnswers(); answers_cursor_reports_ && !answers.empty()) {
+  if (const std::string answers = screen_.TakeAnswers();
+      answers_cursor_reports_ && !answers.empty()) {
     child_.Write(answers);
   }
   return bytes.size();

@@ -41,7 +41,8 @@ SocatLine::SocatLine() {
     ::_exit(127);
   }
   const double until = Seconds() + 10;
-  while ((::access(board_device().c_str(), F_OK) != 0 || ::access((dir_ + "/modem").c_str(), F_OK) != 0) &&
+  while ((::access(board_device().c_str(), F_OK) != 0 ||
+          ::access((dir_ + "/modem").c_str(), F_OK) != 0) &&
          Seconds() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -58,7 +59,9 @@ SocatLine::~SocatLine() {
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
-void SocatLine::ModemSends(std::string_view bytes) { (void)!::write(modem_, bytes.data(), bytes.size()); }
+void SocatLine::ModemSends(std::string_view bytes) {
+  (void)!::write(modem_, bytes.data(), bytes.size());
+}
 
 std::string SocatLine::ModemReads(std::string_view text, double seconds) {
   std::string got;

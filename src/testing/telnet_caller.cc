@@ -24,7 +24,8 @@ double Seconds() {
 
 }  // namespace
 
-TelnetCaller::TelnetCaller(int port, std::string terminal_type) : terminal_type_(std::move(terminal_type)) {
+TelnetCaller::TelnetCaller(int port, std::string terminal_type)
+    : terminal_type_(std::move(terminal_type)) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -45,16 +46,25 @@ void TelnetCaller::Hangup() {
 void TelnetCaller::Answer(unsigned char verb, unsigned char option) {
   std::string reply;
   if (verb == kDo) {
-    const bool takes = option == kTerminalType || option == kWindowSize || option == kSuppressGoAhead ||
-                       option == kBinary;
-    reply = {static_cast<char>(kIac), static_cast<char>(takes ? kWill : kWont), static_cast<char>(option)};
+    const bool takes = option == kTerminalType || option == kWindowSize ||
+                       option == kSuppressGoAhead || option == kBinary;
+    reply = {static_cast<char>(kIac), static_cast<char>(takes ? kWill : kWont),
+             static_cast<char>(option)};
     if (option == kWindowSize) {
-      reply += std::string{static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(kWindowSize),
-                           0, 80, 0, 24, static_cast<char>(kIac), static_cast<char>(kSe)};
+      reply += std::string{static_cast<char>(kIac),
+                           static_cast<char>(kSb),
+                           static_cast<char>(kWindowSize),
+                           0,
+                           80,
+                           0,
+                           24,
+                           static_cast<char>(kIac),
+                           static_cast<char>(kSe)};
     }
   } else if (verb == kWill) {
     const bool takes = option == kEcho || option == kSuppressGoAhead || option == kBinary;
-    reply = {static_cast<char>(kIac), static_cast<char>(takes ? kDo : kDont), static_cast<char>(option)};
+    reply = {static_cast<char>(kIac), static_cast<char>(takes ? kDo : kDont),
+             static_cast<char>(option)};
   }
   Send(reply);
 }
@@ -88,7 +98,8 @@ void TelnetCaller::Take(unsigned char byte) {
   if (command_.size() >= 4 && static_cast<unsigned char>(command_[command_.size() - 2]) == kIac &&
       byte == kSe) {
     if (static_cast<unsigned char>(command_[2]) == kTerminalType && command_[3] == 1) {  // SEND
-      Send(std::string{static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(kTerminalType), 0} +
+      Send(std::string{static_cast<char>(kIac), static_cast<char>(kSb),
+                       static_cast<char>(kTerminalType), 0} +
            terminal_type_ + std::string{static_cast<char>(kIac), static_cast<char>(kSe)});
     }
     command_.clear();

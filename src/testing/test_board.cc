@@ -33,7 +33,9 @@ Dialogue& Dialogue::Add(Entry entry) {
   return *this;
 }
 
-Dialogue& Dialogue::Expect(std::string text) { return Add({Entry::kExpect, std::move(text), {}, 0}); }
+Dialogue& Dialogue::Expect(std::string text) {
+  return Add({Entry::kExpect, std::move(text), {}, 0});
+}
 
 Dialogue& Dialogue::ExpectCaller(std::string text) {
   return Add({Entry::kExpectCaller, std::move(text), {}, 0});

@@ -33,10 +33,10 @@ class Dialogue {
   Dialogue& Expect(std::string text);
   // Waits until the caller's side of the line shows the text.
   Dialogue& ExpectCaller(std::string text);
-  Dialogue& Type(std::string keys);           // the SysOp types at the console
-  Dialogue& Call(std::string bytes);          // bytes arrive from the line
+  Dialogue& Type(std::string keys);   // the SysOp types at the console
+  Dialogue& Call(std::string bytes);  // bytes arrive from the line
   Dialogue& PressFunctionKey(int n);
-  Dialogue& Do(std::function<void()> action); // anything else, in order
+  Dialogue& Do(std::function<void()> action);  // anything else, in order
   // Lets the board wait this many (fake) seconds before the next step.
   Dialogue& Wait(double seconds);
   // A standing answer: whenever the board waits with the console output

@@ -16,7 +16,7 @@ void Put32(std::string& out, std::uint32_t value) {
   Put16(out, value >> 16);
 }
 
-constexpr std::uint32_t kDosTime = (10 << 11) | (30 << 5);          // 10:30:00
+constexpr std::uint32_t kDosTime = (10 << 11) | (30 << 5);                 // 10:30:00
 constexpr std::uint32_t kDosDate = ((2026 - 1980) << 9) | (12 << 5) | 24;  // 12-24-2026
 
 // Writes bits from the least significant end, as deflate packs them.
@@ -61,14 +61,14 @@ std::uint32_t Crc32(const std::string& data, std::uint64_t count, char byte) {
 
 std::string DeflatedZeros(std::uint64_t runs) {
   BitWriter out;
-  out.Bits(1, 1);        // the last block
-  out.Bits(1, 2);        // fixed Huffman codes
-  out.Code(0x30, 8);     // literal 0
+  out.Bits(1, 1);     // the last block
+  out.Bits(1, 2);     // fixed Huffman codes
+  out.Code(0x30, 8);  // literal 0
   for (std::uint64_t i = 0; i < runs; ++i) {
-    out.Code(0xc5, 8);   // length 258 (symbol 285)
-    out.Code(0, 5);      // distance 1
+    out.Code(0xc5, 8);  // length 258 (symbol 285)
+    out.Code(0, 5);     // distance 1
   }
-  out.Code(0, 7);        // end of block
+  out.Code(0, 7);  // end of block
   return out.Take();
 }
 
@@ -98,8 +98,8 @@ std::string ZipArchive(const std::vector<ZipEntry>& entries) {
     const std::uint32_t crc = e.crc.value_or(Crc32(e.data));
     const auto size = static_cast<std::uint32_t>(e.deflated ? e.inflated_size : e.data.size());
     const std::uint32_t declared = e.declared_size.value_or(size);
-    const std::uint32_t compressed = e.deflated ? static_cast<std::uint32_t>(body.size())
-                                                : e.declared_size.value_or(size);
+    const std::uint32_t compressed =
+        e.deflated ? static_cast<std::uint32_t>(body.size()) : e.declared_size.value_or(size);
     const std::uint32_t flags = e.encrypted ? 1 : 0;
     const auto offset = static_cast<std::uint32_t>(archive.size());
     auto common = [&](std::string& out) {

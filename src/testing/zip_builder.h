@@ -13,13 +13,13 @@ namespace testing_support {
 
 struct ZipEntry {
   std::string name;
-  std::string data;                        // stored as it is, unless `deflated` is given
-  std::optional<std::string> deflated;     // a raw deflate stream of `inflated_size` bytes
-  std::uint64_t inflated_size = 0;         // with `deflated`: the size it inflates to
-  std::optional<std::uint32_t> crc;        // the CRC-32 written (default: the data's)
+  std::string data;                            // stored as it is, unless `deflated` is given
+  std::optional<std::string> deflated;         // a raw deflate stream of `inflated_size` bytes
+  std::uint64_t inflated_size = 0;             // with `deflated`: the size it inflates to
+  std::optional<std::uint32_t> crc;            // the CRC-32 written (default: the data's)
   std::optional<std::uint32_t> declared_size;  // the size the headers give (default: the data's)
-  std::uint32_t unix_mode = 0100644;       // 0120777 a link, 040755 a folder
-  bool encrypted = false;                  // the header's encryption flag
+  std::uint32_t unix_mode = 0100644;           // 0120777 a link, 040755 a folder
+  bool encrypted = false;                      // the header's encryption flag
 };
 
 // An entry stored as it is.

@@ -10,7 +10,7 @@ namespace text {
 
 int Weekday(std::string_view date);  // 1 = Sunday ... 7 = Saturday
 std::string WeekdayName(std::string_view date);
-std::string MonthName(int month);    // 1-12
+std::string MonthName(int month);              // 1-12
 std::string LongDate(std::string_view date);   // "March 7, 1994"
 std::string ShortTime(std::string_view time);  // "9:05 p.m."
 // Weekday name - long date - short time of the reading.

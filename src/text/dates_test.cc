@@ -14,7 +14,7 @@ TEST(DateHelpers, Weekday) {
     int weekday;
     const char* name;
   } cases[] = {
-      {"03-07-1994", 2, "Monday"},   {"01-01-1995", 1, "Sunday"},  {"02-29-2000", 3, "Tuesday"},
+      {"03-07-1994", 2, "Monday"},    {"01-01-1995", 1, "Sunday"},   {"02-29-2000", 3, "Tuesday"},
       {"12-23-2026", 4, "Wednesday"}, {"03-01-1900", 5, "Thursday"}, {"01-06-2001", 7, "Saturday"},
   };
   for (const Case& c : cases) {

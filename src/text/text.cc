@@ -41,9 +41,7 @@ std::string Lower(std::string_view text) {
 
 std::string AppendCR(std::string_view text) { return std::string(text) + '\r'; }
 
-std::string TextToCR(std::string_view text) {
-  return std::string(text.substr(0, text.find('\r')));
-}
+std::string TextToCR(std::string_view text) { return std::string(text.substr(0, text.find('\r'))); }
 
 std::string LeftJustify(std::string_view text, int width) {
   if (width <= 0) return {};

@@ -7,9 +7,9 @@
 
 namespace text {
 
-std::string NumStr(long long n);   // without blank: "12", "-3"
-std::string BlankNum(long long n); // with its leading blank: " 12", "-3"
-std::string Trim(std::string_view text);    // blanks only; tabs stay
+std::string NumStr(long long n);          // without blank: "12", "-3"
+std::string BlankNum(long long n);        // with its leading blank: " 12", "-3"
+std::string Trim(std::string_view text);  // blanks only; tabs stay
 std::string RightTrim(std::string_view text);
 std::string Upper(std::string_view text);
 std::string Lower(std::string_view text);

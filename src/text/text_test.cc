@@ -5,7 +5,6 @@
 
 #include <climits>
 
-
 namespace text {
 namespace {
 
@@ -49,10 +48,9 @@ TEST(TextHelpers, ReadNumberReadsLikeVal) {
     const char* text;
     double value;
   } cases[] = {
-      {"", 0},        {"abc", 0},       {"12abc", 12},     {"  42", 42},
-      {"1 2 3", 123}, {"-3.5", -3.5},   {"+7", 7},         {".5", 0.5},
-      {"043", 43},    {"1e3", 1000},    {"2E", 2},         {"2048 /RX:9", 2048},
-      {"-", 0},       {"3.1.4", 3.1},   {"\t9", 9},
+      {"", 0},   {"abc", 0},     {"12abc", 12}, {"  42", 42},  {"1 2 3", 123}, {"-3.5", -3.5},
+      {"+7", 7}, {".5", 0.5},    {"043", 43},   {"1e3", 1000}, {"2E", 2},      {"2048 /RX:9", 2048},
+      {"-", 0},  {"3.1.4", 3.1}, {"\t9", 9},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.value) << '"' << c.text << '"';
 }
@@ -79,8 +77,14 @@ TEST(TextHelpers, CeilDivide) {
     long long a;
     int b;
     long long result;
-  } cases[] = {{0, 5, 1}, {10, 5, 2}, {11, 5, 3}, {1, 128, 1}, {128, 128, 1}, {129, 128, 2},
-               {2147483647, 1024, 2097152}, {5, 0, 1}};
+  } cases[] = {{0, 5, 1},
+               {10, 5, 2},
+               {11, 5, 3},
+               {1, 128, 1},
+               {128, 128, 1},
+               {129, 128, 2},
+               {2147483647, 1024, 2097152},
+               {5, 0, 1}};
   for (const Case& c : cases) EXPECT_EQ(CeilDivide(c.a, c.b), c.result) << c.a << "/" << c.b;
 }
 

@@ -86,13 +86,26 @@ void ShowUserTags(core::Board& board, const core::UserRecord& record) {
   if (record.deleted != 0) io::Out(board, " (Deleted)~;");
   if (record.access_level == 0) io::Out(board, " (Locked out)~;");
   switch (record.security_level) {
-    case 999: io::Out(board, " (SysOp)~;"); break;
-    case 998: io::Out(board, " (CoSysOp)~;"); break;
-    case 997: io::Out(board, " (Super User)~;"); break;
-    case 996: io::Out(board, " (Preferred User)~;"); break;
-    case 995: io::Out(board, " (Visiting SysOp)~;"); break;
-    case -1: io::Out(board, " (Net User)~;"); break;
-    default: break;
+    case 999:
+      io::Out(board, " (SysOp)~;");
+      break;
+    case 998:
+      io::Out(board, " (CoSysOp)~;");
+      break;
+    case 997:
+      io::Out(board, " (Super User)~;");
+      break;
+    case 996:
+      io::Out(board, " (Preferred User)~;");
+      break;
+    case 995:
+      io::Out(board, " (Visiting SysOp)~;");
+      break;
+    case -1:
+      io::Out(board, " (Net User)~;");
+      break;
+    default:
+      break;
   }
   io::Out(board, "");
 }

@@ -1,11 +1,11 @@
 // The level help screens: what each kind shows, and nothing else.
 #include "users/levels_help.h"
 
-#include <algorithm>
-#include <string>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include "testing/test_board.h"
 

@@ -19,9 +19,9 @@
 #include "store/text_file.h"
 #include "store/who_is_on.h"
 #include "text/text.h"
+#include "users/current_user.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
-#include "users/current_user.h"
 
 namespace users {
 
@@ -99,7 +99,8 @@ FoundUser LogInDialogue(Board& board, LogInTimer& timer) {
     if (!io::YesNo(board, "Are you a NEW user")) continue;
     io::Out(board, "");
     const std::string place = board.Has("/CA") ? "Province" : "State";
-    if (!ReadEntry(board, "Calling from (City & " + place + "):  ", false, call.calling_from)) continue;
+    if (!ReadEntry(board, "Calling from (City & " + place + "):  ", false, call.calling_from))
+      continue;
     logs::WriteNodeLog(board, "Registered NEW user");
     core::StopSessionTimer(board);
     return found;
@@ -214,7 +215,8 @@ void ShowOrSay(Board& board, std::string_view file, std::string_view line) {
 void CheckLogonAllowed(Board& board) {
   const core::UserRecord& user = board.call.user;
   if (board.Has("/DO") && !rights::HasLevel(board, rights::LevelTest::kPlain, 998)) {
-    ShowOrSay(board, "down.blt", "The system is DOWN temporarily - Please try your call again later~n");
+    ShowOrSay(board, "down.blt",
+              "The system is DOWN temporarily - Please try your call again later~n");
     core::EndRun(board, false, 0);
   }
   if (user.access_level == 0) {
@@ -274,12 +276,23 @@ void AnnounceLogon(Board& board) {
     label = "NEW user";
   } else if (rights::HasLevel(board, rights::LevelTest::kPlain, 995)) {
     switch (user.security_level) {
-      case 999: label = "SYSOP"; break;
-      case 998: label = "COSYSOP"; break;
-      case 997: label = "SUPER user"; break;
-      case 996: label = "PREFERRED user"; break;
-      case 995: label = "VISITING SYSOP"; break;
-      default: break;
+      case 999:
+        label = "SYSOP";
+        break;
+      case 998:
+        label = "COSYSOP";
+        break;
+      case 997:
+        label = "SUPER user";
+        break;
+      case 996:
+        label = "PREFERRED user";
+        break;
+      case 995:
+        label = "VISITING SYSOP";
+        break;
+      default:
+        break;
     }
   }
   std::string start = "Logging c";

@@ -2,7 +2,9 @@
 // written back at the end.
 #pragma once
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace users {
 

@@ -1,11 +1,11 @@
 #include "users/logon_record.h"
-#include "users/user_record.h"
 
 #include <string>
 
 #include "core/board.h"
 #include "logs/node_log.h"
 #include "text/text.h"
+#include "users/user_record.h"
 
 namespace users {
 

@@ -2,7 +2,9 @@
 // SETTINGS menu saved changes. The password is never among its lines.
 #pragma once
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace users {
 

@@ -9,8 +9,8 @@
 #include "session/main_line.h"
 #include "store/who_is_on.h"
 #include "testing/test_board.h"
-#include "users/password_hash.h"
 #include "users/current_user.h"
+#include "users/password_hash.h"
 #include "users/user_record.h"
 
 namespace users {
@@ -24,9 +24,9 @@ using testing_support::TestBoard;
 
 // The log-on display files in their order; 12-23-2026 is a Wednesday and the
 // fake clock starts at 10:00.
-const char* const kLogonFiles[] = {"hello.blt",    "news.blt",   "userdef.blt",
-                                   "month12.blt",  "day04.blt",  "date1223.blt",
-                                   "hour10.blt",   "newuser.blt", "level010.blt"};
+const char* const kLogonFiles[] = {"hello.blt",   "news.blt",    "userdef.blt",
+                                   "month12.blt", "day04.blt",   "date1223.blt",
+                                   "hour10.blt",  "newuser.blt", "level010.blt"};
 
 void WriteBoard(TestBoard& t, const std::string& extra = "") {
   t.WriteFile("VEKO.INI", "COM_PORT=0\r\nNEW_USER_ACCESS=45\r\nNEW_USER_SECURITY=10\r\n" + extra);
@@ -58,8 +58,9 @@ void PressThroughAndLogOff(TestBoard& t) {
 
 // The next run of the board works on the files the last one left.
 void NextRun(const TestBoard& last, TestBoard& next) {
-  std::filesystem::copy(last.dir(), next.dir(), std::filesystem::copy_options::overwrite_existing |
-                                                    std::filesystem::copy_options::recursive);
+  std::filesystem::copy(
+      last.dir(), next.dir(),
+      std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
 }
 
 // One known caller in USER.LOG.
@@ -142,7 +143,11 @@ TEST(LogOn, NewCallerRegistersAtTheConsole) {
 TEST(LogOn, ReturningCallerFoundCaseBlindSkipsTheOnceADayFiles) {
   TestBoard t;
   WriteBoard(t);
-  LogIn(t, "Ada", "Lovelace", "Engine").Expect("NEW user (y/N)?  ").Type("y\r").Expect("Calling from").Type("London\r");
+  LogIn(t, "Ada", "Lovelace", "Engine")
+      .Expect("NEW user (y/N)?  ")
+      .Type("y\r")
+      .Expect("Calling from")
+      .Type("London\r");
   PressThroughAndLogOff(t);
   ASSERT_EQ(t.Run(), 0);
 
@@ -164,7 +169,11 @@ TEST(LogOn, ReturningCallerFoundCaseBlindSkipsTheOnceADayFiles) {
 TEST(LogOn, UserdefEveryTimeWithTheSwitch) {
   TestBoard t("/RU /US");
   WriteBoard(t);
-  LogIn(t, "Ada", "Lovelace", "x").Expect("NEW user").Type("y\r").Expect("Calling from").Type("L\r");
+  LogIn(t, "Ada", "Lovelace", "x")
+      .Expect("NEW user")
+      .Type("y\r")
+      .Expect("Calling from")
+      .Type("L\r");
   PressThroughAndLogOff(t);
   ASSERT_EQ(t.Run(), 0);
   TestBoard again("/RU /US");
@@ -225,12 +234,22 @@ TEST(LogOn, AWholeLogInIsBoundedHoweverTheCallerKeepsItAlive) {
 TEST(LogOn, WrongPasswordIsNotFound) {
   TestBoard t;
   WriteBoard(t);
-  LogIn(t, "Ada", "Lovelace", "Engine").Expect("NEW user").Type("y\r").Expect("Calling from").Type("L\r");
+  LogIn(t, "Ada", "Lovelace", "Engine")
+      .Expect("NEW user")
+      .Type("y\r")
+      .Expect("Calling from")
+      .Type("L\r");
   PressThroughAndLogOff(t);
   ASSERT_EQ(t.Run(), 0);
   TestBoard again;
   NextRun(t, again);
-  LogIn(again, "Ada", "Lovelace", "Wrong").Expect("Are you a NEW user (y/N)?  ").Type("n\r").Expect("First name:  ").Type("\x1b").Expect("Log off").Type("y\r");
+  LogIn(again, "Ada", "Lovelace", "Wrong")
+      .Expect("Are you a NEW user (y/N)?  ")
+      .Type("n\r")
+      .Expect("First name:  ")
+      .Type("\x1b")
+      .Expect("Log off")
+      .Type("y\r");
   EXPECT_EQ(again.Run(), 0);
 }
 
@@ -240,9 +259,9 @@ struct Refusal {
   int access;
   int security;
   int minutes_today;
-  const char* file;     // display file written, or null
-  const char* shown;    // what the caller sees
-  const char* logged;   // NODE.LOG line, or null
+  const char* file;    // display file written, or null
+  const char* shown;   // what the caller sees
+  const char* logged;  // NODE.LOG line, or null
   bool farewell;
 };
 
@@ -251,7 +270,8 @@ TEST(LogOn, AdmissionChecks) {
       {"/RU /DO", "", 60, 10, 0, nullptr,
        "The system is DOWN temporarily - Please try your call again later", nullptr, false},
       {"/RU /DO", "", 60, 10, 0, "down.blt", "Back on Monday", nullptr, false},
-      {"/RU", "NEW_USER_ACCESS=0\r\n", 0, 10, 0, nullptr, "This is a PRIVATE system", nullptr, false},
+      {"/RU", "NEW_USER_ACCESS=0\r\n", 0, 10, 0, nullptr, "This is a PRIVATE system", nullptr,
+       false},
       {"/RU", "NEW_USER_ACCESS=0\r\n", 0, 10, 0, "private.blt", "Members only", nullptr, false},
       {"/RU", "", 0, 10, 0, nullptr, nullptr, "DISCONNECTED LOCKED-OUT USER", false},
       {"/RU", "", 60, 10, 60, nullptr, "TIME LIMIT EXPIRED", "TIME LIMIT EXPIRED", true},
@@ -305,9 +325,12 @@ TEST(LogOn, AUserOnAnotherLineIsRefusedBeforeHisLogOnCounts) {
   t.board().line.several = true;
   ASSERT_EQ(store::OpenWhoIsOn(t.board()), 0);
   t.dialogue()
-      .ExpectCaller("First name:  ").Call("bob\r")
-      .ExpectCaller("Last name:  ").Call("byte\r")
-      .ExpectCaller("Password:  ").Call("pw\r");
+      .ExpectCaller("First name:  ")
+      .Call("bob\r")
+      .ExpectCaller("Last name:  ")
+      .Call("byte\r")
+      .ExpectCaller("Password:  ")
+      .Call("pw\r");
   EXPECT_EQ(t.RunStep([&] { LogInAndAdmit(t.board()); }), 0);
   EXPECT_THAT(t.port().sent(), HasSubstr("\r\nCan't LOG ON - You are already on line 1\r\n"));
   EXPECT_THAT(t.NodeLog(), Contains("Can't LOG ON - You are already on line 1"));
@@ -362,9 +385,14 @@ TEST(LogOn, DownModeLetsTheCoSysOpIn) {
 TEST(LogOn, SysopSwitchMakesTheFirstLocalCallerTheSysOp) {
   TestBoard t("/RU /SY");
   WriteBoard(t);
-  LogIn(t, "Sys", "Op", "secret").Expect("NEW user").Type("y\r").Expect("Calling from").Type("Home\r");
+  LogIn(t, "Sys", "Op", "secret")
+      .Expect("NEW user")
+      .Type("y\r")
+      .Expect("Calling from")
+      .Type("Home\r");
   EXPECT_EQ(t.Run(), 0);
-  EXPECT_THAT(t.console().transcript(), HasSubstr("*** /SYSOP switch ACTIVE - Registered user as SYSOP ***"));
+  EXPECT_THAT(t.console().transcript(),
+              HasSubstr("*** /SYSOP switch ACTIVE - Registered user as SYSOP ***"));
   EXPECT_THAT(t.console().transcript(), HasSubstr("Thanks for calling!"));
   const core::UserRecord user = StoredUser(t);
   EXPECT_EQ(user.access_level, 1440);
@@ -423,8 +451,13 @@ TEST(LogOn, AUserWithoutAPasswordTakesTheFirstOneTypedAtTheConsole) {
   // From now on that password and no other.
   TestBoard again;
   NextRun(t, again);
-  LogIn(again, "Demo", "SysOp", "another").Expect("Are you a NEW user").Type("n\r").Expect("First name:  ")
-      .Type("\x1b").Expect("Log off (y/N)?  ").Type("y\r");
+  LogIn(again, "Demo", "SysOp", "another")
+      .Expect("Are you a NEW user")
+      .Type("n\r")
+      .Expect("First name:  ")
+      .Type("\x1b")
+      .Expect("Log off (y/N)?  ")
+      .Type("y\r");
   EXPECT_EQ(again.Run(), 0);
   EXPECT_THAT(again.NodeLog(), Contains("NOT FOUND in USER.LOG"));
 }
@@ -515,9 +548,21 @@ TEST(LogOn, DailyAccountingAcrossMidnight) {
   user.times_on = 5;
   user.minutes_today = 30;  // of another day: reset at log-on
   PutUser(t, user);
-  LogIn(t, "nat", "owl", "pw").Expect("Granted 120 minute(s) access").Expect("Quit (ESC)\n: ")
-      .Wait(290).Type("x\r").Wait(290).Type("x\r").Wait(290).Type("x\r").Wait(290).Type("x\r")
-      .Wait(40).Type("q\r").Expect("Log off").Type("y\r");
+  LogIn(t, "nat", "owl", "pw")
+      .Expect("Granted 120 minute(s) access")
+      .Expect("Quit (ESC)\n: ")
+      .Wait(290)
+      .Type("x\r")
+      .Wait(290)
+      .Type("x\r")
+      .Wait(290)
+      .Type("x\r")
+      .Wait(290)
+      .Type("x\r")
+      .Wait(40)
+      .Type("q\r")
+      .Expect("Log off")
+      .Type("y\r");
   EXPECT_EQ(t.Run(), 0);
   EXPECT_THAT(t.NodeLog(), Contains("Time used:  20 minute(s)"));
   const core::UserRecord after = StoredUser(t);

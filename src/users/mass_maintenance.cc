@@ -72,8 +72,8 @@ LevelAnswer AskLevel(core::Board& board, LevelKind kind, std::string_view purpos
 
 void ShowSecurityProtection(core::Board& board, const ExpelProtection& protection) {
   io::Out(board, "");
-  io::Out(board, "Levels [" + BlankNum(protection.level) +
-                     " ] and higher are protected from expelling~n");
+  io::Out(board,
+          "Levels [" + BlankNum(protection.level) + " ] and higher are protected from expelling~n");
 }
 
 void SecurityQuestion(core::Board& board, ExpelProtection& protection) {
@@ -137,9 +137,9 @@ void ProtectMenu(core::Board& board, ExpelProtection& protection) {
 void ExpelUsers(core::Board& board, UserFile& file) {
   ExpelProtection protection;
   for (;;) {
-    const io::Reply reply = io::AskMenu(
-        board, "EXPEL",
-        "Enter last-on date to begin at (MM-DD-YY), Protect (CR), List, Quit (ESC)", 9);
+    const io::Reply reply =
+        io::AskMenu(board, "EXPEL",
+                    "Enter last-on date to begin at (MM-DD-YY), Protect (CR), List, Quit (ESC)", 9);
     if (reply.Is("q") || reply.abort) return;
     if (reply.Is("l")) {
       ListUsers(board, file.log());
@@ -158,8 +158,8 @@ void ExpelUsers(core::Board& board, UserFile& file) {
     if (protection.times_on == 0) {
       io::Out(board, "      Protect users by number of times on:  NO");
     } else {
-      io::Out(board, "   Protect users who have called at least: " +
-                         BlankNum(protection.times_on) + " times");
+      io::Out(board, "   Protect users who have called at least: " + BlankNum(protection.times_on) +
+                         " times");
     }
     io::Out(board, std::string("                 Protect locked-out users:  ") +
                        (protection.lockouts ? "YES" : "NO"));
@@ -232,8 +232,7 @@ void MassLevelChange(core::Board& board, UserFile& file) {
     int access_changes = 0, security_changes = 0, updated = 0;
     RecordPass(board, file, [&](core::UserRecord& user) {
       bool changed = false;
-      if (user.access_level == access_search.level &&
-          user.access_level != access_replace.level) {
+      if (user.access_level == access_search.level && user.access_level != access_replace.level) {
         user.access_level = static_cast<std::int16_t>(access_replace.level);
         ++access_changes;
         changed = true;

@@ -9,7 +9,9 @@
 
 #include "users/user_file.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace users {
 
@@ -19,9 +21,9 @@ void MassMenu(core::Board& board, UserFile& file);
 
 // The EXPEL protections, set to these defaults each time EXPEL is entered.
 struct ExpelProtection {
-  int level = 995;       // SecurityLevel at and above it is never expelled (1-999)
-  int times_on = 0;      // 0, or TimesOn at and above it is never expelled (2-99)
-  bool lockouts = false; // locked-out users (AccessLevel 0) are never expelled
+  int level = 995;        // SecurityLevel at and above it is never expelled (1-999)
+  int times_on = 0;       // 0, or TimesOn at and above it is never expelled (2-99)
+  bool lockouts = false;  // locked-out users (AccessLevel 0) are never expelled
 };
 
 // The record is to be expelled: active, last on before `expel_date`

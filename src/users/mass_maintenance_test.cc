@@ -32,9 +32,7 @@ Dialogue& IntoMass(TestBoard& t) {
   return t.dialogue().Expect(kUsersPrompt).Type("m\r").Expect(kMass);
 }
 
-void OutOfMass(Dialogue& d) {
-  d.Expect(kMass).Type("\x1b").Expect(kUsersPrompt).Type("\x1b");
-}
+void OutOfMass(Dialogue& d) { d.Expect(kMass).Type("\x1b").Expect(kUsersPrompt).Type("\x1b"); }
 
 std::string Summary(const std::string& date, int level, const std::string& times,
                     const std::string& lockouts) {
@@ -49,59 +47,82 @@ TEST(Expel, DefaultsDateCheckAndProtections) {
   TestBoard t;
   std::vector<core::UserRecord> users = {
       Leveled("Sam", "Sysop", 1440, 999, kToday),
-      Leveled("Old", "Caller", 30, 10, "01-04-1994"),        // the day before: expelled
-      Leveled("Day", "Caller", 30, 10, "01-05-1994"),        // on the date: stays
-      Leveled("Vis", "Sysop", 30, 995, "01-01-1990"),        // protected level
-      Leveled("Out", "Locked", 0, 10, "01-01-1990"),         // locked out: expelled by default
-      Leveled("Gone", "Before", 30, 10, "01-01-1990"),       // deleted already: not counted
+      Leveled("Old", "Caller", 30, 10, "01-04-1994"),   // the day before: expelled
+      Leveled("Day", "Caller", 30, 10, "01-05-1994"),   // on the date: stays
+      Leveled("Vis", "Sysop", 30, 995, "01-01-1990"),   // protected level
+      Leveled("Out", "Locked", 0, 10, "01-01-1990"),    // locked out: expelled by default
+      Leveled("Gone", "Before", 30, 10, "01-01-1990"),  // deleted already: not counted
       Leveled("Many", "Times", 30, 10, "01-01-1990"),
   };
   users[5].deleted = -1;
   users[6].times_on = 50;
   PutCallerIn(t, users, 1);
   Dialogue& d = IntoMass(t);
-  d.Type("\r").Expect(kExpel).Type("1-5-94\r")
+  d.Type("\r")
+      .Expect(kExpel)
+      .Type("1-5-94\r")
       .Expect("\nInvalid date format - Please use MM-DD-YY format\n")
-      .Expect(kExpel).Type("13-05-94\r")
+      .Expect(kExpel)
+      .Type("13-05-94\r")
       .Expect("\nInvalid date - Date must be between 01-01-00 and 12-31-99\n")
-      .Expect(kExpel).Type("1/05/94\r")
+      .Expect(kExpel)
+      .Type("1/05/94\r")
       .Expect(Summary("01-05-94", 995, kNoTimes, "NO"))
-      .Expect("Is this correct (y/N)?  ").Type("y\r")
+      .Expect("Is this correct (y/N)?  ")
+      .Type("y\r")
       .Expect("\nExpelling users..." + std::string(7, '.') + "\n\n3 user(s) expelled\n")
       // Protections for the next pass: times on, lock-outs, security.
-      .Expect(kExpel).Type("p\r")
-      .Expect(kProtect).Type("t\r")
+      .Expect(kExpel)
+      .Type("p\r")
+      .Expect(kProtect)
+      .Type("t\r")
       .Expect("Enter number of times on to protect (2 - 99), Unprotect, View (CR), Quit (ESC)\n: ")
       .Type("1\r")
       .Expect("\nNo users are protected by number of times on\n")
-      .Expect("Quit (ESC)\n: ").Type("20\r")
+      .Expect("Quit (ESC)\n: ")
+      .Type("20\r")
       .Expect("\nUsers who have called [ 20 ] or more times are protected from expelling\n")
-      .Expect("Quit (ESC)\n: ").Type("q\r")
-      .Expect(kProtect).Type("l\r")
-      .Expect("Protect locked-out users (y/N)?  ").Type("y\r")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect(kProtect)
+      .Type("l\r")
+      .Expect("Protect locked-out users (y/N)?  ")
+      .Type("y\r")
       .Expect("\nLocked-out users are protected from expelling\n")
-      .Expect(kProtect).Type("\r")
+      .Expect(kProtect)
+      .Type("\r")
       .Expect("Enter level to begin protection at (1 - 999), Unprotect, View (CR), Quit (ESC)\n: ")
       .Type("u\r")
       .Expect("\nLevels [ 999 ] and higher are protected from expelling\n")
-      .Expect("Quit (ESC)\n: ").Type("0\r")
+      .Expect("Quit (ESC)\n: ")
+      .Type("0\r")
       .Expect("\nLevels [ 995 ] and higher are protected from expelling\n")
-      .Expect("Quit (ESC)\n: ").Type("\r")
+      .Expect("Quit (ESC)\n: ")
+      .Type("\r")
       .Expect("SECURITY LEVELS")
       .Expect("\nLevels [ 995 ] and higher are protected from expelling\n")
-      .Expect("Quit (ESC)\n: ").Type("\x1b")
-      .Expect(kProtect).Type("q\r")
-      .Expect(kExpel).Type("01-01-27\r")
-      .Expect(Summary("01-01-27", 995,
-                      "   Protect users who have called at least:  20 times", "YES"))
-      .Expect("Is this correct (y/N)?  ").Type("\r")  // no: nothing expelled
-      .Expect(kExpel).Type("q\r")
+      .Expect("Quit (ESC)\n: ")
+      .Type("\x1b")
+      .Expect(kProtect)
+      .Type("q\r")
+      .Expect(kExpel)
+      .Type("01-01-27\r")
+      .Expect(
+          Summary("01-01-27", 995, "   Protect users who have called at least:  20 times", "YES"))
+      .Expect("Is this correct (y/N)?  ")
+      .Type("\r")  // no: nothing expelled
+      .Expect(kExpel)
+      .Type("q\r")
       // A new EXPEL starts from the defaults again.
-      .Expect(kMass).Type("e\r")
-      .Expect(kExpel).Type("01-01-27\r")
+      .Expect(kMass)
+      .Type("e\r")
+      .Expect(kExpel)
+      .Type("01-01-27\r")
       .Expect(Summary("01-01-27", 995, kNoTimes, "NO"))
-      .Expect("(y/N)?  ").Type("n\r")
-      .Expect(kExpel).Type("\x1b");
+      .Expect("(y/N)?  ")
+      .Type("n\r")
+      .Expect(kExpel)
+      .Type("\x1b");
   OutOfMass(d);
   EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
@@ -186,12 +207,23 @@ TEST(MassPasses, UnexpelAndRatiosCountWhatTheyChange) {
   users[3].deleted = -1;
   PutCallerIn(t, users, 1);
   Dialogue& d = IntoMass(t);
-  d.Type("u\r").Expect("Unexpel users (y/N)?  ").Type("n\r")
-      .Expect(kMass).Type("u\r").Expect("Unexpel users (y/N)?  ").Type("y\r")
+  d.Type("u\r")
+      .Expect("Unexpel users (y/N)?  ")
+      .Type("n\r")
+      .Expect(kMass)
+      .Type("u\r")
+      .Expect("Unexpel users (y/N)?  ")
+      .Type("y\r")
       .Expect("\nUnexpelling users..." + std::string(4, '.') + "\n\n2 user(s) unexpelled\n")
-      .Expect(kMass).Type("r\r").Expect("Reset all DL/UL ratios to 1:1 (y/N)?  ").Type("y\r")
+      .Expect(kMass)
+      .Type("r\r")
+      .Expect("Reset all DL/UL ratios to 1:1 (y/N)?  ")
+      .Type("y\r")
       .Expect("\nResetting ratios..." + std::string(4, '.') + "\n\n2 DL/UL ratio(s) reset\n")
-      .Expect(kMass).Type("r\r").Expect("(y/N)?  ").Type("y\r")
+      .Expect(kMass)
+      .Type("r\r")
+      .Expect("(y/N)?  ")
+      .Type("y\r")
       .Expect("\nResetting ratios..." + std::string(4, '.') + "\n\n0 DL/UL ratio(s) reset\n");
   OutOfMass(d);
   EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
@@ -214,7 +246,9 @@ TEST(MassPasses, EscapeStopsAPassAndKeepsWhatItWrote) {
   PutCallerIn(t, users, 1);
   Dialogue& d = IntoMass(t);
   // The escape typed with the answer waits in the keyboard: the pass stops at its first poll.
-  d.Type("u\r").Expect("Unexpel users (y/N)?  ").Type("y\r\x1b")
+  d.Type("u\r")
+      .Expect("Unexpel users (y/N)?  ")
+      .Type("y\r\x1b")
       .Expect("\nUnexpelling users...\n\n0 user(s) unexpelled\n");
   OutOfMass(d);
   EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
@@ -245,41 +279,66 @@ TEST(MassPasses, LevelsChangeReplacesBothPairs) {
   PutCallerIn(t, users, 1);
   Dialogue& d = IntoMass(t);
   d.Type("l\r")
-      .Expect("\nLEVELS\n" + std::string(kAccessSearch)).Type("\r")
+      .Expect("\nLEVELS\n" + std::string(kAccessSearch))
+      .Type("\r")
       .Expect("ACCESS LEVELS")
-      .Expect(kAccessSearch).Type("2000\r")  // out of range: 0
-      .Expect(kAccessReplace).Type("0\r")
-      .Expect(kSecuritySearch).Type("0\r")
-      .Expect(kSecurityReplace).Type("0\r")
+      .Expect(kAccessSearch)
+      .Type("2000\r")  // out of range: 0
+      .Expect(kAccessReplace)
+      .Type("0\r")
+      .Expect(kSecuritySearch)
+      .Type("0\r")
+      .Expect(kSecurityReplace)
+      .Type("0\r")
       .Expect("\n    Search for ACCESS level:  0\n")
-      .Expect("Is this correct (y/N)?  ").Type("n\r")
-      .Expect("\nLEVELS\n" + std::string(kAccessSearch)).Type("1\r")
-      .Expect(kAccessReplace).Type("\x1b")  // a new cycle
-      .Expect("\nLEVELS\n" + std::string(kAccessSearch)).Type("30\r")
-      .Expect(kAccessReplace).Type("60\r")
-      .Expect(kSecuritySearch).Type("q\r")
-      .Expect("\nLEVELS\n" + std::string(kAccessSearch)).Type("30\r")
-      .Expect(kAccessReplace).Type("60\r")
-      .Expect(kSecuritySearch).Type("10\r")
-      .Expect(kSecurityReplace).Type("10\r")
-      .Expect("\n    Search for ACCESS level:  30\n"
-              "  Replace with ACCESS level:  60\n\n"
-              "  Search for SECURITY level:  10\n"
-              "Replace with SECURITY level:  10\n")
-      .Expect("Is this correct (y/N)?  ").Type("y\r")
-      .Expect("\nReplacing levels..." + std::string(5, '.') + "\n\n"
+      .Expect("Is this correct (y/N)?  ")
+      .Type("n\r")
+      .Expect("\nLEVELS\n" + std::string(kAccessSearch))
+      .Type("1\r")
+      .Expect(kAccessReplace)
+      .Type("\x1b")  // a new cycle
+      .Expect("\nLEVELS\n" + std::string(kAccessSearch))
+      .Type("30\r")
+      .Expect(kAccessReplace)
+      .Type("60\r")
+      .Expect(kSecuritySearch)
+      .Type("q\r")
+      .Expect("\nLEVELS\n" + std::string(kAccessSearch))
+      .Type("30\r")
+      .Expect(kAccessReplace)
+      .Type("60\r")
+      .Expect(kSecuritySearch)
+      .Type("10\r")
+      .Expect(kSecurityReplace)
+      .Type("10\r")
+      .Expect(
+          "\n    Search for ACCESS level:  30\n"
+          "  Replace with ACCESS level:  60\n\n"
+          "  Search for SECURITY level:  10\n"
+          "Replace with SECURITY level:  10\n")
+      .Expect("Is this correct (y/N)?  ")
+      .Type("y\r")
+      .Expect("\nReplacing levels..." + std::string(5, '.') +
+              "\n\n"
               "3 access level(s) replaced\n"
               "0 security level(s) replaced\n"
               "3 user record(s) updated\n")
-      .Expect("\nLEVELS\n" + std::string(kAccessSearch)).Type("0\r")
-      .Expect(kAccessReplace).Type("0\r")
-      .Expect(kSecuritySearch).Type("10\r")
-      .Expect(kSecurityReplace).Type("15\r")
-      .Expect("Is this correct (y/N)?  ").Type("y\r")
-      .Expect("0 access level(s) replaced\n"
-              "3 security level(s) replaced\n"
-              "3 user record(s) updated\n")
-      .Expect("\nLEVELS\n" + std::string(kAccessSearch)).Type("\x1b");
+      .Expect("\nLEVELS\n" + std::string(kAccessSearch))
+      .Type("0\r")
+      .Expect(kAccessReplace)
+      .Type("0\r")
+      .Expect(kSecuritySearch)
+      .Type("10\r")
+      .Expect(kSecurityReplace)
+      .Type("15\r")
+      .Expect("Is this correct (y/N)?  ")
+      .Type("y\r")
+      .Expect(
+          "0 access level(s) replaced\n"
+          "3 security level(s) replaced\n"
+          "3 user record(s) updated\n")
+      .Expect("\nLEVELS\n" + std::string(kAccessSearch))
+      .Type("\x1b");
   OutOfMass(d);
   EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
@@ -295,13 +354,19 @@ TEST(MassPasses, APassChangesTheSysOpsOwnRecordToo) {
   PutCallerIn(t, {Leveled("Sam", "Sysop", 1440, 999, kToday), Leveled("Ann", "Able", 30, 10)}, 1);
   Dialogue& d = IntoMass(t);
   d.Type("l\r")
-      .Expect(kAccessSearch).Type("1440\r")
-      .Expect(kAccessReplace).Type("1000\r")
-      .Expect(kSecuritySearch).Type("0\r")
-      .Expect(kSecurityReplace).Type("0\r")
-      .Expect("(y/N)?  ").Type("y\r")
+      .Expect(kAccessSearch)
+      .Type("1440\r")
+      .Expect(kAccessReplace)
+      .Type("1000\r")
+      .Expect(kSecuritySearch)
+      .Type("0\r")
+      .Expect(kSecurityReplace)
+      .Type("0\r")
+      .Expect("(y/N)?  ")
+      .Type("y\r")
       .Expect("1 user record(s) updated\n")
-      .Expect(kAccessSearch).Type("q\r");
+      .Expect(kAccessSearch)
+      .Type("q\r");
   OutOfMass(d);
   EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());

@@ -52,8 +52,7 @@ std::array<unsigned char, kDigestBytes> ComputeDigest(std::string_view typed,
   const std::string upper = text::Upper(typed);
   std::array<unsigned char, kDigestBytes> digest{};
   if (PKCS5_PBKDF2_HMAC(upper.data(), static_cast<int>(upper.size()), salt, kSaltBytes,
-                        kPasswordHashIterations, EVP_sha256(), kDigestBytes,
-                        digest.data()) != 1) {
+                        kPasswordHashIterations, EVP_sha256(), kDigestBytes, digest.data()) != 1) {
     throw std::runtime_error("PBKDF2 failed");
   }
   return digest;

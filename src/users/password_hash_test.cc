@@ -57,14 +57,19 @@ TEST(PasswordHashTest, ACheckComputesEachSaltsDigestOnce) {
 }
 
 TEST(PasswordHashTest, PlainPasswordsOfAnOlderFileStillVerify) {
-  struct Case { const char* stored; const char* typed; bool match; bool hashed; };
+  struct Case {
+    const char* stored;
+    const char* typed;
+    bool match;
+    bool hashed;
+  };
   const Case cases[] = {
       {"secret", "SECRET", true, false},
       {"Secret", "secreT", true, false},
       {"secret", "secret2", false, false},
-      {"00000000", "00000000", true, false},                      // the unknown caller's value
-      {"~short", "~short", true, false},                           // not of the hash's form
-      {"~AAAAbbbbccccddddeeee!fff", "x", false, false},            // a character outside base64
+      {"00000000", "00000000", true, false},             // the unknown caller's value
+      {"~short", "~short", true, false},                 // not of the hash's form
+      {"~AAAAbbbbccccddddeeee!fff", "x", false, false},  // a character outside base64
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsHashed(c.stored), c.hashed) << c.stored;

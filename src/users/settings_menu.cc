@@ -9,9 +9,9 @@
 #include "logs/node_log.h"
 #include "rights/access.h"
 #include "text/text.h"
+#include "users/current_user.h"
 #include "users/logon_record.h"
 #include "users/password_hash.h"
-#include "users/current_user.h"
 #include "users/user_info.h"
 
 namespace users {

@@ -5,7 +5,9 @@
 
 #include <string_view>
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace users {
 

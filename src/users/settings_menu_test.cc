@@ -34,33 +34,50 @@ TEST(SettingsMenu, EveryChangeIsStoredAndSavedOnLeaving) {
   const core::UserRecord ada = User("Ada", "Lovelace");
   PutCallerIn(t, {other, ada}, 2, "engine");
   t.dialogue()
-      .Expect(kSettings).Type("t\r")
-      .Expect("Current TABS setting:  8\n\n" + EnterPrompt("new tab setting (0 - 9)")).Type("x\r")
+      .Expect(kSettings)
+      .Type("t\r")
+      .Expect("Current TABS setting:  8\n\n" + EnterPrompt("new tab setting (0 - 9)"))
+      .Type("x\r")
       .Expect("\nSetting must be a NUMBER\n")
-      .Expect(EnterPrompt("new tab setting (0 - 9)")).Type("0\r")
-      .Expect("Change setting to [ 0 ] (y/N)?  ").Type("y\r")
+      .Expect(EnterPrompt("new tab setting (0 - 9)"))
+      .Type("0\r")
+      .Expect("Change setting to [ 0 ] (y/N)?  ")
+      .Type("y\r")
       .Expect("\nSetting CHANGED\n")
-      .Expect(kSettings).Type("s\r")
-      .Expect("Current SCREEN setting:  23").Type("120\r")
-      .Expect("(y/N)?  ").Type("y\r")
-      .Expect(kSettings).Type("b\r")
-      .Expect("Current BACKSPACING setting:  ON\n\n" + EnterPrompt("ON or OFF")).Type("Off\r")
-      .Expect("(y/N)?  ").Type("y\r")
-      .Expect(kSettings).Type("f\r")
+      .Expect(kSettings)
+      .Type("s\r")
+      .Expect("Current SCREEN setting:  23")
+      .Type("120\r")
+      .Expect("(y/N)?  ")
+      .Type("y\r")
+      .Expect(kSettings)
+      .Type("b\r")
+      .Expect("Current BACKSPACING setting:  ON\n\n" + EnterPrompt("ON or OFF"))
+      .Type("Off\r")
+      .Expect("(y/N)?  ")
+      .Type("y\r")
+      .Expect(kSettings)
+      .Type("f\r")
       .Expect("Current FROM setting:  Testville\n\n" + EnterPrompt("your City & State"))
       .Type("Paris, FR\r")
-      .Expect("(y/N)?  ").Type("y\r")
-      .Expect(kSettings).Type("p\r")
+      .Expect("(y/N)?  ")
+      .Type("y\r")
+      .Expect(kSettings)
+      .Type("p\r")
       .Expect("Current PASSWORD setting:  ********\n\n" + EnterPrompt("new password"))
       .Type("babbage\r")
-      .Expect("Change setting to [ ******** ] (y/N)?  ").Type("y\r")
-      .Expect(kSettings).Type("n\r")
+      .Expect("Change setting to [ ******** ] (y/N)?  ")
+      .Type("y\r")
+      .Expect(kSettings)
+      .Type("n\r")
       .Expect("Current FIRST NAME setting:  Ada\n\n" + EnterPrompt("your FIRST name"))
       .Type("Byron\r")
-      .Expect("(y/N)?  ").Type("y\r")
+      .Expect("(y/N)?  ")
+      .Type("y\r")
       .Expect("Current LAST NAME setting:  Lovelace\n\n" + EnterPrompt("your LAST name"))
       .Type("Lovelace\r")  // the same value: unchanged, no question
-      .Expect(kSettings).Type("q\r");
+      .Expect(kSettings)
+      .Type("q\r");
   EXPECT_EQ(t.RunStep([&] { SettingsMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_THAT(t.console().transcript(), HasSubstr("\nSaving changes...\n"));
@@ -103,14 +120,22 @@ TEST(SettingsMenu, SameInitialSavesInPlaceAndEscapeStillSaves) {
   const core::UserRecord ada = User("Ada", "Lovelace");
   PutCallerIn(t, {ada, User("Zed", "Other")}, 1);
   t.dialogue()
-      .Expect(kSettings).Type("n\r")
-      .Expect(EnterPrompt("your FIRST name")).Type("augusta\r")
-      .Expect("(y/N)?  ").Type("y\r")
-      .Expect(EnterPrompt("your LAST name")).Type("\x1b")
-      .Expect(kSettings).Type("s\r")
-      .Expect(EnterPrompt("new screen length (0 - 99)")).Type("0\r")
-      .Expect("(y/N)?  ").Type("y\r")
-      .Expect(kSettings).Type("\x1b");
+      .Expect(kSettings)
+      .Type("n\r")
+      .Expect(EnterPrompt("your FIRST name"))
+      .Type("augusta\r")
+      .Expect("(y/N)?  ")
+      .Type("y\r")
+      .Expect(EnterPrompt("your LAST name"))
+      .Type("\x1b")
+      .Expect(kSettings)
+      .Type("s\r")
+      .Expect(EnterPrompt("new screen length (0 - 99)"))
+      .Type("0\r")
+      .Expect("(y/N)?  ")
+      .Type("y\r")
+      .Expect(kSettings)
+      .Type("\x1b");
   EXPECT_EQ(t.RunStep([&] { SettingsMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_THAT(t.console().transcript(), HasSubstr("Saving changes..."));
@@ -127,14 +152,21 @@ TEST(SettingsMenu, DeclinedOrQuitChangesNothingAndNothingIsWritten) {
   PutCallerIn(t, {User("Ada", "Lovelace")}, 1);
   const std::string before = t.ReadFile("USER.LOG");
   t.dialogue()
-      .Expect(kSettings).Type("t\r")
-      .Expect(EnterPrompt("new tab setting (0 - 9)")).Type("4\r")
-      .Expect("Change setting to [ 4 ] (y/N)?  ").Type("n\r")
-      .Expect(kSettings).Type("f\r")
-      .Expect(EnterPrompt("your City & State")).Type("q\r")
-      .Expect(kSettings).Type("\r")  // the information display
+      .Expect(kSettings)
+      .Type("t\r")
+      .Expect(EnterPrompt("new tab setting (0 - 9)"))
+      .Type("4\r")
+      .Expect("Change setting to [ 4 ] (y/N)?  ")
+      .Type("n\r")
+      .Expect(kSettings)
+      .Type("f\r")
+      .Expect(EnterPrompt("your City & State"))
+      .Type("q\r")
+      .Expect(kSettings)
+      .Type("\r")  // the information display
       .Expect("       Tab setting:  8 character(s)")
-      .Expect(kSettings).Type("q\r");
+      .Expect(kSettings)
+      .Type("q\r");
   EXPECT_EQ(t.RunStep([&] { SettingsMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_EQ(t.ReadFile("USER.LOG"), before);
@@ -146,11 +178,15 @@ TEST(SettingsMenu, ACallersNewPasswordIsEchoedAsStarsOnBothSides) {
   TestBoard t;
   PutCallerIn(t, {User("Ada", "Lovelace")}, 1, "engine", false);
   t.dialogue()
-      .ExpectCaller("Tabs, Quit (ESC)\r\n: ").Call("p\r")
-      .ExpectCaller("Current PASSWORD setting:  ********").Call("babbage\r")
+      .ExpectCaller("Tabs, Quit (ESC)\r\n: ")
+      .Call("p\r")
+      .ExpectCaller("Current PASSWORD setting:  ********")
+      .Call("babbage\r")
       .ExpectCaller("*******")
-      .ExpectCaller("Change setting to [ ******** ] (y/N)?  ").Call("y\r")
-      .ExpectCaller("Tabs, Quit (ESC)\r\n: ").Call("q\r");
+      .ExpectCaller("Change setting to [ ******** ] (y/N)?  ")
+      .Call("y\r")
+      .ExpectCaller("Tabs, Quit (ESC)\r\n: ")
+      .Call("q\r");
   EXPECT_EQ(t.RunStep([&] { SettingsMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_TRUE(VerifyPassword(StoredUsers(t)[0].password, "babbage"));
@@ -163,9 +199,12 @@ TEST(SettingsMenu, CanadianBoardsAskForTheProvince) {
   TestBoard t("/RU /CA");
   PutCallerIn(t, {User("Ada", "Lovelace")}, 1);
   t.dialogue()
-      .Expect(kSettings).Type("f\r")
-      .Expect(EnterPrompt("your City & Province")).Type("\x1b")
-      .Expect(kSettings).Type("\x1b");
+      .Expect(kSettings)
+      .Type("f\r")
+      .Expect(EnterPrompt("your City & Province"))
+      .Type("\x1b")
+      .Expect(kSettings)
+      .Type("\x1b");
   EXPECT_EQ(t.RunStep([&] { SettingsMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
 }
@@ -191,7 +230,9 @@ TEST(UserInfo, ShowsTheRecordWithThePasswordMaskedOrLeftOut) {
         std::string(c.password_line ? "          Password:  ********\n" : "") +
         "      Calling from:  Testville                \n"
         "      Access level:  45 minute(s)\n"
-        "    Security level: " + text::BlankNum(c.security) + "\n"
+        "    Security level: " +
+        text::BlankNum(c.security) +
+        "\n"
         "   Total downloads:  9\n"
         "     Total uploads:  2\n"
         "System DL/UL ratio:  3:1\n"
@@ -220,8 +261,8 @@ TEST(SettingNumber, ReadsWithinTheRangeElseTheDefault) {
   struct Case {
     const char* text;
     int expected;
-  } cases[] = {{"5", 5}, {"0", 0}, {"9", 9}, {"10", 8}, {"-1", 8}, {"4.6", 5}, {"x", 0},
-               {"70000", 8}};
+  } cases[] = {{"5", 5},  {"0", 0},   {"9", 9}, {"10", 8},
+               {"-1", 8}, {"4.6", 5}, {"x", 0}, {"70000", 8}};
   for (const Case& c : cases) EXPECT_EQ(SettingNumber(c.text, 0, 9, 8), c.expected) << c.text;
 }
 

@@ -6,8 +6,8 @@
 
 #include "testing/kill_points.h"
 #include "testing/test_board.h"
-#include "users/user_db_recovery.h"
 #include "users/current_user.h"
+#include "users/user_db_recovery.h"
 #include "users/user_log_fixture.h"
 #include "users/user_maintenance.h"
 
@@ -16,7 +16,6 @@ namespace {
 
 using fixture::User;
 
-
 struct Database {
   std::string user_log, index_log, user_bak, index_bak;
 };
@@ -24,10 +23,12 @@ struct Database {
 Database Fixture() {
   Database d;
   std::vector<core::UserRecord> records;
-  const char* names[] = {"zed", "Mary", "al", "~x", "Bob", "mary", "1st", "Carl", "Yves", "bea", "Al"};
+  const char* names[] = {"zed", "Mary", "al",   "~x",  "Bob", "mary",
+                         "1st", "Carl", "Yves", "bea", "Al"};
   int i = 0;
   for (const char* name : names) {
-    records.push_back(User(name, "Last" + std::to_string(i % 3), "pw", i == 4 ? -1 : 0, "ID" + std::to_string(i)));
+    records.push_back(User(name, "Last" + std::to_string(i % 3), "pw", i == 4 ? -1 : 0,
+                           "ID" + std::to_string(i)));
     ++i;
   }
   d.user_log = fixture::Bytes(records);
@@ -45,7 +46,8 @@ void Install(testing_support::TestBoard& t, const Database& d) {
 }
 
 Database Read(const testing_support::TestBoard& t) {
-  return {t.ReadFile("USER.LOG"), t.ReadFile("INDEX.LOG"), t.ReadFile("USER.BAK"), t.ReadFile("INDEX.BAK")};
+  return {t.ReadFile("USER.LOG"), t.ReadFile("INDEX.LOG"), t.ReadFile("USER.BAK"),
+          t.ReadFile("INDEX.BAK")};
 }
 
 void RunMaintenance(core::Board& board) {
@@ -85,7 +87,8 @@ TEST(UserDbCrashTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewDatabase) {
     OpenUserLog(t.board()).Close();
     const Database now = Read(t);
     SCOPED_TRACE("killed at step " + std::to_string(kill_at));
-    for (const char* leftover : {"user.new", "index.new", "user.tmp"}) EXPECT_FALSE(t.Exists(leftover));
+    for (const char* leftover : {"user.new", "index.new", "user.tmp"})
+      EXPECT_FALSE(t.Exists(leftover));
     if (now.user_log == old_db.user_log) {
       ++saw_old;
       EXPECT_EQ(now.index_log, old_db.index_log);
@@ -110,8 +113,8 @@ TEST(UserDbCrashTest, KilledAtAnyStepTheNextOpenFindsTheOldOrTheNewDatabase) {
   EXPECT_GT(saw_old, 3);
   EXPECT_GT(saw_rebuilt, 3);
   EXPECT_GT(saw_sorted, 0);
-  std::printf("maintenance killed at %d steps: %d old, %d rebuilt, %d sorted\n", kill_at - 1, saw_old,
-              saw_rebuilt, saw_sorted);
+  std::printf("maintenance killed at %d steps: %d old, %d rebuilt, %d sorted\n", kill_at - 1,
+              saw_old, saw_rebuilt, saw_sorted);
 }
 
 // With other lines on the board, a USER.TMP or USER.NEW may be a pass

@@ -34,7 +34,8 @@ void BackUp(const std::filesystem::path& live, const std::filesystem::path& back
   std::filesystem::create_hard_link(live, backup, error);
   if (error) {
     error.clear();
-    std::filesystem::copy_file(live, backup, std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(live, backup, std::filesystem::copy_options::overwrite_existing,
+                               error);
     if (error) throw core::BoardError(ErrorNumber(error));
   }
   UserDbStep();

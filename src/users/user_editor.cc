@@ -10,10 +10,10 @@
 #include "logs/node_log.h"
 #include "rights/access.h"
 #include "text/text.h"
+#include "users/current_user.h"
 #include "users/levels_help.h"
 #include "users/mass_maintenance.h"
 #include "users/settings_menu.h"
-#include "users/current_user.h"
 #include "users/user_info.h"
 
 namespace users {
@@ -107,11 +107,10 @@ class Editor {
     const bool access = kind == LevelKind::kAccess;
     ShowLevelsHelp(board_, access ? "a" : "s");
     std::string value = text::NumStr(access ? shown_.access_level : shown_.security_level);
-    const SettingChange change{access ? "access level" : "security level",
-                               access ? "new access level (0 - 1440)"
-                                      : "new security level (0 - 999)",
-                               true, false,
-                               [&] { ShowUserInfo(board_, shown_, MinutesLeftAtLogon(shown_)); }};
+    const SettingChange change{
+        access ? "access level" : "security level",
+        access ? "new access level (0 - 1440)" : "new security level (0 - 999)", true, false,
+        [&] { ShowUserInfo(board_, shown_, MinutesLeftAtLogon(shown_)); }};
     if (!ChangeSetting(board_, change, value)) return;
     const core::Settings& settings = board_.settings;
     if (access) {
@@ -129,8 +128,8 @@ class Editor {
     shown_.deleted = undelete ? 0 : -1;
     Store();
     io::Out(board_, "");
-    io::Out(board_, std::string(undelete ? "UN" : "") + "DELETED user #" + text::BlankNum(number_) +
-                        "~n");
+    io::Out(board_,
+            std::string(undelete ? "UN" : "") + "DELETED user #" + text::BlankNum(number_) + "~n");
   }
 
   void GoToUser() {

@@ -7,7 +7,9 @@
 #include "io/reply.h"
 #include "users/user_file.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace users {
 

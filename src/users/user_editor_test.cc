@@ -41,9 +41,11 @@ TEST(UsersEditor, OnlyTheSysOpGetsInFromTheSystemMenu) {
   TestBoard t;
   PutCallerIn(t, Board4(), 4);  // a CoSysOp
   t.dialogue()
-      .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ").Type("u\r")
+      .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ")
+      .Type("u\r")
       .Expect("\nOnly the SysOp has access to the USERS editor\n")
-      .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ").Type("\r");
+      .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ")
+      .Type("\r");
   EXPECT_EQ(t.RunStep([&] { session::SystemMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
   EXPECT_THAT(t.NodeLog(), Contains("Only the SysOp has access to the USERS editor"));
@@ -65,8 +67,11 @@ TEST(UsersEditor, WalksThroughTheRecordsAndWrapsAround) {
   Shows(d, 3, 4, " (Locked out)").Expect(kUsersPrompt).Type("-\r");
   Shows(d, 2, 4).Expect(kUsersPrompt).Type("9999\r");
   Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("-2\r");
-  Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("\x1b")
-      .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ").Type("m\r");
+  Shows(d, 1, 4, " (SysOp)")
+      .Expect(kUsersPrompt)
+      .Type("\x1b")
+      .Expect("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\n: ")
+      .Type("m\r");
   const std::string before = t.ReadFile("USER.LOG");
   EXPECT_EQ(t.RunStep([&] { session::SystemMenu(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
@@ -87,27 +92,36 @@ TEST(UsersEditor, ChangesLevelsDeletesAndUndeletesByteExact) {
   users[0].last_on_date = kToday;
   Dialogue& d = t.dialogue();
   Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("2\r");
-  Shows(d, 2, 4).Expect(kUsersPrompt).Type("s\r")
+  Shows(d, 2, 4)
+      .Expect(kUsersPrompt)
+      .Type("s\r")
       .Expect("SECURITY LEVELS")
-      .Expect("Current SECURITY LEVEL setting:  10\n\n"
-              "Enter new security level (0 - 999), List (CR), Quit (ESC)\n: ")
+      .Expect(
+          "Current SECURITY LEVEL setting:  10\n\n"
+          "Enter new security level (0 - 999), List (CR), Quit (ESC)\n: ")
       .Type("1500\r")
-      .Expect("Change setting to [ 1500 ] (y/N)?  ").Type("y\r");
-  Shows(d, 2, 4).Expect(kUsersPrompt).Type("a\r")
+      .Expect("Change setting to [ 1500 ] (y/N)?  ")
+      .Type("y\r");
+  Shows(d, 2, 4)
+      .Expect(kUsersPrompt)
+      .Type("a\r")
       .Expect("ACCESS LEVELS")
-      .Expect("Current ACCESS LEVEL setting:  30\n\n"
-              "Enter new access level (0 - 1440), List (CR), Quit (ESC)\n: ")
+      .Expect(
+          "Current ACCESS LEVEL setting:  30\n\n"
+          "Enter new access level (0 - 1440), List (CR), Quit (ESC)\n: ")
       .Type("x\r")
       .Expect("\nSetting must be a NUMBER\n")
-      .Expect("(0 - 1440), List (CR), Quit (ESC)\n: ").Type("90\r")
-      .Expect("(y/N)?  ").Type("y\r");
+      .Expect("(0 - 1440), List (CR), Quit (ESC)\n: ")
+      .Type("90\r")
+      .Expect("(y/N)?  ")
+      .Type("y\r");
   Shows(d, 2, 4).Expect(kUsersPrompt).Type("n\r");
-  Shows(d, 3, 4, " (Locked out)").Expect(kUsersPrompt).Type("d\r")
-      .Expect("\nDELETED user # 3\n");
+  Shows(d, 3, 4, " (Locked out)").Expect(kUsersPrompt).Type("d\r").Expect("\nDELETED user # 3\n");
   Shows(d, 3, 4, " (Deleted) (Locked out)").Expect(kUndeletePrompt).Type("n\r");
-  Shows(d, 4, 4, " (CoSysOp)").Expect(kUsersPrompt).Type("d\r")
-      .Expect("\nDELETED user # 4\n");
-  Shows(d, 4, 4, " (Deleted) (CoSysOp)").Expect(kUndeletePrompt).Type("u\r")
+  Shows(d, 4, 4, " (CoSysOp)").Expect(kUsersPrompt).Type("d\r").Expect("\nDELETED user # 4\n");
+  Shows(d, 4, 4, " (Deleted) (CoSysOp)")
+      .Expect(kUndeletePrompt)
+      .Type("u\r")
       .Expect("\nUNDELETED user # 4\n");
   Shows(d, 4, 4, " (CoSysOp)").Expect(kUsersPrompt).Type("q\r");
   EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
@@ -140,11 +154,16 @@ TEST(UsersEditor, GoFindsTheBlockOfALetterInTheIndex) {
       t.WriteFile("INDEX.LOG", IndexText(entries));
     }
     Dialogue& d = t.dialogue();
-    Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("g\r")
+    Shows(d, 1, 4, " (SysOp)")
+        .Expect(kUsersPrompt)
+        .Type("g\r")
         .Expect("\nGO\n\nEnter user number or letter to go to, List (CR), Quit (ESC)\n: ")
         .Type("m\r");
-    Shows(d, c.expected, 4, c.tags).Expect(kUsersPrompt).Type("g\r")
-        .Expect("List (CR), Quit (ESC)\n: ").Type("\x1b");
+    Shows(d, c.expected, 4, c.tags)
+        .Expect(kUsersPrompt)
+        .Type("g\r")
+        .Expect("List (CR), Quit (ESC)\n: ")
+        .Type("\x1b");
     Shows(d, c.expected, 4, c.tags).Expect(kUsersPrompt).Type("\x1b");
     EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
     EXPECT_TRUE(t.dialogue().done()) << c.index;
@@ -160,28 +179,48 @@ TEST(UsersEditor, ListsFromANumberOrOneLevel) {
   users.push_back(Leveled("Bea", "Boss", 1440, 999));
   PutCallerIn(t, users, 1);
   Dialogue& d = t.dialogue();
-  Shows(d, 1, 5, " (SysOp)").Expect(kUsersPrompt).Type("l\r").Expect(kListPrompt).Type("3\r")
-      .Expect("\nUser # 3:  Mia Moss (Locked out)\n"
-              "User # 4:  Zoe Zed (CoSysOp)\n"
-              "User # 5:  Bea Boss (SysOp)\n")
-      .Expect("Press any key to continue ").Type("x");
-  Shows(d, 1, 5, " (SysOp)").Expect(kUsersPrompt).Type("l\r").Expect(kListPrompt).Type("\r")
-      .Expect("\nLEVELS\n\nSecurity (CR), Access, Quit (ESC)\n: ").Type("\r")
+  Shows(d, 1, 5, " (SysOp)")
+      .Expect(kUsersPrompt)
+      .Type("l\r")
+      .Expect(kListPrompt)
+      .Type("3\r")
+      .Expect(
+          "\nUser # 3:  Mia Moss (Locked out)\n"
+          "User # 4:  Zoe Zed (CoSysOp)\n"
+          "User # 5:  Bea Boss (SysOp)\n")
+      .Expect("Press any key to continue ")
+      .Type("x");
+  Shows(d, 1, 5, " (SysOp)")
+      .Expect(kUsersPrompt)
+      .Type("l\r")
+      .Expect(kListPrompt)
+      .Type("\r")
+      .Expect("\nLEVELS\n\nSecurity (CR), Access, Quit (ESC)\n: ")
+      .Type("\r")
       .Expect("\nEnter SECURITY level to list (0 - 999), View (CR), Quit (ESC)\n: ")
       .Type("999\r")
-      .Expect("\nListing SECURITY level 999 users\n"
-              "\nUser # 1:  Sam Sysop (SysOp)\n"
-              "User # 5:  Bea Boss (SysOp)\n"
-              "\n2 user(s) listed\n")
-      .Expect("Press any key to continue ").Type("x")
-      .Expect("Security (CR), Access, Quit (ESC)\n: ").Type("a\r")
-      .Expect("Enter ACCESS level to list (0 - 1440), View (CR), Quit (ESC)\n: ").Type("\x1b")
-      .Expect("Security (CR), Access, Quit (ESC)\n: ").Type("a\r")
-      .Expect("Enter ACCESS level to list (0 - 1440), View (CR), Quit (ESC)\n: ").Type("7\r")
+      .Expect(
+          "\nListing SECURITY level 999 users\n"
+          "\nUser # 1:  Sam Sysop (SysOp)\n"
+          "User # 5:  Bea Boss (SysOp)\n"
+          "\n2 user(s) listed\n")
+      .Expect("Press any key to continue ")
+      .Type("x")
+      .Expect("Security (CR), Access, Quit (ESC)\n: ")
+      .Type("a\r")
+      .Expect("Enter ACCESS level to list (0 - 1440), View (CR), Quit (ESC)\n: ")
+      .Type("\x1b")
+      .Expect("Security (CR), Access, Quit (ESC)\n: ")
+      .Type("a\r")
+      .Expect("Enter ACCESS level to list (0 - 1440), View (CR), Quit (ESC)\n: ")
+      .Type("7\r")
       .Expect("\nListing ACCESS level 7 users\n\n0 user(s) listed\n")
-      .Expect("Security (CR), Access, Quit (ESC)\n: ").Type("x\r")  // the kind chosen last
-      .Expect("Enter ACCESS level to list").Type("q\r")
-      .Expect(kListPrompt).Type("\x1b");
+      .Expect("Security (CR), Access, Quit (ESC)\n: ")
+      .Type("x\r")  // the kind chosen last
+      .Expect("Enter ACCESS level to list")
+      .Type("q\r")
+      .Expect(kListPrompt)
+      .Type("\x1b");
   Shows(d, 1, 5, " (SysOp)").Expect(kUsersPrompt).Type("\x1b");
   EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
   EXPECT_TRUE(t.dialogue().done());
@@ -198,11 +237,17 @@ TEST(UsersEditor, ListPagesWithTheSysOpsScreenLength) {
   users.push_back(Leveled("Bea", "Boss", 1440, 999));
   PutCallerIn(t, users, 1);
   Dialogue& d = t.dialogue();
-  Shows(d, 1, 5, " (SysOp)").Expect(kUsersPrompt).Type("l\r").Expect(kListPrompt).Type("1\r")
+  Shows(d, 1, 5, " (SysOp)")
+      .Expect(kUsersPrompt)
+      .Type("l\r")
+      .Expect(kListPrompt)
+      .Type("1\r")
       .Expect("User # 2:  Ann Able\n")
-      .Expect("More (CR), Nonstop (SPACE), Abort (ESC) ").Type("\r")
+      .Expect("More (CR), Nonstop (SPACE), Abort (ESC) ")
+      .Type("\r")
       .Expect("User # 4:  Zoe Zed (CoSysOp)\n")
-      .Expect("More (CR), Nonstop (SPACE), Abort (ESC) ").Type("a");
+      .Expect("More (CR), Nonstop (SPACE), Abort (ESC) ")
+      .Type("a");
   // Aborted at the More prompt: no pause, straight back to the editor.
   Shows(d, 1, 5, " (SysOp)").Expect(kUsersPrompt).Type("\x1b");
   EXPECT_EQ(t.RunStep([&] { UsersEditor(t.board()); }), -1);
@@ -217,9 +262,13 @@ TEST(UsersEditor, LeavingReadsTheCallersOwnRecordBack) {
     TestBoard t;
     PutCallerIn(t, Board4(), 1);
     Dialogue& d = t.dialogue();
-    Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("a\r")
-        .Expect("Enter new access level (0 - 1440)").Type("1000\r")
-        .Expect("(y/N)?  ").Type("y\r");
+    Shows(d, 1, 4, " (SysOp)")
+        .Expect(kUsersPrompt)
+        .Type("a\r")
+        .Expect("Enter new access level (0 - 1440)")
+        .Type("1000\r")
+        .Expect("(y/N)?  ")
+        .Type("y\r");
     Shows(d, 1, 4, " (SysOp)").Expect(kUsersPrompt).Type("2\r");
     Shows(d, 2, 4).Expect(kUsersPrompt);
     if (escape) d.Type("\x1b");

@@ -32,8 +32,7 @@ class UserFile {
  public:
   // Opens the board file `name`, creating it empty when missing; a name the
   // host cannot use is error 64, other failures their board error.
-  static UserFile Open(platform::FileSystem& files, platform::Clock& clock,
-                       std::string_view name);
+  static UserFile Open(platform::FileSystem& files, platform::Clock& clock, std::string_view name);
 
   const UserLog& log() const { return log_; }
   int count() const { return log_.count(); }
@@ -65,8 +64,7 @@ class UserFile {
   // its old slot is marked deleted. The new copy is written before the old
   // one is marked, so that a crash between the two leaves the user twice
   // rather than not at all.
-  core::UserRecord Move(int& number, const core::UserRecord& before,
-                        const core::UserRecord& after);
+  core::UserRecord Move(int& number, const core::UserRecord& before, const core::UserRecord& after);
 
   void Close() { log_.Close(); }
 
@@ -78,7 +76,7 @@ class UserFile {
 };
 
 struct FoundUser {
-  int number = 0;                // 0: not found
+  int number = 0;  // 0: not found
   // The record holds a plain password, or one with a salt other than the
   // name's: the log-on stores it again, hashed with name_hash's salt.
   bool needs_rehash = false;

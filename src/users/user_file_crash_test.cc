@@ -1,9 +1,8 @@
 // Registrations of one line killed after each write, the append lock held,
 // while another line registers users: every record stays whole, each user is
 // there once, and the next line registers after them all.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>

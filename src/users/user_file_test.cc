@@ -1,10 +1,10 @@
-#include "users/current_user.h"
 #include "users/user_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "testing/test_board.h"
+#include "users/current_user.h"
 #include "users/password_hash.h"
 #include "users/user_log_fixture.h"
 
@@ -20,14 +20,14 @@ class UserSearchTest : public testing::Test {
  protected:
   void SetUp() override {
     records_ = {
-        User("1st", "Digit", "d"),               // 1: a digit initial lives in the A block
-        User("Adam", "Ant", "a1"),               // 2
-        User("Alice", "Cooper", "x", -1, "AC1"), // 3: deleted
-        User("alice", "cooper", "x", 0, "AC2"),  // 4: the same name, active
-        User("Bob", "Brown", "b"),               // 5
+        User("1st", "Digit", "d"),                      // 1: a digit initial lives in the A block
+        User("Adam", "Ant", "a1"),                      // 2
+        User("Alice", "Cooper", "x", -1, "AC1"),        // 3: deleted
+        User("alice", "cooper", "x", 0, "AC2"),         // 4: the same name, active
+        User("Bob", "Brown", "b"),                      // 5
         User("John", "Smith", HashPassword("Secret")),  // 6
-        User("Zoe", "Zed", "z"),                 // 7
-        User("Mary", "Moved", "m"),              // 8: appended after the rebuild
+        User("Zoe", "Zed", "z"),                        // 7
+        User("Mary", "Moved", "m"),                     // 8: appended after the rebuild
     };
     t_.WriteFile("USER.LOG", fixture::Bytes(records_));
     std::vector<int> entries = {1, 5};
@@ -41,7 +41,13 @@ class UserSearchTest : public testing::Test {
 };
 
 TEST_F(UserSearchTest, FindsCaseBlindInTheBlockAndTheTail) {
-  struct Case { const char* first; const char* last; const char* password; int number; bool rehash; };
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* password;
+    int number;
+    bool rehash;
+  };
   const Case cases[] = {
       {"JOHN", "SMITH", "secret", 6, false},
       {"john", "smith", "SECRET", 6, false},
@@ -49,19 +55,21 @@ TEST_F(UserSearchTest, FindsCaseBlindInTheBlockAndTheTail) {
       {"John", "Smith ", "Secret", 0, false},  // blanks count
       {"ADAM", "ANT", "A1", 2, true},          // a plain password from an older file
       {"1ST", "digit", "d", 1, true},
-      {"Alice", "Cooper", "x", 4, true},       // the deleted record 3 never matches
+      {"Alice", "Cooper", "x", 4, true},  // the deleted record 3 never matches
       {"bob", "brown", "b", 5, true},
       {"zoe", "zed", "z", 7, true},
-      {"Mary", "Moved", "m", 8, true},         // found by the tail scan
+      {"Mary", "Moved", "m", 8, true},  // found by the tail scan
       {"Nobody", "Here", "n", 0, false},
   };
   for (const Case& c : cases) {
-    const FoundUser found = FindUser(t_.board(), c.first, c.last, c.password, SearchDisplay::kQuiet);
+    const FoundUser found =
+        FindUser(t_.board(), c.first, c.last, c.password, SearchDisplay::kQuiet);
     EXPECT_EQ(found.number, c.number) << c.first << " " << c.last;
     EXPECT_EQ(found.needs_rehash, c.rehash) << c.first << " " << c.last;
     EXPECT_EQ(t_.board().call.user_number, c.number);
     if (c.number > 0) {
-      EXPECT_EQ(t_.board().call.user.user_id, records_[static_cast<std::size_t>(c.number - 1)].user_id);
+      EXPECT_EQ(t_.board().call.user.user_id,
+                records_[static_cast<std::size_t>(c.number - 1)].user_id);
     } else {
       EXPECT_EQ(t_.board().call.user.first_name, "Unregistered");
       EXPECT_EQ(t_.board().call.user.user_id, "00000000");
@@ -202,7 +210,10 @@ TEST(UserFileTest, ReservedBytesAndUnknownFieldsSurviveAReadAndWrite) {
 }
 
 TEST(UserFileTest, StatusTags) {
-  struct Case { std::int16_t deleted, access, security; const char* shown; };
+  struct Case {
+    std::int16_t deleted, access, security;
+    const char* shown;
+  };
   const Case cases[] = {
       {0, 60, 10, "\n"},
       {-1, 60, 10, " (Deleted)\n"},

@@ -8,7 +8,9 @@
 namespace users {
 namespace {
 
-std::vector<int> Entries(const UserIndex& index) { return {index.entry.begin(), index.entry.end()}; }
+std::vector<int> Entries(const UserIndex& index) {
+  return {index.entry.begin(), index.entry.end()};
+}
 
 TEST(UserIndexTest, ReadsTwentySixNumbersOrFallsBackToTheWholeFile) {
   const std::vector<int> ones(26, 1);
@@ -33,11 +35,21 @@ TEST(UserIndexTest, ReadsTwentySixNumbersOrFallsBackToTheWholeFile) {
 TEST(UserIndexTest, LookUpGivesBlockStartEndMarkerAndTail) {
   UserIndex index;
   for (int k = 0; k < 26; ++k) index.entry[static_cast<std::size_t>(k)] = 10 * (k + 1);
-  struct Case { const char* name; int start, end_marker, tail; };
+  struct Case {
+    const char* name;
+    int start, end_marker, tail;
+  };
   const Case cases[] = {
-      {"Adam", 9, 21, 260},   {"bob", 19, 31, 260},  {"", 9, 21, 260},
-      {"7up", 9, 21, 260},    {"~x", 9, 21, 260},    {"\x82" "bert", 9, 21, 260},
-      {"Yves", 249, 261, 260}, {"zed", 259, 261, 260},  // k + 1 past 26 stays 26
+      {"Adam", 9, 21, 260},
+      {"bob", 19, 31, 260},
+      {"", 9, 21, 260},
+      {"7up", 9, 21, 260},
+      {"~x", 9, 21, 260},
+      {"\x82"
+       "bert",
+       9, 21, 260},
+      {"Yves", 249, 261, 260},
+      {"zed", 259, 261, 260},  // k + 1 past 26 stays 26
   };
   for (const Case& c : cases) {
     const IndexRange r = LookUpUserIndex(index, c.name);

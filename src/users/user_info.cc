@@ -21,7 +21,8 @@ void ShowUserInfo(core::Board& board, const core::UserRecord& user, int minutes_
   io::Out(board, "");
   io::Out(board, "            Caller:  " + user.first_name + " " + user.last_name);
   // A CoSysOp's or SysOp's record shows no password line; nobody's shows the password.
-  if (user.security_level < 998) io::Out(board, "          Password:  " + std::string(kPasswordMask));
+  if (user.security_level < 998)
+    io::Out(board, "          Password:  " + std::string(kPasswordMask));
   io::Out(board, "      Calling from:  " + text::LeftJustify(user.calling_from, 25));
   io::Out(board, "      Access level: " + BlankNum(user.access_level) + " minute(s)");
   io::Out(board, "    Security level: " + BlankNum(user.security_level));

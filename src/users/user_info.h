@@ -8,7 +8,9 @@
 
 #include "users/user_record.h"
 
-namespace core { struct Board; }
+namespace core {
+struct Board;
+}
 
 namespace users {
 
@@ -23,7 +25,7 @@ struct SettingChange {
   std::string name;     // "tabs": shown upper-cased in "Current TABS setting:  "
   std::string request;  // "new tab setting (0 - 9)"
   bool numeric = false;
-  bool secret = false;  // a password: the value is masked, the entry echoed as "*"
+  bool secret = false;         // a password: the value is masked, the entry echoed as "*"
   std::function<void()> list;  // "l" or an empty entry: the information display
 };
 

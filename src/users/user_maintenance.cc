@@ -12,16 +12,16 @@
 #include "logs/node_log.h"
 #include "platform/file_system.h"
 #include "text/text.h"
-#include "users/user_db_recovery.h"
 #include "users/current_user.h"
+#include "users/user_db_recovery.h"
 #include "users/user_index.h"
 
 namespace users {
 
 namespace {
 
-constexpr int kReadChunk = 512;                      // records per read
-constexpr std::size_t kWriteChunk = 64 * 1024;       // bytes per write
+constexpr int kReadChunk = 512;                 // records per read
+constexpr std::size_t kWriteChunk = 64 * 1024;  // bytes per write
 constexpr int kFirstNameOffset = 12;
 constexpr int kLastNameOffset = 38;
 constexpr int kNameWidth = 26;
@@ -129,8 +129,8 @@ void RebuildUserIndex(core::Board& board) {
     std::vector<unsigned char> block_of(static_cast<std::size_t>(n) + 1, 0);
     std::array<int, 27> block_size{};
     ForEachRecord(old_log, [&](int number, const unsigned char* record) {
-      const std::string id = text::RightTrim(
-          std::string_view(reinterpret_cast<const char*>(record + 4), 8));
+      const std::string id =
+          text::RightTrim(std::string_view(reinterpret_cast<const char*>(record + 4), 8));
       if (IsDeleted(record)) {
         if (!id.empty()) dropped_ids.insert(id);
         return;
@@ -158,7 +158,8 @@ void RebuildUserIndex(core::Board& board) {
     platform::RecordFile new_log = CreateEmpty(board, kUserTmpName);
     UserDbStep();
     std::vector<RecordWriter> writers;
-    for (int k = 1; k <= 26; ++k) writers.emplace_back(new_log, index.entry[static_cast<std::size_t>(k - 1)]);
+    for (int k = 1; k <= 26; ++k)
+      writers.emplace_back(new_log, index.entry[static_cast<std::size_t>(k - 1)]);
     ForEachRecord(old_log, [&](int number, const unsigned char* record) {
       const int block = block_of[static_cast<std::size_t>(number)];
       if (block > 0) writers[static_cast<std::size_t>(block - 1)].Append(record);
@@ -224,7 +225,8 @@ void SortUserLog(core::Board& board) {
       std::stable_sort(order.begin(), order.end(), [&keys](int x, int y) {
         return keys[static_cast<std::size_t>(x)] < keys[static_cast<std::size_t>(y)];
       });
-      for (int i : order) writer.Append(block.data() + static_cast<std::size_t>(i) * kUserRecordSize);
+      for (int i : order)
+        writer.Append(block.data() + static_cast<std::size_t>(i) * kUserRecordSize);
       io::Out(board, ".~;");
     }
     writer.Flush();

@@ -35,7 +35,8 @@ std::string Key(const std::string& record) {
   auto name = [&](std::size_t offset) {
     std::string field = record.substr(offset, 26);
     field = field.substr(0, field.find('\r'));
-    for (char& c : field) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : field)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return field;
   };
   return name(12) + " " + name(38);
@@ -48,7 +49,10 @@ std::string RebuildAndBubbleSort(const std::string& bytes) {
   for (int letter = 1; letter <= 26; ++letter) {
     for (const std::string& r : in) {
       const bool deleted = r[2] == '\xFF' && r[3] == '\xFF';
-      if (!deleted && RebuildBlock(DecodeUserRecord(reinterpret_cast<const unsigned char*>(r.data())).first_name) == letter) {
+      if (!deleted &&
+          RebuildBlock(
+              DecodeUserRecord(reinterpret_cast<const unsigned char*>(r.data())).first_name) ==
+              letter) {
         out.push_back(r);
       }
     }
@@ -66,10 +70,25 @@ std::string RebuildAndBubbleSort(const std::string& bytes) {
 }
 
 TEST(UserMaintenanceTest, BlocksOfInitials) {
-  struct Case { const char* first; int block; };
-  const Case cases[] = {{"Adam", 1}, {"adam", 1}, {"bob", 2}, {"Zed", 26}, {"zed", 26},
-                        {"", 1}, {"1st", 1}, {" lead", 1}, {"@home", 1},
-                        {"[x", 26}, {"~tilde", 26}, {"\x82" "bert", 26}, {"\xFF", 26}};
+  struct Case {
+    const char* first;
+    int block;
+  };
+  const Case cases[] = {{"Adam", 1},
+                        {"adam", 1},
+                        {"bob", 2},
+                        {"Zed", 26},
+                        {"zed", 26},
+                        {"", 1},
+                        {"1st", 1},
+                        {" lead", 1},
+                        {"@home", 1},
+                        {"[x", 26},
+                        {"~tilde", 26},
+                        {"\x82"
+                         "bert",
+                         26},
+                        {"\xFF", 26}};
   for (const Case& c : cases) EXPECT_EQ(RebuildBlock(c.first), c.block) << c.first;
 }
 
@@ -90,7 +109,8 @@ TEST(UserMaintenanceTest, RebuildOfACapitalAAndASmallB) {
   EXPECT_EQ(t.ReadFile("INDEX.BAK"), "old index\r\n");
   EXPECT_EQ(t.console().transcript(), "\nUpdating INDEX.LOG..." + std::string(26, '.') + "\n");
   EXPECT_THAT(t.NodeLog(), Contains("Updated INDEX.LOG"));
-  for (const char* leftover : {"user.new", "index.new", "user.tmp"}) EXPECT_FALSE(t.Exists(leftover));
+  for (const char* leftover : {"user.new", "index.new", "user.tmp"})
+    EXPECT_FALSE(t.Exists(leftover));
 }
 
 TEST(UserMaintenanceTest, RebuildDropsDeletedUsersAndTheirMailUnlessTheyMoved) {
@@ -113,9 +133,11 @@ TEST(UserMaintenanceTest, RebuildDropsDeletedUsersAndTheirMailUnlessTheyMoved) {
 
 TEST(UserMaintenanceTest, SortKeepsEqualNamesInTheirOrderAndLogsTheCount) {
   testing_support::TestBoard t;
-  t.WriteFile("USER.LOG", fixture::Bytes({User("Bob", "Ray", "pw", 0, "B1"), User("ann", "Lee"),
-                                          User("BOB", "RAY", "pw", 0, "B2"), User("bob", "ray", "pw", 0, "B3"),
-                                          User("bob", "Adams", "pw", 0, "B4"), User("Bo", "Zed", "pw", 0, "B5")}));
+  t.WriteFile(
+      "USER.LOG",
+      fixture::Bytes({User("Bob", "Ray", "pw", 0, "B1"), User("ann", "Lee"),
+                      User("BOB", "RAY", "pw", 0, "B2"), User("bob", "ray", "pw", 0, "B3"),
+                      User("bob", "Adams", "pw", 0, "B4"), User("Bo", "Zed", "pw", 0, "B5")}));
   RebuildUserIndex(t.board());
   t.console().ClearTranscript();
   SortUserLog(t.board());
@@ -142,9 +164,27 @@ TEST(UserMaintenanceTest, NothingHappensWithoutUserLog) {
 // Initials outside A to Z stay in the A and Z blocks: the block sort gives
 // the whole-file exchange sort's order, and every user is found afterwards.
 TEST(UserMaintenanceTest, RebuildAndSortMatchTheExchangeSortAndLoseNobody) {
-  const std::vector<std::string> firsts = {"adam", "Adam", "ADAM", "al", "bob", "Bea", "mary", "Mary",
-                                           "yves", "zed", "Zoe", "1st", "9lives", "", " blank",
-                                           "~tilde", "[brk", "\x82" "bert", "_under", "@at"};
+  const std::vector<std::string> firsts = {"adam",
+                                           "Adam",
+                                           "ADAM",
+                                           "al",
+                                           "bob",
+                                           "Bea",
+                                           "mary",
+                                           "Mary",
+                                           "yves",
+                                           "zed",
+                                           "Zoe",
+                                           "1st",
+                                           "9lives",
+                                           "",
+                                           " blank",
+                                           "~tilde",
+                                           "[brk",
+                                           "\x82"
+                                           "bert",
+                                           "_under",
+                                           "@at"};
   const std::vector<std::string> lasts = {"smith", "Smith", "jones", "", "o'neil", "Zz"};
   std::mt19937 random(1994);
   std::vector<core::UserRecord> records;
@@ -167,7 +207,8 @@ TEST(UserMaintenanceTest, RebuildAndSortMatchTheExchangeSortAndLoseNobody) {
   for (const core::UserRecord& r : records) {
     if (r.deleted != 0) continue;
     ++active;
-    const FoundUser found = FindUser(t.board(), r.first_name, r.last_name, r.password, SearchDisplay::kQuiet);
+    const FoundUser found =
+        FindUser(t.board(), r.first_name, r.last_name, r.password, SearchDisplay::kQuiet);
     ASSERT_GT(found.number, 0) << "lost: [" << r.first_name << "] [" << r.last_name << "]";
     EXPECT_EQ(found.record.times_on, r.times_on);
   }

@@ -118,7 +118,8 @@ core::UserRecord NewUserRecord(std::string_view first, std::string_view last,
   const int number = std::uniform_int_distribution<int>(1111, 9999)(random);
   // The hash's first salt character stands where the password's initial
   // stood in the id: random, and it tells nothing about the password.
-  r.user_id = FormUserId(first, last, std::string_view(r.password).substr(1, 1), calling_from, number);
+  r.user_id =
+      FormUserId(first, last, std::string_view(r.password).substr(1, 1), calling_from, number);
   r.access_level = static_cast<std::int16_t>(access_level);
   r.security_level = static_cast<std::int16_t>(security_level);
   r.screen_length = 23;

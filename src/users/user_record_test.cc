@@ -36,7 +36,8 @@ core::UserRecord Sample() {
   r.last_on_time = "23:59:59";
   r.times_on = 123456;
   r.minutes_today = 59;
-  for (std::size_t i = 0; i < r.reserved.size(); ++i) r.reserved[i] = static_cast<std::uint8_t>(200 + i);
+  for (std::size_t i = 0; i < r.reserved.size(); ++i)
+    r.reserved[i] = static_cast<std::uint8_t>(200 + i);
   return r;
 }
 
@@ -53,9 +54,9 @@ TEST(UserRecordTest, EncodesEveryFieldAtItsOffset) {
   EXPECT_EQ(Field(raw, 64, 26), "~AAAAbbbbccccddddeeeeffff\r");
   EXPECT_EQ(Field(raw, 90, 25), "Springfield, IL" + std::string(10, ' '));
   EXPECT_EQ(Field(raw, 115, 2), std::string("\xA0\x05", 2));          // 1440
-  EXPECT_EQ(Field(raw, 117, 2), "\xFF\xFF");                            // -1
+  EXPECT_EQ(Field(raw, 117, 2), "\xFF\xFF");                          // -1
   EXPECT_EQ(Field(raw, 119, 4), std::string("\x70\x11\x01\x00", 4));  // 70000
-  EXPECT_EQ(Field(raw, 123, 4), "\xFE\xFF\xFF\xFF");                    // -2
+  EXPECT_EQ(Field(raw, 123, 4), "\xFE\xFF\xFF\xFF");                  // -2
   EXPECT_EQ(Field(raw, 127, 2), std::string("\x17\x00", 2));
   EXPECT_EQ(Field(raw, 129, 2), "\xFF\xFF");
   EXPECT_EQ(Field(raw, 131, 2), std::string("\x08\x00", 2));
@@ -104,11 +105,18 @@ TEST(UserRecordTest, NameFieldsEndAtTheirCrAndLongTextIsCut) {
 }
 
 TEST(UserRecordTest, UserIdIsTheInitialsAndNumberMadeFileSafe) {
-  struct Case { const char* first; const char* last; const char* third; const char* from; int number; const char* id; };
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* third;
+    const char* from;
+    int number;
+    const char* id;
+  };
   const Case cases[] = {
       {"john", "smith", "q", "springfield", 4321, "JSQS4321"},
-      {"John", "", "q", "Springfield", 1111, "JQS1111"},       // an empty part makes it shorter
-      {".dot", "*star", "+", "?where", 9999, "XXXX9999"},     // characters no file name may hold
+      {"John", "", "q", "Springfield", 1111, "JQS1111"},   // an empty part makes it shorter
+      {".dot", "*star", "+", "?where", 9999, "XXXX9999"},  // characters no file name may hold
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormUserId(c.first, c.last, c.third, c.from, c.number), c.id) << c.first;
@@ -116,8 +124,8 @@ TEST(UserRecordTest, UserIdIsTheInitialsAndNumberMadeFileSafe) {
 }
 
 TEST(UserRecordTest, NewRecordHasTheRegistrationValuesAndAHashedPassword) {
-  const core::UserRecord r = NewUserRecord("Mary", "Jones", "Secret", "Boston, MA  ", 60, 10,
-                                           "06-15-1994", "10:20:30");
+  const core::UserRecord r =
+      NewUserRecord("Mary", "Jones", "Secret", "Boston, MA  ", 60, 10, "06-15-1994", "10:20:30");
   EXPECT_EQ(r.version, 2);
   EXPECT_EQ(r.deleted, 0);
   EXPECT_EQ(r.first_name, "Mary");

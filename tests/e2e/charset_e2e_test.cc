@@ -25,9 +25,10 @@ const std::string kBoxCp437 = "\xc9\xcd\xcd\xbb\r\n\xba\x82t\xe9\xba\r\n\xc8\xcd
 const std::string kBoxUtf8 = "╔══╗\r\n║étΘ║\r\n╚══╝\r\n";
 
 struct Board {
-  Board() : port(e2e::UnusedTcpPort()),
-            dir("COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) +
-                "\r\nMODEM_TIMER=1\r\nCARRIER_DETECT_TIMER=10\r\n") {
+  Board()
+      : port(e2e::UnusedTcpPort()),
+        dir("COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) +
+            "\r\nMODEM_TIMER=1\r\nCARRIER_DETECT_TIMER=10\r\n") {
     dir.Write("login.blt", kBoxCp437);
   }
   int port;
@@ -38,9 +39,9 @@ struct Board {
 std::unique_ptr<PtyProcess> Telnet(const Board& board, const std::string& term) {
   PtyOptions options;
   options.environment = {{"TERM", term}};
-  return std::make_unique<PtyProcess>("/usr/bin/telnet",
-                                      std::vector<std::string>{"-8", "127.0.0.1", std::to_string(board.port)},
-                                      board.dir.path(), options);
+  return std::make_unique<PtyProcess>(
+      "/usr/bin/telnet", std::vector<std::string>{"-8", "127.0.0.1", std::to_string(board.port)},
+      board.dir.path(), options);
 }
 
 #define SKIP_WITHOUT_TELNET() \
@@ -89,8 +90,8 @@ TEST(CharsetE2eTest, AnAnsiTerminalIsAskedWhichSetItDraws) {
     options.environment = {{"TERM", "ansi"}};
     options.answers_cursor_reports = true;
     options.cp437_screen = cp437;
-    PtyProcess caller("/usr/bin/telnet", {"-8", "127.0.0.1", std::to_string(board.port)}, board.dir.path(),
-                      options);
+    PtyProcess caller("/usr/bin/telnet", {"-8", "127.0.0.1", std::to_string(board.port)},
+                      board.dir.path(), options);
     OutputCursor out(caller);
     ASSERT_TRUE(out.Expect("First name:  "));
     EXPECT_NE(caller.Transcript().find(cp437 ? kBoxCp437 : kBoxUtf8), std::string::npos)
@@ -117,7 +118,7 @@ TEST(CharsetE2eTest, AnAccentTypedInUtf8IsStoredAsItsCp437Byte) {
   PtyProcess& caller = *telnet;
   OutputCursor out(caller);
   const std::pair<const char*, std::string> steps[] = {
-      {"First name:  ", "Jos\xc3\xa9\r"},  // é in UTF-8
+      {"First name:  ", "Jos\xc3\xa9\r"},   // é in UTF-8
       {" Last name:  ", "Mart\xc3\xad\r"},  // í
       {"  Password:  ", "secret9\r"},
       {"Are you a NEW user (y/N)?", "y\r"},
@@ -133,8 +134,10 @@ TEST(CharsetE2eTest, AnAccentTypedInUtf8IsStoredAsItsCp437Byte) {
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
   const std::string user_log = board.dir.Read("user.log");
   ASSERT_EQ(user_log.size(), 200u);
-  EXPECT_NE(user_log.find("Jos\x82"), std::string::npos) << testing::PrintToString(user_log.substr(0, 60));
-  EXPECT_NE(user_log.find("Mart\xa1"), std::string::npos) << testing::PrintToString(user_log.substr(0, 60));
+  EXPECT_NE(user_log.find("Jos\x82"), std::string::npos)
+      << testing::PrintToString(user_log.substr(0, 60));
+  EXPECT_NE(user_log.find("Mart\xa1"), std::string::npos)
+      << testing::PrintToString(user_log.substr(0, 60));
 }
 
 }  // namespace

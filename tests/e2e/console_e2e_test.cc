@@ -61,7 +61,8 @@ TEST(ConsoleE2eTest, TheCallerGetsHisPromptBackAfterAForcedChat) {
   OutputCursor console(veko);
   ASSERT_TRUE(console.Expect("Callers: telnet 127.0.0.1 " + std::to_string(port)));
   ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
-  EXPECT_TRUE(veko.screen().Shows("Callers: telnet 127.0.0.1 " + std::to_string(port))) << veko.ScreenText();
+  EXPECT_TRUE(veko.screen().Shows("Callers: telnet 127.0.0.1 " + std::to_string(port)))
+      << veko.ScreenText();
 
   Caller caller(port, dir.path());
   ASSERT_TRUE(Register(caller.out));
@@ -90,12 +91,14 @@ TEST(ConsoleE2eTest, TheCallerGetsHisPromptBackAfterAForcedChat) {
 // console says that it is the host key and which file, beside the report.
 TEST(ConsoleE2eTest, AnUnreadableHostKeyIsNamedOnTheConsole) {
   const int port = e2e::UnusedTcpPort();
-  BoardDir dir("COM_PORT=1\r\nCOM1_DEVICE=ssh:127.0.0.1:" + std::to_string(port) + "\r\nMODEM_TIMER=1\r\n");
+  BoardDir dir("COM_PORT=1\r\nCOM1_DEVICE=ssh:127.0.0.1:" + std::to_string(port) +
+               "\r\nMODEM_TIMER=1\r\n");
   dir.Write("ssh_host_ed25519_key", "not a key\n");
   PtyProcess veko(VEKO_BINARY, {"/RU"}, dir.path());
   ASSERT_TRUE(veko.started()) << veko.start_error();
   OutputCursor console(veko);
-  ASSERT_TRUE(console.Expect("COM1: SSH host key ssh_host_ed25519_key cannot be read as a private key"));
+  ASSERT_TRUE(
+      console.Expect("COM1: SSH host key ssh_host_ed25519_key cannot be read as a private key"));
   ASSERT_TRUE(console.Expect("ERROR:  Device unavailable"));
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
   EXPECT_EQ(dir.Read("ssh_host_ed25519_key"), "not a key\n");

@@ -167,10 +167,9 @@ TEST(DemoLibraryE2eTest, FiveMegabytesOverTheTelnetModemFitAnHour) {
   EXPECT_EQ(board.StoredUser().downloads, 1);
   const auto lines = NodeLogLines(board.dir.Read("node.log"));
   int at = 0;
-  for (const char* line : {"Requested DOWNLOAD of [ BIG5.BIN ]",
-                           "Estimated transmission time:  5 second(s)",
-                           "DOWNLOAD of [ BIG5.BIN ] IN PROGRESS", "DOWNLOAD COMPLETE",
-                           "Elapsed time: "}) {
+  for (const char* line :
+       {"Requested DOWNLOAD of [ BIG5.BIN ]", "Estimated transmission time:  5 second(s)",
+        "DOWNLOAD of [ BIG5.BIN ] IN PROGRESS", "DOWNLOAD COMPLETE", "Elapsed time: "}) {
     const int found = FindLine(lines, line, at);
     EXPECT_GE(found, at) << line << "\n" << Joined(lines);
     if (found >= 0) at = found + 1;

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <memory>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,7 +45,8 @@ constexpr char kEchoDoor[] =
     "printf 'Door for %s. Type a word: ' \"$1\"\n"
     "read -r word\n"
     "printf 'got:%s\\377\\376!\\r\\n' \"$word\"\n"
-    "[ -f door.sys ] && printf 'door.sys line 10: %s\\r\\n' \"$(sed -n 10p door.sys | tr -d '\\r')\"\n";
+    "[ -f door.sys ] && printf 'door.sys line 10: %s\\r\\n' \"$(sed -n 10p door.sys | tr -d "
+    "'\\r')\"\n";
 // A door that will not end by itself and shrugs off the hang-up and the
 // terminate signal, with a child of its own and one that left its session
 // and group (setsid), as a daemon does.
@@ -184,11 +185,15 @@ TEST(DoorsE2eTest, TheDemoDoorsPlayOverTelnet) {
   ASSERT_TRUE(s.caller().Expect("\x1b[1;33mG U E S S"));
   ASSERT_TRUE(s.caller().Expect("Hello, ken!"));
   ASSERT_TRUE(s.caller().Answer("Guess #1:\x1b[0m ", "50\r"));
-  ASSERT_TRUE(s.telnet().WaitUntil([&] {
-    const std::string rest = s.caller().Rest();
-    return rest.find("Too low.") != std::string::npos || rest.find("Too high.") != std::string::npos ||
-           rest.find("Right!") != std::string::npos;
-  }, kWait)) << s.caller().Rest();
+  ASSERT_TRUE(s.telnet().WaitUntil(
+      [&] {
+        const std::string rest = s.caller().Rest();
+        return rest.find("Too low.") != std::string::npos ||
+               rest.find("Too high.") != std::string::npos ||
+               rest.find("Right!") != std::string::npos;
+      },
+      kWait))
+      << s.caller().Rest();
   if (s.caller().Rest().find("Right!") == std::string::npos) {
     ASSERT_TRUE(s.caller().Answer("Guess #2:\x1b[0m ", "q"));
     ASSERT_TRUE(s.caller().Expect("Leaving already? It was "));
@@ -196,7 +201,9 @@ TEST(DoorsE2eTest, TheDemoDoorsPlayOverTelnet) {
   ASSERT_TRUE(s.caller().Answer("Press any key to return to the board ", "x"));
   ASSERT_TRUE(s.caller().Expect("Closed DOOR"));
 
-  ASSERT_TRUE(s.caller().Answer("Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)\r\n: ", "d\r"));
+  ASSERT_TRUE(s.caller().Answer(
+      "Messages (CR), Files, Bulletins, Polls, Doors, Chat, Settings, Info, Quit (ESC)\r\n: ",
+      "d\r"));
   ASSERT_TRUE(s.caller().Answer("Enter door number, List (CR), Quit (ESC)\r\n: ", "2\r"));
   ASSERT_TRUE(s.caller().Expect("   1  DROPINFO"));
   ASSERT_TRUE(s.caller().Expect("   5  ken"));
@@ -271,7 +278,8 @@ TEST(DoorsE2eTest, ATimedHoldEndsOnAKeyAndAnIndefiniteOneOnlyOnEsc) {
   DoorsBoard board(999);
   Session s(board);
   ASSERT_TRUE(s.LogIn());
-  constexpr char kHold[] = "Enter number of minutes to hold (1 - 99), Indefinately (CR), Quit (ESC)\r\n: ";
+  constexpr char kHold[] =
+      "Enter number of minutes to hold (1 - 99), Indefinately (CR), Quit (ESC)\r\n: ";
   s.telnet().Send("q\r");
   ASSERT_TRUE(s.caller().Answer("Main (CR), Log, Users, Hold, DOS, Quit (ESC)\r\n: ", "h\r"));
   ASSERT_TRUE(s.caller().Answer(kHold, "5\r"));

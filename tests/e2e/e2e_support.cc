@@ -52,7 +52,9 @@ std::string BoardDir::Read(const std::string& name) const {
   return bytes.str();
 }
 
-bool BoardDir::Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+bool BoardDir::Exists(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
 
 std::vector<std::string> NodeLogLines(const std::string& node_log) {
   std::vector<std::string> lines;
@@ -91,9 +93,10 @@ bool OutputCursor::Next(std::string_view text, double seconds) {
 
 testing::AssertionResult OutputCursor::Expect(std::string_view text, double seconds) {
   if (Next(text, seconds)) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "\"" << text << "\" did not follow; the screen:\n"
-                                     << process_.ScreenText() << "output after the last match: "
-                                     << testing::PrintToString(Rest());
+  return testing::AssertionFailure()
+         << "\"" << text << "\" did not follow; the screen:\n"
+         << process_.ScreenText()
+         << "output after the last match: " << testing::PrintToString(Rest());
 }
 
 testing::AssertionResult OutputCursor::Answer(std::string_view prompt, std::string_view keys) {

@@ -3,13 +3,13 @@
 // followed in order, and a TCP port that nobody listens on.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testing/pty_process.h"
 

@@ -299,7 +299,8 @@ TEST(FilesE2eTest, ACallerWhoDropsMidTransferLeavesNothingRunningOrCounted) {
   ASSERT_TRUE(Answer(caller, "Enter file name, List (CR), Quit (ESC)", "BIG.BIN\r"));
   ASSERT_TRUE(Answer(caller, "Enter protocol number, List (CR), Quit (ESC)", "1\r"));
   ASSERT_TRUE(caller.Expect("DOWNLOAD IN PROGRESS - Press ^X to Cancel", kWait));
-  caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir, {.hang_up_after = 200000});
+  caller.RunDriver({"/usr/bin/rz", "--binary", "--quiet"}, board.caller_dir,
+                   {.hang_up_after = 200000});
   const auto dropped = std::chrono::steady_clock::now();
   EXPECT_GE(caller.driver_bytes(), 200000u);
 
@@ -327,7 +328,9 @@ constexpr TelnetCaller::DriverRun kOnTerminal{.on_terminal = true};
 
 // The text that stands in every ZMODEM header: ZPAD, ZDLE and the hex
 // header's 'B'.
-constexpr char kZmodemHeader[] = "*\x18" "B";
+constexpr char kZmodemHeader[] =
+    "*\x18"
+    "B";
 
 // Waits for `text` on the board's screen while the caller's client reads
 // what comes, as a terminal shows it (the rest of a download whose receiver
@@ -510,8 +513,11 @@ TEST(FilesE2eTest, ZtelnetAndZsshCallersDownloadAndUpload) {
       return testing::AssertionSuccess();
     };
     for (const auto& [prompt, keys] : std::vector<std::pair<const char*, const char*>>{
-             {"First name:  ", "alan\r"}, {" Last name:  ", "turing\r"}, {"  Password:  ", "enigma\r"},
-             {"Quit (ESC)", "f\r"}, {"Statistics, Quit (ESC)", "d\r"},
+             {"First name:  ", "alan\r"},
+             {" Last name:  ", "turing\r"},
+             {"  Password:  ", "enigma\r"},
+             {"Quit (ESC)", "f\r"},
+             {"Statistics, Quit (ESC)", "d\r"},
              {"Enter file name, List (CR), Quit (ESC)", "big.bin\r"},
              {"Enter protocol number, List (CR), Quit (ESC)", "1\r"}}) {
       ASSERT_TRUE(screen.Answer(prompt, keys));
@@ -520,11 +526,13 @@ TEST(FilesE2eTest, ZtelnetAndZsshCallersDownloadAndUpload) {
     ASSERT_TRUE(at_zssh_prompt("rz\r"));
     ASSERT_TRUE(console.Expect("DOWNLOAD COMPLETE", kTransferWait)) << client.ScreenText();
     EXPECT_TRUE(NextCommandWorks(type, console, veko));
-    EXPECT_TRUE(FileBytes(board.caller_dir + "/BIG.BIN") == board.download) << "the download differs";
+    EXPECT_TRUE(FileBytes(board.caller_dir + "/BIG.BIN") == board.download)
+        << "the download differs";
 
     screen.Skip();
     for (const auto& [prompt, keys] : std::vector<std::pair<const char*, const char*>>{
-             {"Statistics, Quit (ESC)", "u\r"}, {"Make upload private (y/N)?", "n\r"},
+             {"Statistics, Quit (ESC)", "u\r"},
+             {"Make upload private (y/N)?", "n\r"},
              {"Enter file name, Private, List (CR), Quit (ESC)", "up.bin\r"},
              {"Enter protocol number, List (CR), Quit (ESC)", "1\r"}}) {
       ASSERT_TRUE(screen.Answer(prompt, keys));
@@ -537,9 +545,10 @@ TEST(FilesE2eTest, ZtelnetAndZsshCallersDownloadAndUpload) {
     const auto ended_at = std::chrono::steady_clock::now();
     constexpr double kEndBound = 2;
     const bool promptly = screen.Next("Please describe UP.BIN:  ", kEndBound);
-    EXPECT_TRUE(promptly) << "no description asked within " << kEndBound << " s of sz's end, but after "
-                          << std::chrono::duration<double>(std::chrono::steady_clock::now() - ended_at).count()
-                          << " s";
+    EXPECT_TRUE(promptly)
+        << "no description asked within " << kEndBound << " s of sz's end, but after "
+        << std::chrono::duration<double>(std::chrono::steady_clock::now() - ended_at).count()
+        << " s";
     if (!promptly) {
       ASSERT_TRUE(screen.Expect("Please describe UP.BIN:  ", kTransferWait));
     }

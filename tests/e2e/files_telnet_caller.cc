@@ -306,9 +306,9 @@ int TelnetCaller::RunDriver(const std::vector<std::string>& argv, const std::str
       kill(pid, SIGINT);
     }
     const bool to_write = driver_takes && !to_driver_.empty();
-    pollfd fds[2] = {{fd_, static_cast<short>(POLLIN | (to_network_.empty() ? 0 : POLLOUT)), 0},
-                     {driver_open ? driver : -1,
-                      static_cast<short>(POLLIN | (to_write ? POLLOUT : 0)), 0}};
+    pollfd fds[2] = {
+        {fd_, static_cast<short>(POLLIN | (to_network_.empty() ? 0 : POLLOUT)), 0},
+        {driver_open ? driver : -1, static_cast<short>(POLLIN | (to_write ? POLLOUT : 0)), 0}};
     poll(fds, 2, 20);
     if (fd_ >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) Pump(0);
     if (fd_ >= 0 && !to_network_.empty()) SendRaw("");

@@ -2,11 +2,10 @@
 // telnet caller while the SysOp's terminal reads nothing, a display stopped
 // by ESC half-way, callers who dial while the board starts, callers one
 // after another through the demo loader, and two lines on one listener.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -68,8 +67,9 @@ class Dialler {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
       if (telnet_client_) {
-        client_ = std::make_unique<PtyProcess>("/usr/bin/telnet", std::vector<std::string>{"127.0.0.1",
-                                               std::to_string(port_)}, "/tmp");
+        client_ = std::make_unique<PtyProcess>(
+            "/usr/bin/telnet", std::vector<std::string>{"127.0.0.1", std::to_string(port_)},
+            "/tmp");
         client_->WaitUntil([&] { return Done(client_->Transcript()); }, seconds);
         const std::string& seen = client_->Transcript();
         seen_ = seen;
@@ -236,7 +236,8 @@ TEST(LineE2eTest, CallersWhoDialAtEachHangUpThroughTheLoaderAreAnswered) {
   const int port = e2e::UnusedTcpPort();
   BoardDir dir(TelnetIni(port));
   dir.Write("bbs.sh", LoaderScript());
-  PtyProcess bbs("/bin/sh", {dir.path() + "/bbs.sh"}, dir.path(), {.environment = {{"VEKO", VEKO_BINARY}}});
+  PtyProcess bbs("/bin/sh", {dir.path() + "/bbs.sh"}, dir.path(),
+                 {.environment = {{"VEKO", VEKO_BINARY}}});
   ASSERT_TRUE(bbs.started()) << bbs.start_error();
   OutputCursor console(bbs);
   ASSERT_TRUE(console.Expect("Waiting for call # 1"));
@@ -274,8 +275,8 @@ class LineRun {
     std::string error;
     if (!platform::OpenTerminalPair(25, 80, &terminal_, &error)) return;
     pid_ = several_lines::SpawnProgram({VEKO_BINARY, "/RU", "/SH"}, board_dir,
-                                       {"TERM=xterm", "LC_ALL=C.UTF-8", "LISTEN_FDS=1"}, terminal_.slave,
-                                       terminal_.slave, terminal_.slave, listener);
+                                       {"TERM=xterm", "LC_ALL=C.UTF-8", "LISTEN_FDS=1"},
+                                       terminal_.slave, terminal_.slave, terminal_.slave, listener);
   }
   ~LineRun() {
     if (pid_ > 0) {
@@ -349,16 +350,20 @@ TEST(LineE2eTest, TwoLinesOnOneListenerEachTakeACallAndAThirdCallerHearsBusy) {
 
   Dialler first(port, true), second(port, true);
   EXPECT_TRUE(first.Reached()) << first.seen();
-  EXPECT_TRUE(second.Reached()) << second.seen() << e2e::Joined(e2e::NodeLogLines(dir.Read("node.log")));
+  EXPECT_TRUE(second.Reached()) << second.seen()
+                                << e2e::Joined(e2e::NodeLogLines(dir.Read("node.log")));
   for (auto& line : lines) EXPECT_TRUE(line->WaitFor("First name:")) << line->console();
 
   PtyProcess third("/usr/bin/telnet", {"127.0.0.1", std::to_string(port)}, "/tmp");
-  const bool busy = third.WaitUntil([&] {
-    for (auto& line : lines) line->WaitFor("\x01", 0.001);
-    return third.Transcript().find("Connection closed") != std::string::npos;
-  }, kWait);
+  const bool busy = third.WaitUntil(
+      [&] {
+        for (auto& line : lines) line->WaitFor("\x01", 0.001);
+        return third.Transcript().find("Connection closed") != std::string::npos;
+      },
+      kWait);
   EXPECT_TRUE(busy) << third.Transcript();
-  EXPECT_NE(third.Transcript().find("The line is busy. Please call again later."), std::string::npos)
+  EXPECT_NE(third.Transcript().find("The line is busy. Please call again later."),
+            std::string::npos)
       << third.Transcript();
   EXPECT_EQ(third.Transcript().find("First name:"), std::string::npos);
 

@@ -6,13 +6,12 @@
 // the demo's four lines called at once by telnet, SSH and a browser, the same
 // user refused on a second line, busy only when every line is in a call.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,7 +37,8 @@ using testing_support::TelnetCaller;
 std::string LinesIni(int port, int lines) {
   return "COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(port) +
          "\r\nMODEM_TIMER=1\r\nCARRIER_DETECT_TIMER=10\r\nNEW_USER_ACCESS=60\r\n"
-         "NEW_USER_SECURITY=10\r\nLINES=" + std::to_string(lines) + "\r\n";
+         "NEW_USER_SECURITY=10\r\nLINES=" +
+         std::to_string(lines) + "\r\n";
 }
 
 std::string LoaderScript() {
@@ -131,8 +131,10 @@ TEST(LinesE2eTest, TheLoaderRunsThreeLinesOnOneAddress) {
   }  // hangs up
 
   ASSERT_TRUE(Eventually([&] { return LinesWaiting(dir) == 3; }))
-      << LinesWaiting(dir) << dir.Read("online.log") << "\n" << dir.Read("line2/node.log") << "\n"
-      << dir.Read("line3/node.log") << "\n" << dir.Read("node.log");
+      << LinesWaiting(dir) << dir.Read("online.log") << "\n"
+      << dir.Read("line2/node.log") << "\n"
+      << dir.Read("line3/node.log") << "\n"
+      << dir.Read("node.log");
   // Line 1 at its READY menu (again, if the caller had it).
   ASSERT_TRUE(loader.process.WaitFor("Local (CR), Quit (ESC)", kWait))
       << loader.process.ScreenText();
@@ -185,17 +187,21 @@ TEST(LinesE2eTest, EachLinesConsoleIsATmuxWindow) {
     return tmux({"capture-pane", "-p", "-t", "veko:" + window}).out;
   };
   for (const char* window : {"line 1", "line 2", "line 3"}) {
-    EXPECT_TRUE(Eventually([&] { return pane(window).find("Local (CR), Quit (ESC)") !=
-                                        std::string::npos; }))
-        << window << ":\n" << pane(window);
+    EXPECT_TRUE(Eventually([&] {
+      return pane(window).find("Local (CR), Quit (ESC)") != std::string::npos;
+    })) << window
+        << ":\n"
+        << pane(window);
   }
   EXPECT_TRUE(Eventually([&] { return LinesWaiting(dir) == 3; })) << LinesWaiting(dir);
   tmux({"send-keys", "-t", "veko:line 2", "F2"});
-  EXPECT_TRUE(Eventually([&] { return pane("line 2").find("Nobody's on line") != std::string::npos; }))
-      << pane("line 2");
+  EXPECT_TRUE(Eventually([&] {
+    return pane("line 2").find("Nobody's on line") != std::string::npos;
+  })) << pane("line 2");
   tmux({"send-keys", "-t", "veko:line 1", "Escape"});
-  EXPECT_TRUE(Eventually([&] { return tmux({"has-session", "-t", "veko"}).exit_code != 0; }))
-      << tmux({"list-windows"}).out;
+  EXPECT_TRUE(Eventually([&] {
+    return tmux({"has-session", "-t", "veko"}).exit_code != 0;
+  })) << tmux({"list-windows"}).out;
 }
 
 // The demo board's loader as a service (no console) on its own four lines,
@@ -206,9 +212,9 @@ struct DemoLines {
     e2e::CopyDemoBoard(dir, telnet);
     std::string ini = dir.Read("VEKO.INI");
     const std::string device = "COM1_DEVICE=telnet:127.0.0.1:" + std::to_string(telnet);
-    ini.replace(ini.find(device), device.size(),
-                device + ",ssh:127.0.0.1:" + std::to_string(ssh) + ",web:127.0.0.1:" +
-                    std::to_string(web));
+    ini.replace(
+        ini.find(device), device.size(),
+        device + ",ssh:127.0.0.1:" + std::to_string(ssh) + ",web:127.0.0.1:" + std::to_string(web));
     dir.Write("VEKO.INI", ini);
   }
   static int OtherPort(const std::vector<int>& taken) {
@@ -228,8 +234,7 @@ struct Caller {
   enum Way { kTelnet, kSsh, kWeb };
   Caller(Way way, const DemoLines& board) : Caller(Command(way, board), board.dir.path()) {}
   Caller(const std::vector<std::string>& command, const std::string& directory)
-      : process(command.front(), {command.begin() + 1, command.end()}, directory,
-                Terminal()),
+      : process(command.front(), {command.begin() + 1, command.end()}, directory, Terminal()),
         out(process) {}
   // A terminal that answers cursor reports, as a caller's does.
   static testing_support::PtyOptions Terminal() {
@@ -242,10 +247,21 @@ struct Caller {
       case kTelnet:
         return {"/usr/bin/telnet", "127.0.0.1", std::to_string(board.telnet)};
       case kSsh:
-        return {"/usr/bin/ssh", "-F", "/dev/null", "-p", std::to_string(board.ssh), "-o",
-                "UserKnownHostsFile=" + board.dir.path() + "/known_hosts", "-o",
-                "StrictHostKeyChecking=accept-new", "-o", "BatchMode=yes", "-o",
-                "LogLevel=ERROR", "-tt", "bbs@127.0.0.1"};
+        return {"/usr/bin/ssh",
+                "-F",
+                "/dev/null",
+                "-p",
+                std::to_string(board.ssh),
+                "-o",
+                "UserKnownHostsFile=" + board.dir.path() + "/known_hosts",
+                "-o",
+                "StrictHostKeyChecking=accept-new",
+                "-o",
+                "BatchMode=yes",
+                "-o",
+                "LogLevel=ERROR",
+                "-tt",
+                "bbs@127.0.0.1"};
       case kWeb:
         return {"/usr/bin/python3", VEKO_SOURCE_DIR "/tests/e2e/web_client.py",
                 std::to_string(board.web)};
@@ -276,12 +292,14 @@ struct Caller {
     constexpr std::string_view kPress = "Press any key to continue";
     for (int pause = 0; pause < 20; ++pause) {
       std::size_t press = std::string::npos, main = std::string::npos;
-      process.WaitUntil([&] {
-        const std::string rest = out.Rest();
-        press = rest.find(kPress);
-        main = rest.find(e2e::kMainPrompt);
-        return press != std::string::npos || main != std::string::npos;
-      }, kWait);
+      process.WaitUntil(
+          [&] {
+            const std::string rest = out.Rest();
+            press = rest.find(kPress);
+            main = rest.find(e2e::kMainPrompt);
+            return press != std::string::npos || main != std::string::npos;
+          },
+          kWait);
       if (main != std::string::npos && (press == std::string::npos || main < press)) break;
       if (press == std::string::npos) break;
       if (auto shown = out.Answer(kPress, "\r"); !shown) return shown;
@@ -373,11 +391,13 @@ TEST(LinesE2eTest, TheDemosFourLinesTakeTelnetSshAndWebCallersAtOnce) {
   std::string heard;
   for (int dial = 0; dial < 10 && !answered; ++dial) {
     Caller next(Caller::kTelnet, board);
-    next.process.WaitUntil([&] {
-      const std::string rest = next.out.Rest();
-      return rest.find("First name:  ") != std::string::npos ||
-             rest.find("Connection closed") != std::string::npos;
-    }, kWait);
+    next.process.WaitUntil(
+        [&] {
+          const std::string rest = next.out.Rest();
+          return rest.find("First name:  ") != std::string::npos ||
+                 rest.find("Connection closed") != std::string::npos;
+        },
+        kWait);
     heard = next.out.Rest();
     answered = heard.find("First name:  ") != std::string::npos;
   }

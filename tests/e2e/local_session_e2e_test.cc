@@ -56,7 +56,8 @@ void RegisterAdaAndLogOff(const BoardDir& dir, const char* password) {
   ASSERT_TRUE(veko.started()) << veko.start_error();
   OutputCursor out(veko);
   ASSERT_TRUE(RegisterAda(out, password));
-  for (int pause = 0; pause < 3; ++pause) ASSERT_TRUE(out.Answer("Press any key to continue", "\r"));
+  for (int pause = 0; pause < 3; ++pause)
+    ASSERT_TRUE(out.Answer("Press any key to continue", "\r"));
   ASSERT_TRUE(out.Expect("MAIN"));
   ASSERT_TRUE(LogOff(out));
   ASSERT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
@@ -116,8 +117,10 @@ TEST(LocalSessionE2eTest, NewCallerRegistersAtTheConsoleSeesHelpAndLogsOff) {
   const auto lines = NodeLogLines(node_log);
   const int logged_in = e2e::FindLine(lines, "LOGGED IN as:  [ Ada Lovelace ]");
   EXPECT_GE(logged_in, 0) << e2e::Joined(lines);
-  EXPECT_GT(e2e::FindLine(lines, "NOT FOUND in USER.LOG", logged_in), logged_in) << e2e::Joined(lines);
-  EXPECT_GT(e2e::FindLine(lines, "Registered NEW user", logged_in), logged_in) << e2e::Joined(lines);
+  EXPECT_GT(e2e::FindLine(lines, "NOT FOUND in USER.LOG", logged_in), logged_in)
+      << e2e::Joined(lines);
+  EXPECT_GT(e2e::FindLine(lines, "Registered NEW user", logged_in), logged_in)
+      << e2e::Joined(lines);
   EXPECT_GE(e2e::FindLine(lines, "Displayed HELP"), 0) << e2e::Joined(lines);
   EXPECT_GE(e2e::FindLine(lines, "Time used:  0 minute(s)"), 0) << e2e::Joined(lines);
   for (const std::string& line : lines) {
@@ -153,7 +156,7 @@ TEST(LocalSessionE2eTest, ReturningCallerIsFoundCaseBlindAndSkipsTheOnceADayFile
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
 
   const std::string& screen = veko.Transcript();
-  EXPECT_EQ(screen.find(kHello), std::string::npos);  // once a day
+  EXPECT_EQ(screen.find(kHello), std::string::npos);    // once a day
   EXPECT_EQ(screen.find(kNewUser), std::string::npos);  // first call only
   EXPECT_EQ(screen.find("Logging NEW user"), std::string::npos);
   EXPECT_EQ(screen.find("Copyright"), std::string::npos);
@@ -164,7 +167,8 @@ TEST(LocalSessionE2eTest, ReturningCallerIsFoundCaseBlindAndSkipsTheOnceADayFile
   EXPECT_EQ(user_log.substr(12, 4), "Ada\r");
   EXPECT_EQ(static_cast<unsigned char>(user_log[169]), 2);  // TimesOn
   const auto lines = NodeLogLines(dir.Read("node.log"));
-  const int second_run = e2e::FindLine(lines, "Run started", e2e::FindLine(lines, "Run completed") + 1);
+  const int second_run =
+      e2e::FindLine(lines, "Run started", e2e::FindLine(lines, "Run completed") + 1);
   ASSERT_GT(second_run, 0) << e2e::Joined(lines);
   const int not_found = e2e::FindLine(lines, "NOT FOUND in USER.LOG", second_run);
   EXPECT_GT(not_found, second_run) << e2e::Joined(lines);
@@ -176,7 +180,8 @@ TEST(LocalSessionE2eTest, ReturningCallerIsFoundCaseBlindAndSkipsTheOnceADayFile
 // terminal draws the text in bright yellow, with no escape text left on it.
 TEST(LocalSessionE2eTest, AnsiLineOfADisplayFileReachesTheConsoleRendered) {
   BoardDir dir;
-  dir.Write("hello.blt", "\x1b[1;33mYellow greeting\x1b[0m for the SysOp\r\nA plain line after it\r\n");
+  dir.Write("hello.blt",
+            "\x1b[1;33mYellow greeting\x1b[0m for the SysOp\r\nA plain line after it\r\n");
   PtyProcess veko(VEKO_BINARY, {"/RU"}, dir.path());
   ASSERT_TRUE(veko.started()) << veko.start_error();
   OutputCursor out(veko);

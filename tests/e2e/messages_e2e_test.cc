@@ -73,12 +73,14 @@ struct TelnetBoard {
 
 // One call from log-in to log-off by a raw client, `body` running from the
 // MAIN menu's prompt back to it.
-void Call(TelnetBoard& board, const Person& person, const std::function<void(PtyProcess&, OutputCursor&)>& body) {
+void Call(TelnetBoard& board, const Person& person,
+          const std::function<void(PtyProcess&, OutputCursor&)>& body) {
   PtyProcess veko(VEKO_BINARY, {"/RU"}, board.dir.path());
   ASSERT_TRUE(veko.started()) << veko.start_error();
   OutputCursor console(veko);
   ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
-  PtyProcess caller("/usr/bin/socat", {"-,raw,echo=0", "TCP:127.0.0.1:" + std::to_string(board.port)},
+  PtyProcess caller("/usr/bin/socat",
+                    {"-,raw,echo=0", "TCP:127.0.0.1:" + std::to_string(board.port)},
                     board.dir.path());
   ASSERT_TRUE(caller.started()) << caller.start_error();
   OutputCursor out(caller);
@@ -125,7 +127,8 @@ TEST(MessagesE2eTest, PrivateMailReachesOnlyItsAddressee) {
   const std::string posted = board.dir.Read("main.hdr");
   ASSERT_EQ(posted.size(), 247u);
   EXPECT_EQ(posted.substr(174, 18), posted.substr(192, 18));  // not yet received
-  EXPECT_NE(board.dir.Read("waiting/BBLE2222.wtg").find("Meet at the pier at noon."), std::string::npos);
+  EXPECT_NE(board.dir.Read("waiting/BBLE2222.wtg").find("Meet at the pier at noon."),
+            std::string::npos);
 
   Call(board, kBob, [](PtyProcess& caller, OutputCursor& out) {
     ASSERT_TRUE(out.Expect("You have electronic mail waiting:"));
@@ -153,8 +156,9 @@ TEST(MessagesE2eTest, PrivateMailReachesOnlyItsAddressee) {
   ASSERT_FALSE(testing::Test::HasFatalFailure());
   const std::string headers = board.dir.Read("main.hdr");
   ASSERT_EQ(headers.size(), 2u * 247);
-  EXPECT_EQ(headers.substr(192, 10), Today());                  // received today
-  EXPECT_NE(headers.substr(174, 18), headers.substr(192, 18));  // the stamp differs from the posting
+  EXPECT_EQ(headers.substr(192, 10), Today());  // received today
+  EXPECT_NE(headers.substr(174, 18),
+            headers.substr(192, 18));  // the stamp differs from the posting
   EXPECT_EQ(headers.substr(214, 2), std::string("\x01\x00", 2));  // one reply
   EXPECT_FALSE(board.dir.Exists("waiting/BBLE2222.wtg"));         // deleted at log-off
   EXPECT_NE(board.dir.Read("waiting/ATWI1111.wtg").find("Noon it is."), std::string::npos);

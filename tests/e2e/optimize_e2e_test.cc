@@ -29,13 +29,16 @@ using testing_support::PtyOptions;
 using testing_support::PtyProcess;
 
 constexpr const char* kStrace = "/usr/bin/strace";
-constexpr const char* kSyscalls = "trace=pwrite64,ftruncate,fsync,rename,renameat,renameat2,unlink,unlinkat";
+constexpr const char* kSyscalls =
+    "trace=pwrite64,ftruncate,fsync,rename,renameat,renameat2,unlink,unlinkat";
 constexpr int kSample = 6;
 
 const std::vector<std::pair<std::string, long>> kReaders = {
     {"AAAA0001", 0}, {"BBBB0002", 210}, {"DDDD0004", 225}, {"EEEE0005", 300}};
 
-messages::fixture::GroupBytes OldGroup() { return messages::fixture::Group(100, 20, 201, kReaders); }
+messages::fixture::GroupBytes OldGroup() {
+  return messages::fixture::Group(100, 20, 201, kReaders);
+}
 messages::fixture::GroupBytes NewGroup() {
   return messages::fixture::Group(76, 20, 225, {kReaders[2], kReaders[3]});
 }
@@ -85,8 +88,8 @@ std::vector<KillPoint> FindKillPoints(const std::string& trace) {
 }
 
 // Starts the board, quits at READY; the exit code.
-int StartAndQuit(const BoardDir& dir, const std::string& program, const std::vector<std::string>& args,
-                 const PtyOptions& options = {}) {
+int StartAndQuit(const BoardDir& dir, const std::string& program,
+                 const std::vector<std::string>& args, const PtyOptions& options = {}) {
   PtyProcess veko(program, args, dir.path(), options);
   EXPECT_TRUE(veko.started()) << veko.start_error();
   if (!veko.WaitFor("Local (CR), Quit (ESC)", kWait)) {
@@ -109,7 +112,8 @@ std::vector<std::string> LastRun(const BoardDir& dir) {
 
 TEST(OptimizeE2eTest, AScrollKilledAtItsWritesAndRenamesIsFinishedOrUndoneByTheNextStart) {
   if (!std::filesystem::exists(kStrace)) GTEST_SKIP() << "strace is not installed";
-  if (std::system((std::string(kStrace) + " -qq -o /dev/null -e trace=none /bin/true").c_str()) != 0) {
+  if (std::system((std::string(kStrace) + " -qq -o /dev/null -e trace=none /bin/true").c_str()) !=
+      0) {
     GTEST_SKIP() << "strace may not trace here (ptrace not permitted)";
   }
 
@@ -118,9 +122,10 @@ TEST(OptimizeE2eTest, AScrollKilledAtItsWritesAndRenamesIsFinishedOrUndoneByTheN
     BoardDir dir;
     Prepare(dir);
     const std::string trace = dir.path() + "/strace.out";
-    ASSERT_EQ(StartAndQuit(dir, kStrace, {"-y", "-qq", "-o", trace, "-e", kSyscalls, VEKO_BINARY, "/RU"},
-                           Traced()),
-              1);
+    ASSERT_EQ(
+        StartAndQuit(dir, kStrace, {"-y", "-qq", "-o", trace, "-e", kSyscalls, VEKO_BINARY, "/RU"},
+                     Traced()),
+        1);
     std::ifstream in(trace);
     std::stringstream text;
     text << in.rdbuf();
@@ -138,13 +143,15 @@ TEST(OptimizeE2eTest, AScrollKilledAtItsWritesAndRenamesIsFinishedOrUndoneByTheN
 
   int before_commit = 0, after_commit = 0;
   for (const KillPoint& point : chosen) {
-    SCOPED_TRACE("killed at " + point.syscall + " #" + std::to_string(point.ordinal) + ": " + point.line);
+    SCOPED_TRACE("killed at " + point.syscall + " #" + std::to_string(point.ordinal) + ": " +
+                 point.line);
     BoardDir dir;
     Prepare(dir);
-    const std::string inject = "inject=" + point.syscall + ":signal=KILL:when=" + std::to_string(point.ordinal);
+    const std::string inject =
+        "inject=" + point.syscall + ":signal=KILL:when=" + std::to_string(point.ordinal);
     {
-      PtyProcess killed(kStrace, {"-qq", "-o", "/dev/null", "-e", inject, VEKO_BINARY, "/RU"}, dir.path(),
-                        Traced());
+      PtyProcess killed(kStrace, {"-qq", "-o", "/dev/null", "-e", inject, VEKO_BINARY, "/RU"},
+                        dir.path(), Traced());
       ASSERT_TRUE(killed.started()) << killed.start_error();
       EXPECT_EQ(killed.WaitExit(kWait * 2), 128 + 9) << killed.ScreenText();
     }
@@ -161,7 +168,8 @@ TEST(OptimizeE2eTest, AScrollKilledAtItsWritesAndRenamesIsFinishedOrUndoneByTheN
     // finished and then checks OK; either way it is scrolled exactly once.
     EXPECT_EQ(StartAndQuit(dir, VEKO_BINARY, {"/RU"}), 1);
     const std::vector<std::string> log = LastRun(dir);
-    EXPECT_GE(e2e::FindLine(log, committed ? "MAIN checks OK" : "Scrolled MAIN"), 0) << e2e::Joined(log);
+    EXPECT_GE(e2e::FindLine(log, committed ? "MAIN checks OK" : "Scrolled MAIN"), 0)
+        << e2e::Joined(log);
     EXPECT_GE(e2e::FindLine(log, "ON LINE:  Optimization complete"), 0) << e2e::Joined(log);
     const auto new_group = NewGroup();
     EXPECT_TRUE(dir.Read("main.hdr") == new_group.hdr) << "header file";
@@ -174,8 +182,8 @@ TEST(OptimizeE2eTest, AScrollKilledAtItsWritesAndRenamesIsFinishedOrUndoneByTheN
   }
   EXPECT_GT(before_commit, 0);
   EXPECT_GT(after_commit, 0);
-  std::printf("%zu of %zu kill points: %d before the commit, %d after\n", chosen.size(), points.size(),
-              before_commit, after_commit);
+  std::printf("%zu of %zu kill points: %d before the commit, %d after\n", chosen.size(),
+              points.size(), before_commit, after_commit);
 }
 
 }  // namespace

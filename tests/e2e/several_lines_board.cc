@@ -111,7 +111,7 @@ Journal PrepareBoard(const std::filesystem::path& board_dir,
   Journal seed;
   Person olaf{"Olaf", "Seed", "Seed1", "Harbour"};
   core::UserRecord record = users::NewUserRecord(olaf.first, olaf.last, olaf.password, olaf.place,
-                                                  1440, 10, Today(), "00:00:01");
+                                                 1440, 10, Today(), "00:00:01");
   record.times_on = 1;
   unsigned char raw[users::kUserRecordSize];
   users::EncodeUserRecord(record, raw);
@@ -163,8 +163,7 @@ void MakeMaintenanceDue(const std::filesystem::path& board_dir) {
 }
 
 LineSet::LineSet(std::filesystem::path board_dir, std::filesystem::path log_dir, int lines,
-                 std::string veko_binary, std::vector<std::string> environment,
-                 bool numbered)
+                 std::string veko_binary, std::vector<std::string> environment, bool numbered)
     : board_dir_(std::move(board_dir)),
       log_dir_(std::move(log_dir)),
       veko_(std::move(veko_binary)),
@@ -235,8 +234,8 @@ void LineSet::Loop(Line& line) {
       if (stopping_) break;
       std::vector<std::string> command = {veko_, "/RU", "/SH"};
       if (numbered_) command.push_back("/LI:" + std::to_string(line.number));
-      pid = SpawnProgram(command, board_dir_.string(), environment_, line.slave,
-                         line.slave, line.slave, line.listener);
+      pid = SpawnProgram(command, board_dir_.string(), environment_, line.slave, line.slave,
+                         line.slave, line.listener);
       line.pid = pid;
       line.ready = false;
       if (pid < 0) {

@@ -416,9 +416,9 @@ class Checker {
     std::set<std::string> records;
     // What only a call writes; none of it may stand between the lines that
     // open and close a maintenance run (NODE.LOG is written at once here).
-    const char* const kCallRecords[] = {"RING:",          "CONNECT ",
-                                        "LOGGED IN as:",  "Logged off on ",
-                                        "*** Posted message ***", "READ messages"};
+    const char* const kCallRecords[] = {
+        "RING:",        "CONNECT ", "LOGGED IN as:", "Logged off on ", "*** Posted message ***",
+        "READ messages"};
     for (const std::vector<fs::path>& logs : lines) {
       bool maintaining = false;
       // Here every run serves one call (RING: in NODE.LOG) and ends with it

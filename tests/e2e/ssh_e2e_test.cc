@@ -26,7 +26,7 @@ using e2e::OutputCursor;
 using testing_support::PtyOptions;
 using testing_support::PtyProcess;
 
-#define SKIP_WITHOUT_CLIENTS()                                                                  \
+#define SKIP_WITHOUT_CLIENTS()                                                                \
   if (!std::filesystem::exists("/usr/bin/ssh") || !std::filesystem::exists("/usr/bin/socat")) \
   GTEST_SKIP() << "ssh or socat is not installed"
 
@@ -35,8 +35,9 @@ struct TwoWayBoard {
   TwoWayBoard()
       : telnet(e2e::UnusedTcpPort()),
         ssh(UnusedOtherThan(telnet)),
-        dir("COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(telnet) + ",ssh:127.0.0.1:" +
-            std::to_string(ssh) + "\r\nMODEM_TIMER=1\r\nCARRIER_DETECT_TIMER=10\r\n") {}
+        dir("COM_PORT=1\r\nCOM1_DEVICE=telnet:127.0.0.1:" + std::to_string(telnet) +
+            ",ssh:127.0.0.1:" + std::to_string(ssh) +
+            "\r\nMODEM_TIMER=1\r\nCARRIER_DETECT_TIMER=10\r\n") {}
   static int UnusedOtherThan(int port) {
     for (;;) {
       if (const int other = e2e::UnusedTcpPort(); other != port) return other;
@@ -47,8 +48,10 @@ struct TwoWayBoard {
 };
 
 struct Caller {
-  Caller(const std::vector<std::string>& command, const std::string& directory, const PtyOptions& options = {})
-      : process(command.front(), {command.begin() + 1, command.end()}, directory, options), out(process) {}
+  Caller(const std::vector<std::string>& command, const std::string& directory,
+         const PtyOptions& options = {})
+      : process(command.front(), {command.begin() + 1, command.end()}, directory, options),
+        out(process) {}
   PtyProcess process;
   OutputCursor out;
 };
@@ -58,10 +61,20 @@ struct Caller {
 // `accept_new`, else a key that is not the known one fails the call.
 std::vector<std::string> SshClient(const TwoWayBoard& board, bool accept_new,
                                    const std::vector<std::string>& extra = {"-tt"}) {
-  std::vector<std::string> command = {"/usr/bin/ssh", "-F", "/dev/null", "-p", std::to_string(board.ssh),
-                                      "-o", "UserKnownHostsFile=" + board.dir.path() + "/known_hosts",
-                                      "-o", std::string("StrictHostKeyChecking=") + (accept_new ? "accept-new" : "yes"),
-                                      "-o", "BatchMode=yes", "-o", "LogLevel=ERROR"};
+  std::vector<std::string> command = {
+      "/usr/bin/ssh",
+      "-F",
+      "/dev/null",
+      "-p",
+      std::to_string(board.ssh),
+      "-o",
+      "UserKnownHostsFile=" + board.dir.path() + "/known_hosts",
+      "-o",
+      std::string("StrictHostKeyChecking=") + (accept_new ? "accept-new" : "yes"),
+      "-o",
+      "BatchMode=yes",
+      "-o",
+      "LogLevel=ERROR"};
   command.insert(command.end(), extra.begin(), extra.end());
   command.push_back("bbs@127.0.0.1");
   return command;
@@ -72,8 +85,8 @@ std::vector<std::string> RawTelnet(int port) {
 }
 
 // `prompted`: the first prompt has been matched already.
-testing::AssertionResult Register(OutputCursor& caller, const std::string& first, const std::string& last,
-                                  bool prompted = false) {
+testing::AssertionResult Register(OutputCursor& caller, const std::string& first,
+                                  const std::string& last, bool prompted = false) {
   const std::pair<const char*, std::string> steps[] = {
       {prompted ? "" : "First name:  ", first + "\r"},
       {" Last name:  ", last + "\r"},
@@ -96,7 +109,8 @@ testing::AssertionResult LogOff(Caller& caller) {
 
 // A run of the board on its console pty, up to the waiting screen.
 struct BoardRun {
-  explicit BoardRun(const TwoWayBoard& board) : veko(VEKO_BINARY, {"/RU"}, board.dir.path()), console(veko) {}
+  explicit BoardRun(const TwoWayBoard& board)
+      : veko(VEKO_BINARY, {"/RU"}, board.dir.path()), console(veko) {}
   PtyProcess veko;
   OutputCursor console;
 };
@@ -186,7 +200,9 @@ TEST(SshE2eTest, SftpForwardingAndCommandsAreRefused) {
   const std::vector<Case> refused = {
       {{"-T", "-s"}, "sftp"},  // the subsystem
       {{"-T"}, "ls"},          // a remote command
-      {{"-N", "-o", "ExitOnForwardFailure=yes", "-R", std::to_string(e2e::UnusedTcpPort()) + ":127.0.0.1:22"}, ""},
+      {{"-N", "-o", "ExitOnForwardFailure=yes", "-R",
+        std::to_string(e2e::UnusedTcpPort()) + ":127.0.0.1:22"},
+       ""},
   };
   for (const Case& c : refused) {
     std::vector<std::string> command = SshClient(board, true, c.options);
@@ -201,8 +217,9 @@ TEST(SshE2eTest, SftpForwardingAndCommandsAreRefused) {
   // refused.
   const int forwarded = e2e::UnusedTcpPort();
   Caller tunnel(SshClient(board, true,
-                          {"-N", "-L", "127.0.0.1:" + std::to_string(forwarded) + ":127.0.0.1:" +
-                                           std::to_string(board.telnet)}),
+                          {"-N", "-L",
+                           "127.0.0.1:" + std::to_string(forwarded) +
+                               ":127.0.0.1:" + std::to_string(board.telnet)}),
                 board.dir.path());
   tunnel.process.Settle(1);
   Caller through(RawTelnet(forwarded), board.dir.path());
@@ -247,7 +264,8 @@ TEST(SshE2eTest, TheLoaderHoldsEveryListenerOfTheLine) {
   EXPECT_TRUE(second.out.Expect("First name:  "));
   EXPECT_EQ(second.process.Transcript().find("busy"), std::string::npos);
   EXPECT_TRUE(console.Expect("Waiting for call # 2"));
-  Caller third(RawTelnet(board.telnet), board.dir.path());  // busy meanwhile, from the next run's line
+  Caller third(RawTelnet(board.telnet),
+               board.dir.path());  // busy meanwhile, from the next run's line
   EXPECT_TRUE(third.out.Expect("The line is busy"));
   second.process.Signal(SIGTERM);
   ASSERT_TRUE(console.Expect("Waiting for call # 3"));
@@ -310,7 +328,8 @@ TEST(SshE2eTest, AProgramWithoutItsSshModuleSaysSoAtTheStart) {
   PtyProcess veko((alone / "veko").string(), {"/RU"}, board.dir.path());
   veko.WaitExit(kWait);
   const auto lines = NodeLogLines(board.dir.Read("node.log"));
-  EXPECT_GE(FindLine(lines, "SSH: veko_ssh.so is not installed"), 0) << Joined(lines) << veko.ScreenText();
+  EXPECT_GE(FindLine(lines, "SSH: veko_ssh.so is not installed"), 0)
+      << Joined(lines) << veko.ScreenText();
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ using testing_support::PtyProcess;
 
 constexpr double kWait = 20;  // seconds; generous for the sanitizer build
 
-
 TEST(StartupE2eTest, EmptyCommandLineShowsTheFiveSyntaxPagesAndEndsWithZero) {
   BoardDir dir;
   PtyProcess veko(VEKO_BINARY, {}, dir.path());
@@ -49,7 +48,8 @@ TEST(StartupE2eTest, ReadyMenuQuitWithEscEndsWithOneAndRestoresTheTerminal) {
   ASSERT_TRUE(veko.started()) << veko.start_error();
   ASSERT_TRUE(veko.WaitFor("Waiting for call # 1", kWait)) << veko.ScreenText();
   ASSERT_TRUE(veko.WaitFor("Local (CR), Quit (ESC)", kWait)) << veko.ScreenText();
-  EXPECT_NE(veko.Transcript().find("\x1b[1;24r"), std::string::npos);  // status line kept out of scrolling
+  EXPECT_NE(veko.Transcript().find("\x1b[1;24r"),
+            std::string::npos);  // status line kept out of scrolling
   veko.Send("\x1b");
   EXPECT_EQ(veko.WaitExit(kWait), 1) << veko.ScreenText();
   // The whole screen scrolls again, colours and cursor are back, and the
@@ -108,8 +108,8 @@ TEST(StartupE2eTest, FunctionKeysAsXtermSendsThemReachTheStatusLine) {
           return expected.empty() ? row.empty() : row.find(expected) != std::string::npos;
         },
         kWait);
-    EXPECT_TRUE(shown) << "after " << testing::PrintToString(std::string(press.keys)) << " row 25 is \""
-                       << veko.ScreenRow(25) << "\"";
+    EXPECT_TRUE(shown) << "after " << testing::PrintToString(std::string(press.keys))
+                       << " row 25 is \"" << veko.ScreenRow(25) << "\"";
   }
   veko.Send("\x1b");
   EXPECT_EQ(veko.WaitExit(kWait), 1) << veko.ScreenText();
@@ -122,7 +122,8 @@ TEST(StartupE2eTest, WithoutAConsoleTheBoardWaitsForCallsAndStopsOnSigterm) {
   PtyProcess veko(VEKO_BINARY, {"/RU"}, dir.path(), options);
   ASSERT_TRUE(veko.started()) << veko.start_error();
   const bool waiting = veko.WaitUntil(
-      [&] { return dir.Read("node.log").find("Waiting for call # 1") != std::string::npos; }, kWait);
+      [&] { return dir.Read("node.log").find("Waiting for call # 1") != std::string::npos; },
+      kWait);
   EXPECT_TRUE(waiting) << dir.Read("node.log");
   EXPECT_TRUE(veko.Running());
   EXPECT_EQ(veko.Transcript().find("READY"), std::string::npos);  // the local screen is dropped

@@ -56,12 +56,11 @@ TEST(SysopFirstStepsE2eTest, HelpAndVersionAnswerOnStandardOutputWithoutStarting
   const std::string help = e2e::RunCommand(VEKO_BINARY, {"--help"}, dir.path()).out;
   // Every switch, also those the syntax screen leaves out, and every option.
   for (const char* name :
-       {"/?",  "/AN", "/BL", "/CA", "/CO",         "/DA",           "/DE",    "/DO",
-        "/DL", "/E7", "/ER", "/FL", "/HA",         "/HE",           "/IG",    "/LP",
-        "/MA", "/NU", "/OP", "/PU", "/RA",         "/RE",           "/RU",    "/RX",
-        "/S2", "/SK", "/SO", "/ST", "/SU",         "/TH",           "/TX",    "/US",
-        "/MO", "/NO", "/SH", "/SY", "/MM-DD-YYYY", "/LI", "--maintenance", "--help",
-        "--version"}) {
+       {"/?",          "/AN", "/BL",           "/CA",    "/CO",      "/DA", "/DE", "/DO", "/DL",
+        "/E7",         "/ER", "/FL",           "/HA",    "/HE",      "/IG", "/LP", "/MA", "/NU",
+        "/OP",         "/PU", "/RA",           "/RE",    "/RU",      "/RX", "/S2", "/SK", "/SO",
+        "/ST",         "/SU", "/TH",           "/TX",    "/US",      "/MO", "/NO", "/SH", "/SY",
+        "/MM-DD-YYYY", "/LI", "--maintenance", "--help", "--version"}) {
     EXPECT_NE(help.find("\n  " + std::string(name)), std::string::npos) << name;
   }
   EXPECT_NE(help.find("Exit status:"), std::string::npos);

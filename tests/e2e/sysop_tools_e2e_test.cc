@@ -12,12 +12,12 @@
 
 namespace {
 
+using core::UserRecord;
 using e2e::BoardDir;
 using e2e::kWait;
 using e2e::NodeLogLines;
 using e2e::OutputCursor;
 using testing_support::PtyProcess;
-using core::UserRecord;
 
 core::UserRecord Caller(std::string first, std::string last, int access, int security) {
   core::UserRecord r = users::fixture::User(std::move(first), std::move(last));

@@ -54,11 +54,13 @@ struct Caller {
 };
 
 // The callers' programs come from the telnet and socat packages.
-#define SKIP_WITHOUT_CLIENTS()                                                      \
+#define SKIP_WITHOUT_CLIENTS()                                                                   \
   if (!std::filesystem::exists("/usr/bin/telnet") || !std::filesystem::exists("/usr/bin/socat")) \
   GTEST_SKIP() << "telnet or socat is not installed"
 
-std::vector<std::string> TelnetClient(int port) { return {"/usr/bin/telnet", "127.0.0.1", std::to_string(port)}; }
+std::vector<std::string> TelnetClient(int port) {
+  return {"/usr/bin/telnet", "127.0.0.1", std::to_string(port)};
+}
 // socat keeps its pty raw and silent, so that the caller's bytes reach the
 // board exactly as typed and the board's bytes reach the screen unchanged.
 std::vector<std::string> RawClient(int port) {
@@ -75,7 +77,8 @@ constexpr Person kGrace{"Grace", "Hopper", "Cobol59", "Arlington"};
 
 // A new caller's registration as the caller types it, `enter` ending each
 // entry, up to the MAIN menu's prompt.
-testing::AssertionResult Register(OutputCursor& caller, const Person& person, const std::string& enter) {
+testing::AssertionResult Register(OutputCursor& caller, const Person& person,
+                                  const std::string& enter) {
   const std::pair<const char*, std::string> steps[] = {
       {"First name:  ", person.first + enter},
       {" Last name:  ", person.last + enter},
@@ -100,7 +103,8 @@ testing::AssertionResult LogOff(Caller& caller, const std::string& enter) {
 
 // The screen's rows from the last one holding `from` to the last one holding
 // `to`, without the console's drawn input cursor and trailing blanks.
-std::vector<std::string> Rows(const PtyProcess& process, const std::string& from, const std::string& to) {
+std::vector<std::string> Rows(const PtyProcess& process, const std::string& from,
+                              const std::string& to) {
   int first = 0, last = 0;
   for (int row = 1; row <= 24; ++row) {
     const std::string text = process.ScreenRow(row);
@@ -178,8 +182,9 @@ TEST(TelnetE2eTest, TelnetClientCallsRegistersAndLogsOff) {
   const auto lines = NodeLogLines(board.dir.Read("node.log"));
   const int ring = FindLine(lines, "RING:  Waiting for CARRIER");
   ASSERT_GE(ring, 0) << Joined(lines);
-  EXPECT_TRUE(std::regex_match(lines[ring], std::regex("RING:  Waiting for CARRIER on [A-Z][a-z]+ [0-9]{1,2}, "
-                                                       "[0-9]{4} at [0-9]{1,2}:[0-9]{2} [ap]\\.m\\.")))
+  EXPECT_TRUE(std::regex_match(lines[ring],
+                               std::regex("RING:  Waiting for CARRIER on [A-Z][a-z]+ [0-9]{1,2}, "
+                                          "[0-9]{4} at [0-9]{1,2}:[0-9]{2} [ap]\\.m\\.")))
       << lines[ring];
   const int connect = FindLine(lines, "CONNECT 38400", ring);
   EXPECT_GT(connect, ring) << Joined(lines);
@@ -223,7 +228,7 @@ TEST(TelnetE2eTest, CallerWhoDropsTheLineIsLoggedAndHisMinutesAccounted) {
   ASSERT_TRUE(caller.out.Expect("Quit (ESC)"));
   ASSERT_TRUE(console.Expect("Quit (ESC)"));
 
-  caller.process.Settle(61);  // a whole minute on line
+  caller.process.Settle(61);       // a whole minute on line
   caller.process.Signal(SIGTERM);  // socat closes the connection
   caller.process.WaitExit(kWait);
   ASSERT_TRUE(console.Expect("DROPPED CARRIER"));
@@ -302,7 +307,8 @@ TEST(TelnetE2eTest, SysopKeysAndForcedChatDuringATelnetCall) {
   veko.Send(kF2);
   EXPECT_TRUE(veko.WaitForRow(25, "Grace Hopper - Arlington", kWait)) << veko.ScreenRow(25);
   veko.Send(kF6);
-  EXPECT_TRUE(veko.WaitForRow(25, "Press F6 again to CHAT or F10 to CANCEL", kWait)) << veko.ScreenRow(25);
+  EXPECT_TRUE(veko.WaitForRow(25, "Press F6 again to CHAT or F10 to CANCEL", kWait))
+      << veko.ScreenRow(25);
   veko.Send(kF6);
   ASSERT_TRUE(console.Expect("CHAT MODE is ACTIVE"));
   ASSERT_TRUE(console.Expect("SysOp:  Press ESC to end CHAT"));
@@ -317,14 +323,15 @@ TEST(TelnetE2eTest, SysopKeysAndForcedChatDuringATelnetCall) {
   ASSERT_TRUE(console.Expect("Press any key to continue"));
   ASSERT_TRUE(caller.out.Answer("Press any key to continue", "\r"));
   // The pause erases itself; the MAIN menu's input that F6 interrupted goes on.
-  ASSERT_TRUE(caller.process.WaitUntil([&] { return !caller.process.screen().Shows("Press any key"); }, kWait));
+  ASSERT_TRUE(caller.process.WaitUntil(
+      [&] { return !caller.process.screen().Shows("Press any key"); }, kWait));
   ASSERT_TRUE(LogOff(caller, "\r"));
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
 
   // Nothing of the status line nor of the console's own notes reached the caller.
   const std::string& seen = caller.process.Transcript();
-  for (const char* console_only :
-       {"Hopper - Arlington", "Press F6 again", "SysOp:  Press ESC to end CHAT", "Going off hook"}) {
+  for (const char* console_only : {"Hopper - Arlington", "Press F6 again",
+                                   "SysOp:  Press ESC to end CHAT", "Going off hook"}) {
     EXPECT_EQ(seen.find(console_only), std::string::npos) << console_only;
   }
   const auto lines = NodeLogLines(board.dir.Read("node.log"));

@@ -35,7 +35,8 @@ using testing_support::PtyProcess;
 using testing_support::TcpCaller;
 
 bool HaveBrowser() {
-  return std::filesystem::exists("/usr/bin/chromium") && std::filesystem::exists("/usr/bin/chromedriver") &&
+  return std::filesystem::exists("/usr/bin/chromium") &&
+         std::filesystem::exists("/usr/bin/chromedriver") &&
          std::filesystem::exists(VEKO_SOURCE_DIR "/web/node_modules/@xterm/xterm/lib/xterm.js") &&
          std::system("/usr/bin/python3 -c 'import selenium' >/dev/null 2>&1") == 0;
 }
@@ -51,25 +52,31 @@ std::string ArtifactDir() {
 }
 
 TEST(WebE2eTest, ABrowserRegistersAndLogsOffWhileASecondHearsBusy) {
-  if (!HaveBrowser()) GTEST_SKIP() << "chromium, chromium-driver, python3-selenium or web/node_modules missing";
+  if (!HaveBrowser())
+    GTEST_SKIP() << "chromium, chromium-driver, python3-selenium or web/node_modules missing";
   const int port = e2e::UnusedTcpPort();
   BoardDir board("COM_PORT=1\r\nCOM1_DEVICE=web:127.0.0.1:" + std::to_string(port) +
                  "\r\nMODEM_TIMER=1\r\nCARRIER_DETECT_TIMER=10\r\n");
   // CP437 box drawing around the welcome.
-  board.Write("LOGIN.BLT", "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
-                           "\xBA Web VEKO \xBA\r\n"
-                           "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n");
+  board.Write("LOGIN.BLT",
+              "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+              "\xBA Web VEKO \xBA\r\n"
+              "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n");
   PtyProcess veko(VEKO_BINARY, {"/RU"}, board.path());
   OutputCursor console(veko);
   ASSERT_TRUE(console.Expect("Local (CR), Quit (ESC)"));
 
-  PtyProcess browser("/usr/bin/python3", {VEKO_SOURCE_DIR "/tests/e2e/web_browser.py", std::to_string(port),
-                                          ArtifactDir()},
-                     board.path());
-  ASSERT_TRUE(browser.WaitUntil([&] {
-    const std::string& said = browser.Transcript();
-    return said.find("[passed]") != std::string::npos || said.find("[failed") != std::string::npos;
-  }, 180));
+  PtyProcess browser(
+      "/usr/bin/python3",
+      {VEKO_SOURCE_DIR "/tests/e2e/web_browser.py", std::to_string(port), ArtifactDir()},
+      board.path());
+  ASSERT_TRUE(browser.WaitUntil(
+      [&] {
+        const std::string& said = browser.Transcript();
+        return said.find("[passed]") != std::string::npos ||
+               said.find("[failed") != std::string::npos;
+      },
+      180));
   EXPECT_NE(browser.Transcript().find("[passed]"), std::string::npos) << browser.Transcript();
   EXPECT_EQ(browser.WaitExit(60), 0) << browser.Transcript();
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
@@ -98,8 +105,11 @@ int BoardPid(const std::string& board_dir) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code ignored;
-    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) != std::filesystem::path(board_dir)) continue;
-    if (std::filesystem::read_symlink(entry.path() / "exe", ignored).filename() == "veko") return std::stoi(name);
+    if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) !=
+        std::filesystem::path(board_dir))
+      continue;
+    if (std::filesystem::read_symlink(entry.path() / "exe", ignored).filename() == "veko")
+      return std::stoi(name);
   }
   return -1;
 }
@@ -157,7 +167,8 @@ TEST(WebE2eTest, ARequestFloodNeitherSlowsTheCallerNorGrowsTheBoard) {
   const int pid = BoardPid(board.path());
   ASSERT_GT(pid, 0);
 
-  PtyProcess caller("/usr/bin/python3", {VEKO_SOURCE_DIR "/tests/e2e/web_client.py", std::to_string(port)},
+  PtyProcess caller("/usr/bin/python3",
+                    {VEKO_SOURCE_DIR "/tests/e2e/web_client.py", std::to_string(port)},
                     board.path());
   // The caller's screen, the console drained meanwhile.
   const auto caller_shows = [&](std::string_view text, double seconds) {
@@ -189,12 +200,14 @@ TEST(WebE2eTest, ARequestFloodNeitherSlowsTheCallerNorGrowsTheBoard) {
   // Each answer's next prompt comes within a bound meant for a sanitizer build
   // on two busy cores. (Not the password: its hashing's memory is no growth.)
   constexpr double kPromptly = 5;
-  const std::pair<const char*, const char*> answers[] = {{"Ada\n", "Last name:"}, {"Lovelace\n", "Password:"}};
+  const std::pair<const char*, const char*> answers[] = {{"Ada\n", "Last name:"},
+                                                         {"Lovelace\n", "Password:"}};
   for (const auto& [keys, prompt] : answers) {
     caller.Send(keys);
     const double sent = Seconds();
-    EXPECT_TRUE(caller_shows(prompt, kPromptly)) << prompt << " after " << Seconds() - sent << " s\n"
-                                                 << caller.Transcript();
+    EXPECT_TRUE(caller_shows(prompt, kPromptly))
+        << prompt << " after " << Seconds() - sent << " s\n"
+        << caller.Transcript();
   }
   answered = true;
   flood.join();
@@ -203,7 +216,8 @@ TEST(WebE2eTest, ARequestFloodNeitherSlowsTheCallerNorGrowsTheBoard) {
   veko.WaitForOutput("\x01", 0.5);
   const long resident_after = ResidentKib(pid);
   EXPECT_LT(resident_after - resident_before, 4 * 1024)
-      << "resident " << resident_before << " KiB before the flood, " << resident_after << " KiB after";
+      << "resident " << resident_before << " KiB before the flood, " << resident_after
+      << " KiB after";
 
   caller.Send("!quit\n");  // leaving the page drops the carrier
   EXPECT_EQ(veko.WaitExit(kWait), 0) << veko.ScreenText();
