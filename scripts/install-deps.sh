@@ -42,6 +42,7 @@ fonts-dejavu-core
 openssh-client
 strace
 shellcheck
+clang-format
 crashmail
 binkd
 zssh
