@@ -159,6 +159,18 @@ TEST_F(CommandsTest, MatchLevelsAndTheSysOpsSeeTheirGroups) {
   }
 }
 
+// A CoSysOp passes a group's password by his level alone, under /MA as
+// well, where the list admits him by the match test.
+TEST_F(CommandsTest, ACoSysOpUnderMatchLevelsPassesTheGroupPassword) {
+  TestBoard b("/RU /MA");
+  b.LogOnForTest();
+  b.board().call.user.security_level = 998;
+  b.WriteFile("GROUP.INI", kGroupIni);
+  EXPECT_EQ(b.RunStep([&] { EXPECT_TRUE(SelectGroup(b.board(), 4)); }), -1);
+  EXPECT_THAT(b.console().transcript(), Not(HasSubstr("PASSWORD PROTECTED")));
+  EXPECT_THAT(b.console().transcript(), HasSubstr("\nGROUP changed to LOCKEDGR\n"));
+}
+
 TEST_F(CommandsTest, APasswordGuardsTheGroupAndTheNameIsCutToEight) {
   t.WriteFile("GROUP.INI", kGroupIni);
   t.dialogue().Expect("Please enter GROUP password:  ").Type("wrong\r");
