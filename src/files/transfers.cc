@@ -246,14 +246,13 @@ void Download(core::Board& board, int security, const std::string& area_name,
     return;
   }
   ShowOnce(board, board.library.download_shown, "download.blt");
-  for (;;) {
-    const io::Reply reply =
-        io::AskMenu(board, "DOWNLOAD", "Enter file name, List (CR), Quit (ESC)", kNameLength);
-    if (reply.Is("q") || reply.abort) return;
-    if (reply.Is("l") || reply.cr) {
-      ListFiles(board, area_name, area_path);
-      continue;
-    }
+  io::Picker picker;
+  picker.title = "DOWNLOAD";
+  picker.request = "Enter file name";
+  picker.max_length = kNameLength;
+  picker.list = [&] { ListFiles(board, area_name, area_path); };
+  // A name that cannot be sent, or no protocol chosen, asks again.
+  picker.take = [&](const io::Reply& reply) {
     const std::string file_name = BoardFileName(reply);
     std::string found_path;
     const Found found = FindFileInAreas(board, area_path, file_name, found_path);
@@ -265,12 +264,12 @@ void Download(core::Board& board, int security, const std::string& area_name,
           "Can't DOWNLOAD [ " + reply.typed + " ] - File " +
               (found == Found::kInvalidName ? "name is invalid" : "does not exist in any AREA") +
               "~n");
-      continue;
+      return false;
     }
     logs::WriteNodeLog(board, "Requested DOWNLOAD of [ " + file_name + " ]");
     const std::optional<lists::Listed> protocol =
         ChooseProtocol(board, Direction::kDownload, found_path + file_name);
-    if (!protocol) continue;
+    if (!protocol) return false;
     const bool allowed =
         ShowTransferEstimate(board, Direction::kDownload, found_path, file_name, protocol->name);
     std::optional<batch::TransferTimer> timer;
@@ -289,8 +288,9 @@ void Download(core::Board& board, int security, const std::string& area_name,
       LoadComplete(board, Direction::kDownload, system_ratio);
     }
     if (timer) timer->Stop();
-    return;
-  }
+    return true;
+  };
+  io::RunPicker(board, picker);
 }
 
 void Upload(core::Board& board, int security, const std::string& upload_path, int system_ratio,

@@ -171,25 +171,27 @@ void ListLines(Board& board, const Draft& draft, int first, int last, bool numbe
     Say(board, "Can't LIST message - Message space is EMPTY");
     return;
   }
+  using Role = io::Command::Role;
+  const io::Menu menu{"LIST",
+                      {
+                          {"Un-numbered", [&](auto&) { numbered = false; }, Role::kDefault},
+                          {"Numbered", [&](auto&) { numbered = true; }},
+                          io::Command::Number("#", [&](const io::Reply& r) { first = r.value; }),
+                          {"Quit", {}, Role::kQuit},
+                      },
+                      4};
   for (;;) {
     if (ask) {
       first = 1;
-      const io::Reply reply =
-          io::AskMenu(board, "LIST", "Un-numbered (CR), Numbered, #, Quit (ESC)", 4);
-      if (reply.abort || reply.Is("q")) return;
-      if (reply.value != 0) {
-        if (reply.value < 1 || reply.value > Count(draft)) {
-          RangeMessage(board, 1, Count(draft));
-          continue;
-        }
-        first = reply.value;
-      } else if (reply.Is("n")) {
-        numbered = true;
-      } else if (reply.Is("u") || reply.cr) {
-        numbered = false;
-      } else {
+      const io::MenuChoice choice = io::RunMenu(board, menu);
+      if (choice.quit()) return;
+      // Any number outside the message, a negative one too, is out of range.
+      const int number = choice.reply.value;
+      if (number != 0 && (number < 1 || number > Count(draft))) {
+        RangeMessage(board, 1, Count(draft));
         continue;
       }
+      if (choice.command == nullptr) continue;
     }
     io::Out(board, "");
     io::PollKey(board, true);
@@ -208,28 +210,26 @@ void ListLines(Board& board, const Draft& draft, int first, int last, bool numbe
 }
 
 void InsertLines(Board& board, Draft& draft) {
-  do {
-    if (draft.lines.empty()) return Say(board, "Can't INSERT text - Message space is EMPTY");
-    if (Count(draft) >= draft.max_lines)
-      return Say(board, "Can't INSERT text - Message space is FULL");
-    const io::Reply reply =
-        io::AskMenu(board, "INSERT", "Insert before which line number, List (CR), Quit (ESC)", 4);
-    if (reply.abort || reply.Is("q")) return;
-    if (reply.cr || reply.Is("l")) {
-      ListLines(board, draft, 1, Count(draft), true, false);
-      continue;
-    }
-    if (reply.value < 1 || reply.value > Count(draft)) {
-      RangeMessage(board, 1, Count(draft));
-      continue;
-    }
-    const int old_count = Count(draft);
-    EnterLines(board, draft);
-    const int added = Count(draft) - old_count;
-    auto at = draft.lines.begin() + (reply.value - 1);
-    std::rotate(at, draft.lines.begin() + old_count, draft.lines.end());
-    Say(board, text::NumStr(added) + " line(s) inserted");
-  } while (!draft.lines.empty() && Count(draft) < draft.max_lines);
+  if (draft.lines.empty()) return Say(board, "Can't INSERT text - Message space is EMPTY");
+  if (Count(draft) >= draft.max_lines)
+    return Say(board, "Can't INSERT text - Message space is FULL");
+  const io::Picker picker{"INSERT", "Insert before which line number", 4,
+                          [&] { ListLines(board, draft, 1, Count(draft), true, false); },
+                          [&](const io::Reply& reply) {
+                            if (reply.value < 1 || reply.value > Count(draft)) {
+                              RangeMessage(board, 1, Count(draft));
+                              return false;
+                            }
+                            const int old_count = Count(draft);
+                            EnterLines(board, draft);
+                            const int added = Count(draft) - old_count;
+                            auto at = draft.lines.begin() + (reply.value - 1);
+                            std::rotate(at, draft.lines.begin() + old_count, draft.lines.end());
+                            Say(board, text::NumStr(added) + " line(s) inserted");
+                            // Another insertion while there is text and room for it.
+                            return draft.lines.empty() || Count(draft) >= draft.max_lines;
+                          }};
+  io::RunPicker(board, picker);
 }
 
 void DeleteLines(Board& board, Draft& draft) {

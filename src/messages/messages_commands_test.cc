@@ -268,6 +268,34 @@ TEST_F(CommandsTest, InsertBeforeTheFirstLine) {
   EXPECT_THAT(draft.lines, ElementsAre("new1", "new2", "old1", "old2", "old3"));
 }
 
+// The LIST menu: a number outside the message, negative too, is out of
+// range; an answer that is no command asks again; a number lists from there.
+TEST_F(CommandsTest, TheListMenuTakesItsCommandsAndLineNumbers) {
+  Draft draft;
+  draft.lines = {"one", "two", "three"};
+  t.dialogue()
+      .Expect("\nLIST\n\nUn-numbered (CR), Numbered, #, Quit (ESC)\n: ")
+      .Type("9\r")
+      .Expect("Lines range from 1 to 3")
+      .Expect("Quit (ESC)\n: ")
+      .Type("-2\r")
+      .Expect("Lines range from 1 to 3")
+      .Expect("Quit (ESC)\n: ")
+      .Type("x\r")
+      .Expect("Quit (ESC)\n: ")
+      .Type("n\r")
+      .Expect("  1:  one\n  2:  two\n  3:  three\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("2\r")
+      .Expect("  2:  two\n  3:  three\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("\none\ntwo\nthree\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r");
+  Run([&] { ListLines(t.board(), draft, 1, 3, false, true); });
+}
+
 TEST_F(CommandsTest, EditReplacesEveryMatchWithoutCase) {
   Draft draft;
   draft.lines = {"Cat catalog"};
