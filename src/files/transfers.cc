@@ -309,25 +309,27 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
   }
   ShowOnce(board, board.library.upload_shown, "upload.blt");
   bool private_file = false;
+  // The request offers the other setting after each switch; the picker
+  // reads it at every prompt.
+  io::Picker picker;
+  picker.title = "UPLOAD";
+  picker.max_length = kNameLength;
+  auto offer_switch = [&] {
+    picker.request = std::string("Enter file name, ") + (private_file ? "Public" : "Private");
+  };
   auto switch_private = [&] {
     private_file = !private_file;
     Say(board, std::string("Upload is ") + (private_file ? "PRIVATE" : "PUBLIC"));
+    offer_switch();
   };
+  offer_switch();
   if (io::YesNo(board, "Make upload private")) switch_private();
-  for (;;) {
-    const io::Reply reply =
-        io::AskMenu(board, "UPLOAD",
-                    std::string("Enter file name, ") + (private_file ? "Public, " : "Private, ") +
-                        "List (CR), Quit (ESC)",
-                    kNameLength);
-    if (reply.Is("q") || reply.abort) return;
-    if (reply.Is("l") || reply.cr) {
-      ListFiles(board, "uploads", upload_path);
-      continue;
-    }
+  picker.list = [&] { ListFiles(board, "uploads", upload_path); };
+  // A name that cannot be taken, a switch or no protocol chosen asks again.
+  picker.take = [&](const io::Reply& reply) {
     if (reply.Is("p")) {
       switch_private();
-      continue;
+      return false;
     }
     const std::string file_name = BoardFileName(reply);
     std::string found_path;
@@ -337,12 +339,12 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
                         : found == Found::kHere      ? "already exists in this AREA"
                                                      : "already exists in another AREA";
       Say(board, "Can't UPLOAD [ " + reply.typed + " ] - File " + why + "~n");
-      continue;
+      return false;
     }
     logs::WriteNodeLog(board, "Requested UPLOAD of [ " + file_name + " ]");
     const std::optional<lists::Listed> protocol =
         ChooseProtocol(board, Direction::kUpload, upload_path + file_name);
-    if (!protocol) continue;
+    if (!protocol) return false;
     ShowTransferEstimate(board, Direction::kUpload, "", file_name, protocol->name);
     Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
@@ -352,7 +354,7 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
         Transfer::kDelivered) {
       Say(board, "UPLOAD CANCELLED~n");
       timer.Stop();
-      return;
+      return true;
     }
     ++board.call.user.uploads;
     LoadComplete(board, Direction::kUpload, system_ratio);
@@ -361,8 +363,9 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
         AskDescription(board, file_name, private_file, UploadedDizDescription(board, target));
     Catalogue(board, upload_path, file_name, description, private_file,
               first_name + " " + last_name);
-    return;
-  }
+    return true;
+  };
+  io::RunPicker(board, picker);
 }
 
 }  // namespace files

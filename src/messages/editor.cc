@@ -1,6 +1,7 @@
 #include "messages/editor.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/board.h"
 #include "io/menu.h"
@@ -270,69 +271,76 @@ void DeleteLines(Board& board, Draft& draft) {
   }
 }
 
-void EditLines(Board& board, Draft& draft) {
-  if (draft.lines.empty()) return Say(board, "Can't EDIT text - Message space is EMPTY");
+namespace {
+
+// The text that replaces the search text; nothing when the caller quits.
+std::optional<std::string> AskReplacement(Board& board, const Draft& draft) {
   for (;;) {
-    const io::Reply search =
-        io::AskMenu(board, "EDIT", "Enter text to search for, List (CR), Quit (ESC)", 76);
-    if (search.abort || search.Is("q")) return;
-    if (search.cr || search.Is("l")) {
+    Say(board, "Enter text to replace with, List (CR), Quit (ESC)~:");
+    const io::Reply reply = io::PromptInput(board, 76);
+    if (reply.abort || reply.Is("q")) return std::nullopt;
+    if (reply.cr || reply.Is("l")) {
       ListLines(board, draft, 1, Count(draft), false, true);
       continue;
     }
-    std::string replacement;
-    bool back_to_search = false;
+    return reply.typed;
+  }
+}
+
+// Each match of `wanted` shown and replaced when the caller says so, then
+// the count of both; the abort key ends the walk.
+void ReplaceMatches(Board& board, Draft& draft, const std::string& wanted,
+                    const std::string& replacement) {
+  const bool case_sensitive = io::YesNo(board, "Make search case sensitive");
+  auto fold = [&](const std::string& text) { return case_sensitive ? text : text::Upper(text); };
+  int found = 0, replaced = 0;
+  bool stopped = false;
+  for (int i = 1; i <= Count(draft) && !stopped; ++i) {
+    std::string& line = draft.lines[static_cast<std::size_t>(i - 1)];
+    std::size_t column = 0;
     for (;;) {
-      Say(board, "Enter text to replace with, List (CR), Quit (ESC)~:");
-      const io::Reply reply = io::PromptInput(board, 76);
-      if (reply.abort || reply.Is("q")) {
-        back_to_search = true;
+      const std::size_t at = fold(line).find(fold(wanted), column);
+      if (at == std::string::npos) break;
+      ++found;
+      column = at + 1;
+      Say(board, "Match found in line" + text::BlankNum(i) + ":");
+      io::Out(board, "");
+      io::Out(board, Shown(line));
+      io::Out(board, std::string(at, ' ') + "~;");
+      io::Out(board, std::string(wanted.size(), '*'));
+      const io::Reply answer = io::YesNoReply(board, "Replace");
+      if (answer.abort) {
+        stopped = true;
         break;
       }
-      if (reply.cr || reply.Is("l")) {
-        ListLines(board, draft, 1, Count(draft), false, true);
+      if (!answer.Is("y")) continue;
+      std::string changed = line.substr(0, at) + replacement + line.substr(at + wanted.size());
+      if (changed.size() > static_cast<std::size_t>(kTextSize)) {
+        Say(board, "Can't REPLACE text - Line would exceed 78 character maximum");
         continue;
       }
-      replacement = reply.typed;
-      break;
+      line = std::move(changed);
+      ++replaced;
     }
-    if (back_to_search) continue;
-    const bool case_sensitive = io::YesNo(board, "Make search case sensitive");
-    const std::string& wanted = search.typed;
-    auto fold = [&](const std::string& text) { return case_sensitive ? text : text::Upper(text); };
-    int found = 0, replaced = 0;
-    bool stopped = false;
-    for (int i = 1; i <= Count(draft) && !stopped; ++i) {
-      std::string& line = draft.lines[static_cast<std::size_t>(i - 1)];
-      std::size_t column = 0;
-      for (;;) {
-        const std::size_t at = fold(line).find(fold(wanted), column);
-        if (at == std::string::npos) break;
-        ++found;
-        column = at + 1;
-        Say(board, "Match found in line" + text::BlankNum(i) + ":");
-        io::Out(board, "");
-        io::Out(board, Shown(line));
-        io::Out(board, std::string(at, ' ') + "~;");
-        io::Out(board, std::string(wanted.size(), '*'));
-        const io::Reply answer = io::YesNoReply(board, "Replace");
-        if (answer.abort) {
-          stopped = true;
-          break;
-        }
-        if (!answer.Is("y")) continue;
-        std::string changed = line.substr(0, at) + replacement + line.substr(at + wanted.size());
-        if (changed.size() > static_cast<std::size_t>(kTextSize)) {
-          Say(board, "Can't REPLACE text - Line would exceed 78 character maximum");
-          continue;
-        }
-        line = std::move(changed);
-        ++replaced;
-      }
-    }
-    Say(board, text::NumStr(found) + " string(s) found");
-    io::Out(board, text::NumStr(replaced) + " string(s) replaced");
   }
+  Say(board, text::NumStr(found) + " string(s) found");
+  io::Out(board, text::NumStr(replaced) + " string(s) replaced");
+}
+
+}  // namespace
+
+void EditLines(Board& board, Draft& draft) {
+  if (draft.lines.empty()) return Say(board, "Can't EDIT text - Message space is EMPTY");
+  const io::Picker picker{
+      "EDIT", "Enter text to search for", 76,
+      [&] { ListLines(board, draft, 1, Count(draft), false, true); },
+      [&](const io::Reply& search) {
+        if (const std::optional<std::string> replacement = AskReplacement(board, draft)) {
+          ReplaceMatches(board, draft, search.typed, *replacement);
+        }
+        return false;  // the next search until the caller quits
+      }};
+  io::RunPicker(board, picker);
 }
 
 void WriteMenu(Board& board, Draft& draft) {
