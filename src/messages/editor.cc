@@ -235,16 +235,31 @@ void InsertLines(Board& board, Draft& draft) {
 
 void DeleteLines(Board& board, Draft& draft) {
   if (draft.lines.empty()) return Say(board, "Can't DELETE text - Message space is EMPTY");
+  using Role = io::Command::Role;
+  bool block = false;
+  bool listed = false;
+  const io::Menu menu{"DELETE",
+                      {
+                          {"Single line", {}},
+                          {"Block", [&](auto&) { block = true; }},
+                          io::Command::Number("#", {}),
+                          {"List",
+                           [&](auto&) {
+                             ListLines(board, draft, 1, Count(draft), true, false);
+                             listed = true;
+                           },
+                           Role::kDefault},
+                          {"Quit", {}, Role::kQuit},
+                      },
+                      4};
   while (!draft.lines.empty()) {
-    const io::Reply reply =
-        io::AskMenu(board, "DELETE", "Single line, Block, #, List (CR), Quit (ESC)", 4);
-    if (reply.abort || reply.Is("q")) return;
-    if (reply.cr || reply.Is("l")) {
-      ListLines(board, draft, 1, Count(draft), true, false);
-      continue;
-    }
-    const bool block = reply.Is("b") || reply.Is("sb");
-    if (!block && !reply.Is("s") && reply.value <= 0) continue;
+    block = listed = false;
+    const io::MenuChoice choice = io::RunMenu(board, menu);
+    if (choice.quit()) return;
+    if (listed) continue;
+    const io::Reply& reply = choice.reply;
+    block = block || reply.Is("sb");  // "sb" answers Block as well
+    if (!block && choice.command == nullptr) continue;
     int first = 0;
     if (!block && reply.value > 0) {
       if (reply.value > Count(draft)) {

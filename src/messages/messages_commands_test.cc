@@ -319,6 +319,35 @@ TEST_F(CommandsTest, EditReplacesEveryMatchWithoutCase) {
   EXPECT_THAT(draft.lines, ElementsAre("dog dogalog"));
 }
 
+// The DELETE menu's other answers: no command asks again, "sb" is a block,
+// "s" asks for the one line.
+TEST_F(CommandsTest, DeleteTakesOnlyItsCommandsAndLineNumbers) {
+  Draft draft;
+  draft.lines = {"one", "two", "three"};
+  t.dialogue()
+      .Expect("Single line, Block, #, List (CR), Quit (ESC)\n: ")
+      .Type("x\r")
+      .Expect("Single line")
+      .Type("-2\r")
+      .Expect("Single line")
+      .Type("sb\r")
+      .Expect("Enter FIRST line number to delete, List (CR), Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("Single line")
+      .Type("s\r")
+      .Expect("Enter line number to delete, List (CR), Quit (ESC)\n: ")
+      .Type("3\r")
+      .Expect("Delete this (y/N)?  ")
+      .Type("n\r")
+      .Expect("Deletion cancelled")
+      .Expect("Single line")
+      .Type("q\r");
+  Run([&] { DeleteLines(t.board(), draft); });
+  EXPECT_THAT(Shown(), HasSubstr(": x \n\nDELETE\n\nSingle line"));
+  EXPECT_THAT(Shown(), HasSubstr(": -2 \n\nDELETE\n\nSingle line"));
+  EXPECT_EQ(draft.lines.size(), 3u);
+}
+
 TEST_F(CommandsTest, DeleteABlockAndTheEmptySpaceRefusals) {
   Draft draft;
   draft.lines = {"one", "two", "three"};
