@@ -131,16 +131,13 @@ void FindFiles(core::Board& board, int start_level, const std::string& name,
     io::Out(board, "Can't FIND files - Please select an AREA first");
     return;
   }
-  for (;;) {
-    const io::Reply reply =
-        io::AskMenu(board, "FIND", "Enter text to search for, List (CR), Quit (ESC)", 65);
-    if (reply.Is("q") || reply.abort) return;
-    if (reply.Is("l") || reply.cr) {
-      ListFiles(board, name, path);
-      continue;
-    }
-    SearchForText(board, start_level, name, path, reply.typed);
-  }
+  const io::Picker picker{"FIND", "Enter text to search for", 65,
+                          [&] { ListFiles(board, name, path); },
+                          [&](const io::Reply& reply) {
+                            SearchForText(board, start_level, name, path, reply.typed);
+                            return false;  // another search until the caller quits
+                          }};
+  io::RunPicker(board, picker);
 }
 
 void SearchForText(core::Board& board, int start_level, const std::string& name,
@@ -168,24 +165,35 @@ void NewFiles(core::Board& board, int start_level, const std::string& name,
     io::Out(board, "Can't display NEW files - Please select an AREA first");
     return;
   }
+  std::string start;
+  bool listed = false;
+  const io::Menu menu{"NEW",
+                      {
+                          io::Command::Number("Enter date to begin search at (MM-DD-YY)",
+                                              [&](const io::Reply& reply) { start = reply.typed; }),
+                          {"Since last on",
+                           [&](auto&) {
+                             const std::string& last_on = board.call.last_on;
+                             start =
+                                 last_on == "Today" || last_on.size() < 8
+                                     ? "01-01-80"
+                                     : last_on.substr(0, 6) + last_on.substr(last_on.size() - 2);
+                           },
+                           io::Command::Role::kDefault},
+                          {"List",
+                           [&](auto&) {
+                             ListFiles(board, name, path);
+                             listed = true;
+                           }},
+                          {"Quit", {}, io::Command::Role::kQuit},
+                      },
+                      9};
   for (;;) {
-    const io::Reply reply = io::AskMenu(
-        board, "NEW",
-        "Enter date to begin search at (MM-DD-YY), Since last on (CR), List, Quit (ESC)", 9);
-    if (reply.Is("q") || reply.abort) return;
-    if (reply.Is("l")) {
-      ListFiles(board, name, path);
-      continue;
-    }
-    std::string start;
-    if (reply.Is("s") || reply.cr) {
-      const std::string& last_on = board.call.last_on;
-      start = last_on == "Today" || last_on.size() < 8
-                  ? "01-01-80"
-                  : last_on.substr(0, 6) + last_on.substr(last_on.size() - 2);
-    } else {
-      start = reply.typed;
-    }
+    listed = false;
+    const io::MenuChoice choice = io::RunMenu(board, menu);
+    if (choice.quit()) return;
+    if (listed) continue;
+    if (choice.command == nullptr) start = choice.reply.typed;  // a date that is no number
     const std::optional<std::string> checked = io::CheckDate(board, start);
     if (!checked) continue;
     start = *checked;

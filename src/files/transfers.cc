@@ -246,14 +246,13 @@ void Download(core::Board& board, int security, const std::string& area_name,
     return;
   }
   ShowOnce(board, board.library.download_shown, "download.blt");
-  for (;;) {
-    const io::Reply reply =
-        io::AskMenu(board, "DOWNLOAD", "Enter file name, List (CR), Quit (ESC)", kNameLength);
-    if (reply.Is("q") || reply.abort) return;
-    if (reply.Is("l") || reply.cr) {
-      ListFiles(board, area_name, area_path);
-      continue;
-    }
+  io::Picker picker;
+  picker.title = "DOWNLOAD";
+  picker.request = "Enter file name";
+  picker.max_length = kNameLength;
+  picker.list = [&] { ListFiles(board, area_name, area_path); };
+  // A name that cannot be sent, or no protocol chosen, asks again.
+  picker.take = [&](const io::Reply& reply) {
     const std::string file_name = BoardFileName(reply);
     std::string found_path;
     const Found found = FindFileInAreas(board, area_path, file_name, found_path);
@@ -265,12 +264,12 @@ void Download(core::Board& board, int security, const std::string& area_name,
           "Can't DOWNLOAD [ " + reply.typed + " ] - File " +
               (found == Found::kInvalidName ? "name is invalid" : "does not exist in any AREA") +
               "~n");
-      continue;
+      return false;
     }
     logs::WriteNodeLog(board, "Requested DOWNLOAD of [ " + file_name + " ]");
     const std::optional<lists::Listed> protocol =
         ChooseProtocol(board, Direction::kDownload, found_path + file_name);
-    if (!protocol) continue;
+    if (!protocol) return false;
     const bool allowed =
         ShowTransferEstimate(board, Direction::kDownload, found_path, file_name, protocol->name);
     std::optional<batch::TransferTimer> timer;
@@ -289,8 +288,9 @@ void Download(core::Board& board, int security, const std::string& area_name,
       LoadComplete(board, Direction::kDownload, system_ratio);
     }
     if (timer) timer->Stop();
-    return;
-  }
+    return true;
+  };
+  io::RunPicker(board, picker);
 }
 
 void Upload(core::Board& board, int security, const std::string& upload_path, int system_ratio,
@@ -309,25 +309,27 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
   }
   ShowOnce(board, board.library.upload_shown, "upload.blt");
   bool private_file = false;
+  // The request offers the other setting after each switch; the picker
+  // reads it at every prompt.
+  io::Picker picker;
+  picker.title = "UPLOAD";
+  picker.max_length = kNameLength;
+  auto offer_switch = [&] {
+    picker.request = std::string("Enter file name, ") + (private_file ? "Public" : "Private");
+  };
   auto switch_private = [&] {
     private_file = !private_file;
     Say(board, std::string("Upload is ") + (private_file ? "PRIVATE" : "PUBLIC"));
+    offer_switch();
   };
+  offer_switch();
   if (io::YesNo(board, "Make upload private")) switch_private();
-  for (;;) {
-    const io::Reply reply =
-        io::AskMenu(board, "UPLOAD",
-                    std::string("Enter file name, ") + (private_file ? "Public, " : "Private, ") +
-                        "List (CR), Quit (ESC)",
-                    kNameLength);
-    if (reply.Is("q") || reply.abort) return;
-    if (reply.Is("l") || reply.cr) {
-      ListFiles(board, "uploads", upload_path);
-      continue;
-    }
+  picker.list = [&] { ListFiles(board, "uploads", upload_path); };
+  // A name that cannot be taken, a switch or no protocol chosen asks again.
+  picker.take = [&](const io::Reply& reply) {
     if (reply.Is("p")) {
       switch_private();
-      continue;
+      return false;
     }
     const std::string file_name = BoardFileName(reply);
     std::string found_path;
@@ -337,12 +339,12 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
                         : found == Found::kHere      ? "already exists in this AREA"
                                                      : "already exists in another AREA";
       Say(board, "Can't UPLOAD [ " + reply.typed + " ] - File " + why + "~n");
-      continue;
+      return false;
     }
     logs::WriteNodeLog(board, "Requested UPLOAD of [ " + file_name + " ]");
     const std::optional<lists::Listed> protocol =
         ChooseProtocol(board, Direction::kUpload, upload_path + file_name);
-    if (!protocol) continue;
+    if (!protocol) return false;
     ShowTransferEstimate(board, Direction::kUpload, "", file_name, protocol->name);
     Say(board, "UPLOAD IN PROGRESS - Press ^X to Cancel");
     logs::WriteNodeLog(board, "UPLOAD of [ " + file_name + " ] IN PROGRESS");
@@ -352,7 +354,7 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
         Transfer::kDelivered) {
       Say(board, "UPLOAD CANCELLED~n");
       timer.Stop();
-      return;
+      return true;
     }
     ++board.call.user.uploads;
     LoadComplete(board, Direction::kUpload, system_ratio);
@@ -361,8 +363,9 @@ void Upload(core::Board& board, int security, const std::string& upload_path, in
         AskDescription(board, file_name, private_file, UploadedDizDescription(board, target));
     Catalogue(board, upload_path, file_name, description, private_file,
               first_name + " " + last_name);
-    return;
-  }
+    return true;
+  };
+  io::RunPicker(board, picker);
 }
 
 }  // namespace files

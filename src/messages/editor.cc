@@ -1,6 +1,7 @@
 #include "messages/editor.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/board.h"
 #include "io/menu.h"
@@ -171,25 +172,27 @@ void ListLines(Board& board, const Draft& draft, int first, int last, bool numbe
     Say(board, "Can't LIST message - Message space is EMPTY");
     return;
   }
+  using Role = io::Command::Role;
+  const io::Menu menu{"LIST",
+                      {
+                          {"Un-numbered", [&](auto&) { numbered = false; }, Role::kDefault},
+                          {"Numbered", [&](auto&) { numbered = true; }},
+                          io::Command::Number("#", [&](const io::Reply& r) { first = r.value; }),
+                          {"Quit", {}, Role::kQuit},
+                      },
+                      4};
   for (;;) {
     if (ask) {
       first = 1;
-      const io::Reply reply =
-          io::AskMenu(board, "LIST", "Un-numbered (CR), Numbered, #, Quit (ESC)", 4);
-      if (reply.abort || reply.Is("q")) return;
-      if (reply.value != 0) {
-        if (reply.value < 1 || reply.value > Count(draft)) {
-          RangeMessage(board, 1, Count(draft));
-          continue;
-        }
-        first = reply.value;
-      } else if (reply.Is("n")) {
-        numbered = true;
-      } else if (reply.Is("u") || reply.cr) {
-        numbered = false;
-      } else {
+      const io::MenuChoice choice = io::RunMenu(board, menu);
+      if (choice.quit()) return;
+      // Any number outside the message, a negative one too, is out of range.
+      const int number = choice.reply.value;
+      if (number != 0 && (number < 1 || number > Count(draft))) {
+        RangeMessage(board, 1, Count(draft));
         continue;
       }
+      if (choice.command == nullptr) continue;
     }
     io::Out(board, "");
     io::PollKey(board, true);
@@ -208,42 +211,55 @@ void ListLines(Board& board, const Draft& draft, int first, int last, bool numbe
 }
 
 void InsertLines(Board& board, Draft& draft) {
-  do {
-    if (draft.lines.empty()) return Say(board, "Can't INSERT text - Message space is EMPTY");
-    if (Count(draft) >= draft.max_lines)
-      return Say(board, "Can't INSERT text - Message space is FULL");
-    const io::Reply reply =
-        io::AskMenu(board, "INSERT", "Insert before which line number, List (CR), Quit (ESC)", 4);
-    if (reply.abort || reply.Is("q")) return;
-    if (reply.cr || reply.Is("l")) {
-      ListLines(board, draft, 1, Count(draft), true, false);
-      continue;
-    }
-    if (reply.value < 1 || reply.value > Count(draft)) {
-      RangeMessage(board, 1, Count(draft));
-      continue;
-    }
-    const int old_count = Count(draft);
-    EnterLines(board, draft);
-    const int added = Count(draft) - old_count;
-    auto at = draft.lines.begin() + (reply.value - 1);
-    std::rotate(at, draft.lines.begin() + old_count, draft.lines.end());
-    Say(board, text::NumStr(added) + " line(s) inserted");
-  } while (!draft.lines.empty() && Count(draft) < draft.max_lines);
+  if (draft.lines.empty()) return Say(board, "Can't INSERT text - Message space is EMPTY");
+  if (Count(draft) >= draft.max_lines)
+    return Say(board, "Can't INSERT text - Message space is FULL");
+  const io::Picker picker{"INSERT", "Insert before which line number", 4,
+                          [&] { ListLines(board, draft, 1, Count(draft), true, false); },
+                          [&](const io::Reply& reply) {
+                            if (reply.value < 1 || reply.value > Count(draft)) {
+                              RangeMessage(board, 1, Count(draft));
+                              return false;
+                            }
+                            const int old_count = Count(draft);
+                            EnterLines(board, draft);
+                            const int added = Count(draft) - old_count;
+                            auto at = draft.lines.begin() + (reply.value - 1);
+                            std::rotate(at, draft.lines.begin() + old_count, draft.lines.end());
+                            Say(board, text::NumStr(added) + " line(s) inserted");
+                            // Another insertion while there is text and room for it.
+                            return draft.lines.empty() || Count(draft) >= draft.max_lines;
+                          }};
+  io::RunPicker(board, picker);
 }
 
 void DeleteLines(Board& board, Draft& draft) {
   if (draft.lines.empty()) return Say(board, "Can't DELETE text - Message space is EMPTY");
+  using Role = io::Command::Role;
+  bool block = false;
+  bool listed = false;
+  const io::Menu menu{"DELETE",
+                      {
+                          {"Single line", {}},
+                          {"Block", [&](auto&) { block = true; }},
+                          io::Command::Number("#", {}),
+                          {"List",
+                           [&](auto&) {
+                             ListLines(board, draft, 1, Count(draft), true, false);
+                             listed = true;
+                           },
+                           Role::kDefault},
+                          {"Quit", {}, Role::kQuit},
+                      },
+                      4};
   while (!draft.lines.empty()) {
-    const io::Reply reply =
-        io::AskMenu(board, "DELETE", "Single line, Block, #, List (CR), Quit (ESC)", 4);
-    if (reply.abort || reply.Is("q")) return;
-    if (reply.cr || reply.Is("l")) {
-      ListLines(board, draft, 1, Count(draft), true, false);
-      continue;
-    }
-    const bool block = reply.Is("b") || reply.Is("sb");
-    if (!block && !reply.Is("s") && reply.value <= 0) continue;
+    block = listed = false;
+    const io::MenuChoice choice = io::RunMenu(board, menu);
+    if (choice.quit()) return;
+    if (listed) continue;
+    const io::Reply& reply = choice.reply;
+    block = block || reply.Is("sb");  // "sb" answers Block as well
+    if (!block && choice.command == nullptr) continue;
     int first = 0;
     if (!block && reply.value > 0) {
       if (reply.value > Count(draft)) {
@@ -270,69 +286,76 @@ void DeleteLines(Board& board, Draft& draft) {
   }
 }
 
-void EditLines(Board& board, Draft& draft) {
-  if (draft.lines.empty()) return Say(board, "Can't EDIT text - Message space is EMPTY");
+namespace {
+
+// The text that replaces the search text; nothing when the caller quits.
+std::optional<std::string> AskReplacement(Board& board, const Draft& draft) {
   for (;;) {
-    const io::Reply search =
-        io::AskMenu(board, "EDIT", "Enter text to search for, List (CR), Quit (ESC)", 76);
-    if (search.abort || search.Is("q")) return;
-    if (search.cr || search.Is("l")) {
+    Say(board, "Enter text to replace with, List (CR), Quit (ESC)~:");
+    const io::Reply reply = io::PromptInput(board, 76);
+    if (reply.abort || reply.Is("q")) return std::nullopt;
+    if (reply.cr || reply.Is("l")) {
       ListLines(board, draft, 1, Count(draft), false, true);
       continue;
     }
-    std::string replacement;
-    bool back_to_search = false;
+    return reply.typed;
+  }
+}
+
+// Each match of `wanted` shown and replaced when the caller says so, then
+// the count of both; the abort key ends the walk.
+void ReplaceMatches(Board& board, Draft& draft, const std::string& wanted,
+                    const std::string& replacement) {
+  const bool case_sensitive = io::YesNo(board, "Make search case sensitive");
+  auto fold = [&](const std::string& text) { return case_sensitive ? text : text::Upper(text); };
+  int found = 0, replaced = 0;
+  bool stopped = false;
+  for (int i = 1; i <= Count(draft) && !stopped; ++i) {
+    std::string& line = draft.lines[static_cast<std::size_t>(i - 1)];
+    std::size_t column = 0;
     for (;;) {
-      Say(board, "Enter text to replace with, List (CR), Quit (ESC)~:");
-      const io::Reply reply = io::PromptInput(board, 76);
-      if (reply.abort || reply.Is("q")) {
-        back_to_search = true;
+      const std::size_t at = fold(line).find(fold(wanted), column);
+      if (at == std::string::npos) break;
+      ++found;
+      column = at + 1;
+      Say(board, "Match found in line" + text::BlankNum(i) + ":");
+      io::Out(board, "");
+      io::Out(board, Shown(line));
+      io::Out(board, std::string(at, ' ') + "~;");
+      io::Out(board, std::string(wanted.size(), '*'));
+      const io::Reply answer = io::YesNoReply(board, "Replace");
+      if (answer.abort) {
+        stopped = true;
         break;
       }
-      if (reply.cr || reply.Is("l")) {
-        ListLines(board, draft, 1, Count(draft), false, true);
+      if (!answer.Is("y")) continue;
+      std::string changed = line.substr(0, at) + replacement + line.substr(at + wanted.size());
+      if (changed.size() > static_cast<std::size_t>(kTextSize)) {
+        Say(board, "Can't REPLACE text - Line would exceed 78 character maximum");
         continue;
       }
-      replacement = reply.typed;
-      break;
+      line = std::move(changed);
+      ++replaced;
     }
-    if (back_to_search) continue;
-    const bool case_sensitive = io::YesNo(board, "Make search case sensitive");
-    const std::string& wanted = search.typed;
-    auto fold = [&](const std::string& text) { return case_sensitive ? text : text::Upper(text); };
-    int found = 0, replaced = 0;
-    bool stopped = false;
-    for (int i = 1; i <= Count(draft) && !stopped; ++i) {
-      std::string& line = draft.lines[static_cast<std::size_t>(i - 1)];
-      std::size_t column = 0;
-      for (;;) {
-        const std::size_t at = fold(line).find(fold(wanted), column);
-        if (at == std::string::npos) break;
-        ++found;
-        column = at + 1;
-        Say(board, "Match found in line" + text::BlankNum(i) + ":");
-        io::Out(board, "");
-        io::Out(board, Shown(line));
-        io::Out(board, std::string(at, ' ') + "~;");
-        io::Out(board, std::string(wanted.size(), '*'));
-        const io::Reply answer = io::YesNoReply(board, "Replace");
-        if (answer.abort) {
-          stopped = true;
-          break;
-        }
-        if (!answer.Is("y")) continue;
-        std::string changed = line.substr(0, at) + replacement + line.substr(at + wanted.size());
-        if (changed.size() > static_cast<std::size_t>(kTextSize)) {
-          Say(board, "Can't REPLACE text - Line would exceed 78 character maximum");
-          continue;
-        }
-        line = std::move(changed);
-        ++replaced;
-      }
-    }
-    Say(board, text::NumStr(found) + " string(s) found");
-    io::Out(board, text::NumStr(replaced) + " string(s) replaced");
   }
+  Say(board, text::NumStr(found) + " string(s) found");
+  io::Out(board, text::NumStr(replaced) + " string(s) replaced");
+}
+
+}  // namespace
+
+void EditLines(Board& board, Draft& draft) {
+  if (draft.lines.empty()) return Say(board, "Can't EDIT text - Message space is EMPTY");
+  const io::Picker picker{
+      "EDIT", "Enter text to search for", 76,
+      [&] { ListLines(board, draft, 1, Count(draft), false, true); },
+      [&](const io::Reply& search) {
+        if (const std::optional<std::string> replacement = AskReplacement(board, draft)) {
+          ReplaceMatches(board, draft, search.typed, *replacement);
+        }
+        return false;  // the next search until the caller quits
+      }};
+  io::RunPicker(board, picker);
 }
 
 void WriteMenu(Board& board, Draft& draft) {

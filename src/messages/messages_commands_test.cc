@@ -159,6 +159,18 @@ TEST_F(CommandsTest, MatchLevelsAndTheSysOpsSeeTheirGroups) {
   }
 }
 
+// A CoSysOp passes a group's password by his level alone, under /MA as
+// well, where the list admits him by the match test.
+TEST_F(CommandsTest, ACoSysOpUnderMatchLevelsPassesTheGroupPassword) {
+  TestBoard b("/RU /MA");
+  b.LogOnForTest();
+  b.board().call.user.security_level = 998;
+  b.WriteFile("GROUP.INI", kGroupIni);
+  EXPECT_EQ(b.RunStep([&] { EXPECT_TRUE(SelectGroup(b.board(), 4)); }), -1);
+  EXPECT_THAT(b.console().transcript(), Not(HasSubstr("PASSWORD PROTECTED")));
+  EXPECT_THAT(b.console().transcript(), HasSubstr("\nGROUP changed to LOCKEDGR\n"));
+}
+
 TEST_F(CommandsTest, APasswordGuardsTheGroupAndTheNameIsCutToEight) {
   t.WriteFile("GROUP.INI", kGroupIni);
   t.dialogue().Expect("Please enter GROUP password:  ").Type("wrong\r");
@@ -256,6 +268,34 @@ TEST_F(CommandsTest, InsertBeforeTheFirstLine) {
   EXPECT_THAT(draft.lines, ElementsAre("new1", "new2", "old1", "old2", "old3"));
 }
 
+// The LIST menu: a number outside the message, negative too, is out of
+// range; an answer that is no command asks again; a number lists from there.
+TEST_F(CommandsTest, TheListMenuTakesItsCommandsAndLineNumbers) {
+  Draft draft;
+  draft.lines = {"one", "two", "three"};
+  t.dialogue()
+      .Expect("\nLIST\n\nUn-numbered (CR), Numbered, #, Quit (ESC)\n: ")
+      .Type("9\r")
+      .Expect("Lines range from 1 to 3")
+      .Expect("Quit (ESC)\n: ")
+      .Type("-2\r")
+      .Expect("Lines range from 1 to 3")
+      .Expect("Quit (ESC)\n: ")
+      .Type("x\r")
+      .Expect("Quit (ESC)\n: ")
+      .Type("n\r")
+      .Expect("  1:  one\n  2:  two\n  3:  three\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("2\r")
+      .Expect("  2:  two\n  3:  three\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("\r")
+      .Expect("\none\ntwo\nthree\n")
+      .Expect("Quit (ESC)\n: ")
+      .Type("q\r");
+  Run([&] { ListLines(t.board(), draft, 1, 3, false, true); });
+}
+
 TEST_F(CommandsTest, EditReplacesEveryMatchWithoutCase) {
   Draft draft;
   draft.lines = {"Cat catalog"};
@@ -277,6 +317,35 @@ TEST_F(CommandsTest, EditReplacesEveryMatchWithoutCase) {
       .Type("q\r");
   Run([&] { EditLines(t.board(), draft); });
   EXPECT_THAT(draft.lines, ElementsAre("dog dogalog"));
+}
+
+// The DELETE menu's other answers: no command asks again, "sb" is a block,
+// "s" asks for the one line.
+TEST_F(CommandsTest, DeleteTakesOnlyItsCommandsAndLineNumbers) {
+  Draft draft;
+  draft.lines = {"one", "two", "three"};
+  t.dialogue()
+      .Expect("Single line, Block, #, List (CR), Quit (ESC)\n: ")
+      .Type("x\r")
+      .Expect("Single line")
+      .Type("-2\r")
+      .Expect("Single line")
+      .Type("sb\r")
+      .Expect("Enter FIRST line number to delete, List (CR), Quit (ESC)\n: ")
+      .Type("q\r")
+      .Expect("Single line")
+      .Type("s\r")
+      .Expect("Enter line number to delete, List (CR), Quit (ESC)\n: ")
+      .Type("3\r")
+      .Expect("Delete this (y/N)?  ")
+      .Type("n\r")
+      .Expect("Deletion cancelled")
+      .Expect("Single line")
+      .Type("q\r");
+  Run([&] { DeleteLines(t.board(), draft); });
+  EXPECT_THAT(Shown(), HasSubstr(": x \n\nDELETE\n\nSingle line"));
+  EXPECT_THAT(Shown(), HasSubstr(": -2 \n\nDELETE\n\nSingle line"));
+  EXPECT_EQ(draft.lines.size(), 3u);
 }
 
 TEST_F(CommandsTest, DeleteABlockAndTheEmptySpaceRefusals) {

@@ -1,6 +1,5 @@
 #include "messages/messages_menu.h"
 
-#include "config/record_list.h"
 #include "core/board.h"
 #include "io/display_file.h"
 #include "io/menu.h"
@@ -8,11 +7,11 @@
 #include "io/prompt_input.h"
 #include "io/prompts.h"
 #include "io/safe_file_name.h"
+#include "lists/numbered_list.h"
 #include "logs/node_log.h"
 #include "messages/current_group.h"
 #include "messages/editor.h"
 #include "messages/reading.h"
-#include "rights/access.h"
 #include "text/text.h"
 
 namespace messages {
@@ -21,15 +20,13 @@ using core::Board;
 
 namespace {
 
-constexpr config::RecordListKeys kGroupKeys{
-    "group", "END_OF_GROUPS=", "GROUP_SECURITY=", "GROUP_PASSWORD=", "GROUP_NAME="};
-
-int NextGroupNumber(int number) { return number + 1 > 999 ? 1 : number + 1; }
+// GROUP_FILENAME= names the group's files by its first eight characters.
+constexpr std::size_t kGroupFileKept = 8;
 
 // The group list's line under a group a message network carries; empty for
 // any other.
 std::string NetworkMark(const Board& board, std::string_view file_name) {
-  std::string name(file_name.substr(0, 8));
+  std::string name(file_name.substr(0, kGroupFileKept));
   io::SafeFileName(name, "");
   const core::NetworkGroups& network = board.messages.network;
   if (const std::string* tag = network.TagOf(name)) {
@@ -66,73 +63,46 @@ void OpenGroup(Board& board, std::string_view group) {
   OpenGroupFiles(board, group);
 }
 
-bool SelectGroup(Board& board, int selection) {
-  const bool listing = selection == 0;
-  int counter = 3;
-  std::string chosen;
-  bool found = false;
-  if (listing) {
+std::optional<lists::Listed> SelectGroup(Board& board, int selection) {
+  lists::NumberedList list;
+  list.keys = {"group", "END_OF_GROUPS=", "GROUP_SECURITY=", "GROUP_PASSWORD=", "GROUP_NAME="};
+  list.text_key = "GROUP_TEXT=";
+  list.value_key = "GROUP_FILENAME=";
+  list.noun = "GROUP";
+  list.listed_as = "GROUP";
+  list.start_level = board.settings.new_user_security;
+  list.counted_lines = 3;
+  list.numbered_before = 1;  // MAIN, shown and picked without a scan
+  list.password_failures = &board.messages.password_failures;
+  list.value_note = [&](std::string_view value) { return NetworkMark(board, value); };
+  if (selection == 0) {
     io::Out(board, "");
     io::Out(board, "Current GROUP is " + text::Upper(board.messages.group));
     io::Out(board, "");
     io::Out(board, "  1.  MAIN Group");
-  }
-  if (selection == 1) {
-    found = true;
-    chosen = "main";
-  } else {
-    int number = 1;
     io::PollKey(board, true);
-    config::ReadRecordList(
-        board, kGroupKeys, board.settings.new_user_security, [&](const config::ListLine& entry) {
-          io::Keys keys = io::PollKey(board, false);
-          if (keys.abort) return false;
-          const bool admitted = rights::HasLevel(board, rights::LevelTest::kMenu, entry.level);
-          const std::string& key = entry.line.key;
-          const std::string& value = entry.line.value;
-          if (key == "GROUP_TEXT=" && listing && admitted) {
-            io::Out(board, value.substr(0, 50));
-            keys = io::MorePrompt(board, counter, false);
-          } else if (key == "GROUP_NAME=" && listing && admitted) {
-            number = NextGroupNumber(number);
-            io::Out(board, text::RightJustify(text::NumStr(number), 3) + ".  " + entry.name);
-            keys = io::MorePrompt(board, counter, false);
-          } else if (key == "GROUP_FILENAME=" && listing && admitted) {
-            if (const std::string mark = NetworkMark(board, value); !mark.empty()) {
-              io::Out(board, mark);
-              keys = io::MorePrompt(board, counter, false);
-            }
-          } else if (key == "GROUP_FILENAME=" && !listing && admitted) {
-            number = NextGroupNumber(number);
-            if (number != selection) return true;
-            if (!entry.password.empty() && board.call.user.security_level < 998 &&
-                !rights::PasswordGate(board, "group_password", entry.name, "group", entry.password,
-                                      board.messages.password_failures)) {
-              return false;
-            }
-            std::string name = value.substr(0, 8);
-            io::SafeFileName(name, "");
-            found = EnterGroupFiles(board, name);
-            if (found) chosen = board.messages.group;
-            return false;
-          }
-          return !keys.abort;
-        });
+    lists::ShowList(board, list);
+    return std::nullopt;
   }
-  if (listing) {
-    counter += 4;
-    io::MorePrompt(board, counter, false);
-    logs::WriteNodeLog(board, "Displayed GROUP list");
-    return false;
+  std::optional<lists::Listed> group;
+  if (selection == 1) {
+    group = lists::Listed{1, "MAIN", "main"};
+    OpenGroup(board, group->value);
+  } else {
+    io::PollKey(board, true);
+    group = lists::Pick(board, list, selection);
+    if (group) {
+      group->value = group->value.substr(0, kGroupFileKept);
+      io::SafeFileName(group->value, "");
+      if (!EnterGroupFiles(board, group->value)) group.reset();
+    }
   }
-  io::Out(board, "");
-  if (!found) {
-    io::Out(board, "GROUP [" + text::BlankNum(selection) + " ] is not available~n");
-    return false;
+  if (!group) {
+    lists::SayNotAvailable(board, list, selection);
+    return std::nullopt;
   }
-  if (selection == 1) OpenGroup(board, chosen);  // a scanned group's files are open already
-  io::Out(board, "GROUP changed to " + text::Upper(chosen) + "~n");
-  return true;
+  lists::SayChanged(board, list, group->value);
+  return group;
 }
 
 void GroupsMenu(Board& board, int selection) {

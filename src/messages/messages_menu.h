@@ -2,7 +2,10 @@
 // GROUPS menu with its scan of GROUP.INI, and the POINTERS command.
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "lists/numbered_list.h"
 
 namespace core {
 struct Board;
@@ -16,9 +19,10 @@ void MessagesMenu(core::Board& board);
 // The mail-waiting notice of log-on and of the "$" hot key.
 void ShowMailWaiting(core::Board& board);
 
-// One scan of GROUP.INI: selection 0 lists the groups, n >= 1 tries to make
-// group n current. Returns true when the group was changed.
-bool SelectGroup(core::Board& board, int selection);
+// Selection 0 lists the groups; n >= 1 makes group n current (1 is MAIN,
+// the others one scan of GROUP.INI) and returns it, its value the name of
+// its files; nothing when the list was shown or the group is not available.
+std::optional<lists::Listed> SelectGroup(core::Board& board, int selection);
 void GroupsMenu(core::Board& board, int selection);
 void PointersCommand(core::Board& board);
 

@@ -77,33 +77,43 @@ void ShowSecurityProtection(core::Board& board, const ExpelProtection& protectio
 }
 
 void SecurityQuestion(core::Board& board, ExpelProtection& protection) {
+  auto take_level = [&](const io::Reply& reply) {
+    protection.level = core::Clamp(reply.value, 1, 999, 995);
+  };
+  const io::Menu menu{
+      "SECURITY",
+      {
+          io::Command::Number("Enter level to begin protection at (1 - 999)", take_level),
+          {"Unprotect", [&](auto&) { protection.level = 999; }},
+          {"View", [&](auto&) { ShowHelp(board, LevelKind::kSecurity); }, Role::kDefault},
+          {"Quit", {}, Role::kQuit},
+      },
+      4};
   for (;;) {
-    const io::Reply reply = io::AskMenu(
-        board, "SECURITY",
-        "Enter level to begin protection at (1 - 999), Unprotect, View (CR), Quit (ESC)", 4);
-    if (reply.Is("q") || reply.abort) return;
-    if (reply.Is("v") || reply.cr) {
-      ShowHelp(board, LevelKind::kSecurity);
-    } else if (reply.Is("u")) {
-      protection.level = 999;
-    } else {
-      protection.level = core::Clamp(reply.value, 1, 999, 995);
-    }
+    const io::MenuChoice choice = io::RunMenu(board, menu);
+    if (choice.quit()) return;
+    if (choice.command == nullptr) take_level(choice.reply);  // no level: the default
     ShowSecurityProtection(board, protection);
   }
 }
 
 void TimesOnQuestion(core::Board& board, ExpelProtection& protection) {
+  auto take_times = [&](const io::Reply& reply) {
+    protection.times_on = core::Clamp(reply.value, 2, 99, 0);
+  };
+  const io::Menu menu{
+      "TIMES ON",
+      {
+          io::Command::Number("Enter number of times on to protect (2 - 99)", take_times),
+          {"Unprotect", [&](auto&) { protection.times_on = 0; }},
+          {"View", {}, Role::kDefault},  // the protection as it stands
+          {"Quit", {}, Role::kQuit},
+      },
+      3};
   for (;;) {
-    const io::Reply reply = io::AskMenu(
-        board, "TIMES ON",
-        "Enter number of times on to protect (2 - 99), Unprotect, View (CR), Quit (ESC)", 3);
-    if (reply.Is("q") || reply.abort) return;
-    if (reply.Is("u")) {
-      protection.times_on = 0;
-    } else if (!reply.Is("v") && !reply.cr) {
-      protection.times_on = core::Clamp(reply.value, 2, 99, 0);
-    }
+    const io::MenuChoice choice = io::RunMenu(board, menu);
+    if (choice.quit()) return;
+    if (choice.command == nullptr) take_times(choice.reply);  // no number: unprotected
     io::Out(board, "");
     if (protection.times_on == 0) {
       io::Out(board, "No users are protected by number of times on~n");
@@ -136,19 +146,21 @@ void ProtectMenu(core::Board& board, ExpelProtection& protection) {
 
 void ExpelUsers(core::Board& board, UserFile& file) {
   ExpelProtection protection;
+  const io::Menu menu{
+      "EXPEL",
+      {
+          io::Command::Number("Enter last-on date to begin at (MM-DD-YY)", {}),
+          {"Protect", [&](auto&) { ProtectMenu(board, protection); }, Role::kDefault},
+          {"List", [&](auto&) { ListUsers(board, file.log()); }},
+          {"Quit", {}, Role::kQuit},
+      },
+      9};
   for (;;) {
-    const io::Reply reply =
-        io::AskMenu(board, "EXPEL",
-                    "Enter last-on date to begin at (MM-DD-YY), Protect (CR), List, Quit (ESC)", 9);
-    if (reply.Is("q") || reply.abort) return;
-    if (reply.Is("l")) {
-      ListUsers(board, file.log());
-      continue;
-    }
-    if (reply.Is("p") || reply.cr) {
-      ProtectMenu(board, protection);
-      continue;
-    }
+    const io::MenuChoice choice = io::RunMenu(board, menu);
+    if (choice.quit()) return;
+    // Listed or protected: the menu again; any other answer is the date.
+    if (choice.command != nullptr && !choice.command->number) continue;
+    const io::Reply& reply = choice.reply;
     const std::optional<std::string> date = io::CheckDate(board, reply.typed);
     if (!date) continue;
 
@@ -264,12 +276,17 @@ bool ShouldExpel(const core::UserRecord& user, std::string_view expel_date,
 }
 
 std::optional<SelectedLevel> SelectLevel(core::Board& board) {
+  LevelKind kind = last_selected_kind;
+  const io::Menu menu{"LEVELS",
+                      {
+                          {"Security", [&](auto&) { kind = LevelKind::kSecurity; }, Role::kDefault},
+                          {"Access", [&](auto&) { kind = LevelKind::kAccess; }},
+                          {"Quit", {}, Role::kQuit},
+                      },
+                      4};
   for (;;) {
-    const io::Reply reply = io::AskMenu(board, "LEVELS", "Security (CR), Access, Quit (ESC)", 4);
-    if (reply.Is("q") || reply.abort) return std::nullopt;
-    LevelKind kind = last_selected_kind;
-    if (reply.Is("a")) kind = LevelKind::kAccess;
-    if (reply.Is("s") || reply.cr) kind = LevelKind::kSecurity;
+    kind = last_selected_kind;  // any other answer: the kind chosen last
+    if (io::RunMenu(board, menu).quit()) return std::nullopt;
     last_selected_kind = kind;
     const LevelAnswer answer = AskLevel(board, kind, "list");
     if (answer.outcome == LevelAnswer::kEscape) continue;
