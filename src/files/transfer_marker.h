@@ -14,8 +14,9 @@ class FileSystem;
 
 namespace files {
 
-// Lays the marker in `directory` ("" is the board directory; else it ends
-// in "\"); false when the directory is missing or the path is malformed.
+// Lays the marker, an empty file, in `directory` ("" is the board
+// directory; else it ends in "\"); false when the directory is missing, not
+// writable or the path is malformed. Any other failure is a board error.
 bool LayMarker(const platform::FileSystem& files, std::string_view directory);
 bool MarkerLeft(const platform::FileSystem& files, std::string_view directory);
 void ClearMarker(const platform::FileSystem& files, std::string_view directory);

@@ -90,26 +90,6 @@ void FailedOpen(Board& board, int error) {
   if (error != kLockRefused && !core::AbsorbError(board, error)) throw core::BoardError(error);
 }
 
-bool ProbeDirectory(const platform::FileSystem& files, std::string_view path) {
-  const std::string name = std::string(path) + "VEKO.TMP";
-  const std::optional<std::filesystem::path> host = files.Resolve(name);
-  if (!host) return false;
-  platform::TextFile probe;
-  const int result = probe.Open(*host, OpenMode::kOutput, false);
-  probe.Close();
-  switch (result) {
-    case 0:
-      return true;
-    case 53:  // a missing directory on the way
-    case 64:
-    case 75:
-    case 76:
-      return false;
-    default:
-      throw core::BoardError(result);
-  }
-}
-
 void RenameToBackup(const platform::FileSystem& files, std::string_view base,
                     std::string_view ext) {
   const std::string backup = std::string(base) + ".bak";

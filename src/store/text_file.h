@@ -74,9 +74,6 @@ platform::TextFile OpenTextFile(core::Board& board, std::string_view name, OpenM
 // and an unexpected failure is thrown as a board error.
 void FailedOpen(core::Board& board, int error);
 
-// Creates path + VEKO.TMP and closes it; false when the path is malformed,
-// missing or not writable. The caller deletes the probe file after success.
-bool ProbeDirectory(const platform::FileSystem& files, std::string_view path);
 // Deletes base.bak, then renames base.ext to base.bak; a missing source is fine.
 void RenameToBackup(const platform::FileSystem& files, std::string_view base, std::string_view ext);
 

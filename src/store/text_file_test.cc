@@ -215,27 +215,6 @@ TEST(LockRetry, NoGivesUpAndLeavesTheFile) {
   EXPECT_TRUE(t.board().errors.file_ok);
 }
 
-TEST(FileServices, ProbeDirectory) {
-  TestBoard t;
-  std::filesystem::create_directories(t.dir() / "UP");
-  t.WriteFile("afile", "x");
-  EXPECT_TRUE(ProbeDirectory(t.board().os.files, ""));
-  EXPECT_TRUE(t.Exists("VEKO.TMP"));
-  EXPECT_TRUE(ProbeDirectory(t.board().os.files, "up\\"));  // found case-blind
-  EXPECT_TRUE(t.Exists("UP/VEKO.TMP"));
-  EXPECT_EQ(std::filesystem::file_size(t.dir() / "UP" / "VEKO.TMP"), 0u);
-  EXPECT_FALSE(ProbeDirectory(t.board().os.files, "missing\\"));
-  EXPECT_FALSE(ProbeDirectory(t.board().os.files, "afile\\"));
-  EXPECT_FALSE(ProbeDirectory(t.board().os.files, "..\\"));
-  std::filesystem::permissions(
-      t.dir() / "UP", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  std::filesystem::remove(t.dir() / "UP" / "VEKO.TMP");
-  if (::geteuid() != 0) {  // root writes anyway
-    EXPECT_FALSE(ProbeDirectory(t.board().os.files, "UP\\"));
-  }
-  std::filesystem::permissions(t.dir() / "UP", std::filesystem::perms::owner_all);
-}
-
 TEST(FileServices, RenameToBackup) {
   TestBoard t;
   t.WriteFile("USER.LOG", "new");
